@@ -1,0 +1,52 @@
+#include "app/cutter.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/system.h"
+
+namespace dravex {
+
+std::unique_ptr<TBitmap> TemplateBitmap;
+
+namespace {
+
+// Columns X to X + Width - 1 must lie inside an image of `width` columns.
+bool ColumnsInside(std::int32_t X, std::int32_t Width, std::int32_t width) {
+  return X >= 0 && std::int64_t{X} + Width <= width;
+}
+
+}  // namespace
+
+void CopyRegion(const TBitmap& Source, TBitmap& Dest, std::int32_t X, std::int32_t Y,
+                std::int32_t Width, std::int32_t Height) {
+  if (Width <= 0) return;
+  const std::size_t row_bytes = static_cast<std::size_t>(Width) * 3;
+  for (std::int32_t r = 0; r < Height; ++r) {
+    // A row index past the 32-bit range is out of range like any other.
+    const std::int64_t source_row = std::int64_t{Y} + r;
+    const std::uint8_t* from = Source.ScanLine(
+        source_row > INT32_MAX ? std::int32_t{-1} : static_cast<std::int32_t>(source_row));
+    // The column test follows the row test, so a template that is too short
+    // reports its rows first.
+    if (!ColumnsInside(X, Width, Source.Width()) || !ColumnsInside(0, Width, Dest.Width())) {
+      Raise<EInvalidGraphicOperation>(kScanColumnOutOfRange);
+    }
+    std::uint8_t* to = Dest.ScanLine(r);
+    std::memcpy(to, from + static_cast<std::size_t>(X) * 3, row_bytes);
+  }
+}
+
+void CutRegion(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t Height,
+               const char* Name) {
+  TBitmap piece;
+  piece.SetPixelFormat(TPixelFormat::pf24bit);
+  piece.SetWidth(Width);
+  piece.SetHeight(Height);
+  CopyRegion(*TemplateBitmap, piece, X, Y, Width, Height);
+  // No folder goes before the name: it resolves inside the skin folder.
+  piece.SaveToFile(NativePath(std::string(Name) + ".bmp"));
+}
+
+}  // namespace dravex

@@ -1,0 +1,95 @@
+#include "app/driver.h"
+
+#include <cstdio>
+#include <new>
+
+#include "app/cutter.h"
+#include "app/layout.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/system.h"
+
+namespace dravex {
+
+const std::string_view kUsageText =
+    "Dravex  v0.11\r\n"
+    "Use: dravex.exe <templatefile> <skin directory>\r\n"
+    "For example: dravex.exe c:\\work\\mytemplate.bmp c:\\games\\ragnarok\\skin\\myskin\r\n"
+    "\r\n"
+    "Notes:\r\n"
+    " - the grayed health/skill bars are taken from the base window background\r\n"
+    " - the top bar (fixed and stretched) is taken from the base window top bar\r\n"
+    " - the base window buttons in zero-state are taken from the base window\r\n"
+    "\r\n"
+    "An example template should be in the .zip file you downloaded this program in.\r\n"
+    "If it's not - mail me.\r\n";
+
+namespace {
+
+// The subfolder of the skin folder that takes the basic_interface pieces.
+constexpr const char* kSubfolder = "basic_interface";
+
+int Run(const std::vector<std::string>& arguments) {
+  if (arguments.size() < 2) {
+    WriteStdout(kUsageText);
+    return 1;
+  }
+  const std::string& template_path = arguments[0];
+  const std::string& skin_folder = arguments[1];
+
+  // The template is read whole and closed before anything on disk changes.
+  TemplateBitmap = std::make_unique<TBitmap>();
+  TemplateBitmap->LoadFromFile(template_path);
+  TemplateBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+
+  CreateFolder(skin_folder);
+  // The skin folder must be usable before anything goes into it; the
+  // subfolder is then made inside it, never from the bare argument, so an
+  // empty or unusable argument creates nothing anywhere.
+  SetCurrentFolder(skin_folder);
+  CreateFolder(kSubfolder);
+
+  for (const LayoutEntry& entry : SkinLayout) {
+    CutRegion(entry.X, entry.Y, entry.Width, entry.Height, entry.Name);
+  }
+  TemplateBitmap.reset();
+  return 0;
+}
+
+std::string Hex8(std::uintptr_t value) {
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(value & 0xFFFFFFFFu));
+  return digits;
+}
+
+int Report(const Exception& error) {
+  const std::uintptr_t offset = error.Address() == 0 ? 0 : CodeOffset(error.Address());
+  WriteStdoutQuietly(FormatErrorReport(error, ModuleFileName(), offset));
+  return 1;
+}
+
+}  // namespace
+
+std::string FormatErrorReport(const Exception& error, const std::string& module,
+                              std::uintptr_t offset) {
+  const std::string& message = error.Message();
+  std::string report = std::string("Exception ") + error.ClassName() + " in module " + module +
+                       " at " + Hex8(offset) + ".\n" + message;
+  if (!message.empty() && message.back() != '.') report += '.';
+  if (report.size() > kMaxReportLength) report.resize(kMaxReportLength);
+  return report + "\r\n";
+}
+
+int RunDravex(const std::vector<std::string>& arguments) {
+  try {
+    return Run(arguments);
+  } catch (const Exception& error) {
+    TemplateBitmap.reset();
+    return Report(error);
+  } catch (const std::bad_alloc&) {
+    TemplateBitmap.reset();
+    return Report(EOutOfResources(kOutOfSystemResources));
+  }
+}
+
+}  // namespace dravex

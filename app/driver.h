@@ -1,0 +1,30 @@
+// The tool's whole flow of control: command line, usage text, template,
+// skin folder, the cut-outs in table order, the error report, the exit code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravex {
+
+class Exception;
+
+// The eleven lines of the usage text, each ending in CR LF.
+extern const std::string_view kUsageText;
+
+// The most characters the report keeps before its closing CR LF.
+inline constexpr std::size_t kMaxReportLength = 1024;
+
+// The report for an error: "Exception KIND in module MODULE at OFFSET." LF,
+// the message and a full stop unless it ends with one, cut after 1024
+// characters, then CR LF.
+std::string FormatErrorReport(const Exception& error, const std::string& module,
+                              std::uintptr_t offset);
+
+// Runs the tool on the arguments after the program's name and returns the
+// exit code: 0 after a complete run, 1 after the usage text or a report.
+int RunDravex(const std::vector<std::string>& arguments);
+
+}  // namespace dravex

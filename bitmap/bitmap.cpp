@@ -1,0 +1,75 @@
+#include "bitmap/bitmap.h"
+
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace dravex {
+
+PixelBuffer::PixelBuffer(std::size_t size) {
+  if (size == 0) return;
+  // calloc hands large blocks over as fresh zero pages: no pass over them.
+  data_ = static_cast<std::uint8_t*>(std::calloc(size, 1));
+  if (data_ == nullptr) Raise<EOutOfResources>(kOutOfSystemResources);
+  size_ = size;
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+  if (format == format_) return;
+  if (Empty()) {
+    format_ = format;
+    return;
+  }
+  // Only 24-bit images are made or converted; the loaded kinds that need a
+  // conversion are refused while reading.
+  Raise<EInvalidGraphic>(kInvalidBitmap);
+}
+
+void TBitmap::SetWidth(std::int32_t width) {
+  if (width == width_) return;
+  width_ = width;
+  Allocate();
+}
+
+void TBitmap::SetHeight(std::int32_t height) {
+  if (height == height_) return;
+  height_ = height;
+  Allocate();
+}
+
+void TBitmap::Allocate() {
+  format_ = TPixelFormat::pf24bit;
+  bottom_up_ = false;
+  if (width_ < 1 || height_ < 1) {
+    stride_ = width_ < 1 ? 0 : RowStride(static_cast<std::uint64_t>(width_), 24);
+    pixels_ = PixelBuffer();
+    return;
+  }
+  const std::uint64_t stride = RowStride(static_cast<std::uint64_t>(width_), 24);
+  const std::uint64_t bytes = stride * static_cast<std::uint64_t>(height_);
+  if (bytes > kMaxPixelBytes) Raise<EOutOfResources>(kOutOfSystemResources);
+  PixelBuffer pixels(static_cast<std::size_t>(bytes));
+  // A new image is white; the padding behind each row stays 0.
+  const std::size_t row_bytes = static_cast<std::size_t>(width_) * 3;
+  for (std::int32_t row = 0; row < height_; ++row) {
+    std::memset(pixels.data() + static_cast<std::size_t>(row) * stride, 0xFF, row_bytes);
+  }
+  stride_ = stride;
+  pixels_ = std::move(pixels);
+}
+
+std::size_t TBitmap::RowOffset(std::int32_t row) const {
+  if (row < 0 || row >= height_ || Empty()) {
+    Raise<EInvalidGraphicOperation>(kScanLineOutOfRange);
+  }
+  const auto stored = static_cast<std::size_t>(bottom_up_ ? height_ - 1 - row : row);
+  return stored * static_cast<std::size_t>(stride_);
+}
+
+std::uint8_t* TBitmap::ScanLine(std::int32_t row) { return pixels_.data() + RowOffset(row); }
+
+const std::uint8_t* TBitmap::ScanLine(std::int32_t row) const {
+  return pixels_.data() + RowOffset(row);
+}
+
+}  // namespace dravex

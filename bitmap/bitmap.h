@@ -1,0 +1,86 @@
+// The in-memory image: the platform's bitmap class as the tool uses it.
+//
+// An image is empty (0 x 0, no pixels) or holds Width x Height pixels at its
+// pixel format. Rows are reached by index from the top whatever order they
+// are stored in; a row of the 24-bit format is Width pixels of blue, green,
+// red, followed by padding up to the row stride.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bitmap/pixel_buffer.h"
+
+namespace dravex {
+
+enum class TPixelFormat {
+  pfDevice,  // none set yet
+  pf1bit,
+  pf4bit,
+  pf8bit,
+  pf16bit,
+  pf24bit,
+  pf32bit,
+};
+
+// The largest pixel storage one image may take, in bytes. Any real template
+// up to 16384 x 16384 at 32 bits per pixel (exactly this much) still loads;
+// a header that asks for more is refused before anything is allocated.
+inline constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 30;
+
+// Bytes of one stored row of width pixels at bits per pixel: rounded up to
+// whole 32-bit words.
+constexpr std::uint64_t RowStride(std::uint64_t width, std::uint64_t bits) {
+  return ((width * bits + 31) & ~std::uint64_t{31}) / 8;
+}
+
+class TBitmap {
+ public:
+  TBitmap() = default;
+  TBitmap(TBitmap&&) noexcept = default;
+  TBitmap& operator=(TBitmap&&) noexcept = default;
+
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  bool Empty() const { return pixels_.size() == 0; }
+  TPixelFormat PixelFormat() const { return format_; }
+  // Bytes of one stored row at the current pixel format.
+  std::uint64_t Stride() const { return stride_; }
+
+  // On an empty image the format is recorded; on a 24-bit image nothing
+  // happens; any other loaded image is converted to 24 bits per pixel.
+  void SetPixelFormat(TPixelFormat format);
+
+  // Width first, then height: once both are at least 1 the image holds its
+  // pixels at 24 bits, every pixel white. Setting a value it already has
+  // does nothing. EOutOfResources when the storage cannot be had.
+  void SetWidth(std::int32_t width);
+  void SetHeight(std::int32_t height);
+
+  // Row `row` in place, 0 being the top row; EInvalidGraphicOperation
+  // "Scan line index out of range" for any row outside 0 to Height - 1.
+  std::uint8_t* ScanLine(std::int32_t row);
+  const std::uint8_t* ScanLine(std::int32_t row) const;
+
+  // Reads a BMP file. On failure the image keeps what it held.
+  void LoadFromFile(const std::string& path);
+  // Writes the 24-bit image as a BMP file; an image without pixels writes an
+  // empty file. An existing file of that name is replaced whole, and only
+  // once the new one is complete.
+  void SaveToFile(const std::string& path) const;
+
+ private:
+  friend class BmpReader;
+
+  void Allocate();
+  std::size_t RowOffset(std::int32_t row) const;
+
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  TPixelFormat format_ = TPixelFormat::pfDevice;
+  std::uint64_t stride_ = 0;
+  bool bottom_up_ = false;  // rows stored bottom row first, as files keep them
+  PixelBuffer pixels_;
+};
+
+}  // namespace dravex

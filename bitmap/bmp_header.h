@@ -1,0 +1,71 @@
+// The headers of a BMP file, read into one plain struct and checked in steps
+// of their own, so that loading and the template check share them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "bitmap/bitmap.h"
+
+namespace dravex {
+
+class TFileStream;
+
+struct BmpHeader {
+  std::uint32_t header_size = 0;  // 12 for the core header, else 40 or more
+  std::int32_t width = 0;
+  std::int32_t height = 0;  // negative: rows stored top row first
+  std::uint16_t planes = 0;
+  std::uint16_t bit_count = 0;
+  std::uint32_t compression = 0;
+  std::uint32_t size_image = 0;
+  std::uint32_t clr_used = 0;
+  // Red, green, blue; from the mask block or the longer header's own bytes.
+  std::array<std::uint32_t, 3> masks{};
+  bool core() const { return header_size == 12; }
+};
+
+// The kinds a template may be, from its bit count and compression.
+enum class BmpKind {
+  kIndexed1,
+  kIndexed4,
+  kIndexed8,
+  kRle8,
+  kRle4,
+  kPlain16,
+  kBitFields16,
+  kRgb24,
+  kPlain32,
+  kBitFields32,
+};
+
+// Where the picture's bytes go once the header is accepted.
+struct BmpGeometry {
+  std::int32_t width = 0;
+  std::int32_t height = 0;  // rows, always positive
+  bool bottom_up = true;
+  std::uint64_t stride = 0;       // stored row at the file's bit count
+  std::uint64_t pixel_bytes = 0;  // stride x height
+};
+
+// Reads the file header, the info header and the mask block (in this order),
+// from the start of the stream. EReadError when the file ends inside them,
+// EInvalidGraphic for a file that is not "BM", a header size the format does
+// not have, or planes other than 1.
+BmpHeader ReadBmpHeader(TFileStream& file);
+
+// The kind, or none for a combination that is refused.
+std::optional<BmpKind> KindOf(const BmpHeader& header);
+
+// Entries of the colour table as stored: biClrUsed, else the full table at
+// 1, 4 and 8 bits per pixel.
+std::uint32_t ColourTableEntries(const BmpHeader& header);
+
+// The picture's size and storage, or none when no image can be made of the
+// header: a width below 1, a height of 0, a run-length picture stored top
+// row first, or more storage than kMaxPixelBytes at the file's bit count or
+// at 24 bits.
+std::optional<BmpGeometry> GeometryOf(const BmpHeader& header, BmpKind kind);
+
+}  // namespace dravex

@@ -1,0 +1,114 @@
+// The error classes of the run-time library that the tool's operations raise.
+//
+// Every failure is one of these objects, raised where it is found through
+// Raise<E>(...) and caught once, by the top-level report. Each carries its
+// message and the code address that raised it, so that the report can say
+// where the failure arose.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace dravex {
+
+class Exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  virtual ~Exception() = default;
+
+  // The class name as the report prints it, for example "EFOpenError".
+  virtual const char* ClassName() const { return "Exception"; }
+  const std::string& Message() const { return message_; }
+
+  // Address inside the code that raised the error (0 when unknown).
+  std::uintptr_t Address() const { return address_; }
+  void SetAddress(std::uintptr_t address) { address_ = address; }
+
+ private:
+  std::string message_;
+  std::uintptr_t address_ = 0;
+};
+
+#define DRAVEX_ERROR_CLASS(Name, Base)                                 \
+  class Name : public Base {                                           \
+   public:                                                             \
+    using Base::Base;                                                  \
+    const char* ClassName() const override { return #Name; }           \
+  }
+
+// The hierarchy mirrors the run-time library's, so a handler may catch a
+// whole family (every stream error, say) by its base.
+DRAVEX_ERROR_CLASS(EStreamError, Exception);
+DRAVEX_ERROR_CLASS(EFilerError, EStreamError);
+DRAVEX_ERROR_CLASS(EReadError, EFilerError);
+DRAVEX_ERROR_CLASS(EWriteError, EFilerError);
+DRAVEX_ERROR_CLASS(EInvalidGraphic, Exception);
+DRAVEX_ERROR_CLASS(EInvalidGraphicOperation, Exception);
+DRAVEX_ERROR_CLASS(EInvalidOperation, Exception);
+DRAVEX_ERROR_CLASS(EOSError, Exception);
+DRAVEX_ERROR_CLASS(EInOutError, Exception);
+DRAVEX_ERROR_CLASS(EHeapException, Exception);
+DRAVEX_ERROR_CLASS(EOutOfMemory, EHeapException);
+DRAVEX_ERROR_CLASS(EOutOfResources, EOutOfMemory);
+
+// The two stream errors that name a file build their message from the path.
+class EFOpenError : public EStreamError {
+ public:
+  explicit EFOpenError(const std::string& path)
+      : EStreamError("Cannot open file " + path) {}
+  const char* ClassName() const override { return "EFOpenError"; }
+};
+
+class EFCreateError : public EStreamError {
+ public:
+  explicit EFCreateError(const std::string& path)
+      : EStreamError("Cannot create file " + path) {}
+  const char* ClassName() const override { return "EFCreateError"; }
+};
+
+#undef DRAVEX_ERROR_CLASS
+
+// The fixed messages, spelled once.
+inline constexpr const char* kStreamReadError = "Stream read error";
+inline constexpr const char* kStreamWriteError = "Stream write error";
+inline constexpr const char* kInvalidBitmap = "Bitmap image is not valid";
+inline constexpr const char* kScanLineOutOfRange = "Scan line index out of range";
+inline constexpr const char* kScanColumnOutOfRange = "Scan line column out of range";
+inline constexpr const char* kOutOfSystemResources = "Out of system resources";
+
+// "System Error.  Code: %d." CR LF, then the system's description of the code.
+EOSError MakeOSError(int code);
+
+// "I/O error %d", or the run-time library's name for the well-known numbers.
+EInOutError MakeInOutError(int code);
+
+// The description is the system's text for the code, cleaned as the report
+// wants it: trailing blanks, control characters and full stops removed.
+std::string CleanSystemDescription(std::string text);
+
+namespace detail {
+// The return address points behind the call; one byte back lies inside the
+// call instruction, which is the line a debugger should name.
+inline std::uintptr_t CallSite(const void* return_address) {
+  return reinterpret_cast<std::uintptr_t>(return_address) - 1;
+}
+}  // namespace detail
+
+// Raises an error of class E built from args, recording the caller's code
+// address. Kept out of line so that the return address is the raising site.
+template <class E, class... Args>
+[[noreturn]] [[gnu::noinline]] void Raise(Args&&... args) {
+  E error(std::forward<Args>(args)...);
+  error.SetAddress(detail::CallSite(__builtin_return_address(0)));
+  throw error;
+}
+
+// Raises an already built error (MakeOSError, MakeInOutError) from the caller.
+template <class E>
+[[noreturn]] [[gnu::noinline]] void RaiseError(E error) {
+  error.SetAddress(detail::CallSite(__builtin_return_address(0)));
+  throw error;
+}
+
+}  // namespace dravex

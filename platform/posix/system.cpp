@@ -1,0 +1,53 @@
+#include "platform/system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "platform/errors.h"
+
+// Placed by the linker at the start of the executable's image; in a
+// position-independent executable its run-time address is the load address.
+extern "C" const char __executable_start;
+
+namespace dravex {
+
+void PrepareProcess() {
+  // Refused writes (file-size limit, closed pipe) come back as errors instead.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::string SystemErrorDescription(int code) { return std::strerror(code); }
+
+std::string ModuleFileName() {
+  char buffer[4096];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return "dravex";
+  const std::string path(buffer, static_cast<std::size_t>(length));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::uintptr_t CodeOffset(std::uintptr_t address) {
+  return address - reinterpret_cast<std::uintptr_t>(&__executable_start);
+}
+
+std::string NativePath(const std::string& path) {
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '\\', '/');
+  return native;
+}
+
+void CreateFolder(const std::string& path) { (void)mkdir(path.c_str(), 0777); }
+
+void SetCurrentFolder(const std::string& path) {
+  if (chdir(path.c_str()) != 0) RaiseError(MakeOSError(errno));
+}
+
+}  // namespace dravex
