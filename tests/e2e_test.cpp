@@ -1,0 +1,464 @@
+// Runs of the built tool in a temporary folder: what it prints, its exit
+// code, and exactly what it leaves on disk.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/driver.h"
+#include "app/layout.h"
+#include "platform/errors.h"
+#include "tests/test_support.h"
+
+namespace dravex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;
+};
+
+struct RunOptions {
+  std::string cwd;
+  std::string exe = DRAVEX_EXE;
+  std::optional<rlim_t> file_size_limit;
+  std::optional<rlim_t> address_space_limit;
+  bool close_stdout = false;
+  bool stdout_full = false;
+};
+
+RunOptions InFolder(const std::string& cwd) {
+  RunOptions o;
+  o.cwd = cwd;
+  return o;
+}
+RunOptions AsExe(const std::string& exe) {
+  RunOptions o;
+  o.exe = exe;
+  return o;
+}
+RunOptions StdoutClosed() {
+  RunOptions o;
+  o.close_stdout = true;
+  return o;
+}
+RunOptions StdoutFull() {
+  RunOptions o;
+  o.stdout_full = true;
+  return o;
+}
+RunOptions FileSizeLimit(rlim_t bytes) {
+  RunOptions o;
+  o.file_size_limit = bytes;
+  return o;
+}
+RunOptions AddressSpaceLimit(rlim_t bytes) {
+  RunOptions o;
+  o.address_space_limit = bytes;
+  return o;
+}
+
+// Starts the tool with exactly these arguments and collects its standard
+// output and exit code.
+RunResult RunTool(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
+    if (options.close_stdout) {
+      close(STDOUT_FILENO);
+    } else if (options.stdout_full) {
+      const int full = open("/dev/full", O_WRONLY);
+      dup2(full, STDOUT_FILENO);
+    } else {
+      dup2(pipe_fds[1], STDOUT_FILENO);
+    }
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    if (options.file_size_limit) {
+      const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.address_space_limit) {
+      const rlimit limit{*options.address_space_limit, *options.address_space_limit};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(options.exe.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(options.exe.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  RunResult result;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+    result.out.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // A death by signal is never an acceptable ending: make it visible.
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  return result;
+}
+
+std::string ExeName() { return fs::path(DRAVEX_EXE).filename().string(); }
+
+// The report with any location: KIND, then the second line as given.
+void ExpectReport(const RunResult& run, const std::string& kind, const std::string& second_line,
+                  const std::string& module = ExeName()) {
+  EXPECT_EQ(run.exit_code, 1);
+  const std::string head = "Exception " + kind + " in module " + module + " at ";
+  ASSERT_EQ(run.out.substr(0, head.size()), head) << run.out;
+  const std::string rest = run.out.substr(head.size());
+  ASSERT_GE(rest.size(), 10u) << run.out;
+  EXPECT_TRUE(std::regex_match(rest.substr(0, 8), std::regex("[0-9A-F]{8}"))) << run.out;
+  EXPECT_EQ(rest.substr(8), ".\n" + second_line + "\r\n");
+}
+
+// The native path of an entry's file inside a skin folder.
+std::string PieceFile(const std::string& skin, const LayoutEntry& entry) {
+  std::string name = entry.Name;
+  for (char& c : name) c = c == '\\' ? '/' : c;
+  return skin + "/" + name + ".bmp";
+}
+
+std::set<std::string> Listing(const std::string& folder) {
+  std::set<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Entries before `first_missing` (1-based) are written exactly; it and every
+// later entry are absent (or, where `old` says so, unchanged).
+void ExpectPiecesUpTo(const std::string& skin, std::size_t first_missing, const PixelFn& picture) {
+  for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
+    const LayoutEntry& e = SkinLayout[i];
+    const std::string file = PieceFile(skin, e);
+    if (i + 1 < first_missing) {
+      ASSERT_TRUE(Exists(file)) << file;
+      ASSERT_EQ(ReadFile(file), ExpectedCutout(picture, e.X, e.Y, e.Width, e.Height)) << file;
+    } else {
+      ASSERT_FALSE(Exists(file)) << file;
+    }
+  }
+}
+
+class ToolRun : public ::testing::Test {
+ protected:
+  // A template of the given size whose every pixel tells its position.
+  std::string MakeTemplate(int width = kTemplateWidth, int height = kTemplateHeight,
+                           bool top_down = false, const std::string& name = "template.bmp") {
+    const std::string path = dir_ / name;
+    WriteFile(path, Bmp24(width, height, PositionColour, top_down));
+    return path;
+  }
+  std::string Skin() const { return dir_ / "skin"; }
+
+  TempDir dir_;
+};
+
+// ------------------------------------------------------------ command line
+
+TEST_F(ToolRun, FewerThanTwoArgumentsPrintTheUsage) {
+  for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"x.bmp"}}) {
+    const RunResult run = RunTool(arguments, InFolder(dir_.path()));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, std::string(kUsageText));
+    EXPECT_TRUE(Listing(dir_.path()).empty());
+  }
+}
+
+TEST_F(ToolRun, UsageThatCannotBeWrittenStillEndsWithOne) {
+  EXPECT_EQ(RunTool({}, StdoutClosed()).exit_code, 1);
+  EXPECT_EQ(RunTool({}, StdoutFull()).exit_code, 1);
+}
+
+// ------------------------------------------------------------ complete runs
+
+TEST_F(ToolRun, CompleteRunWritesEveryPieceExactlyAndPrintsNothing) {
+  const RunResult run = RunTool({MakeTemplate(), Skin()});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "");
+  ExpectPiecesUpTo(Skin(), SkinLayout.size() + 1, PositionColour);
+  EXPECT_EQ(Listing(Skin()).size(), 75u);  // 74 pieces and the subfolder
+  EXPECT_EQ(Listing(Skin() + "/basic_interface").size(), 124u);
+  // The identical pair holds the same pixels.
+  EXPECT_EQ(ReadFile(Skin() + "/btn_resize.bmp"),
+            ReadFile(Skin() + "/basic_interface/dialog_resize.bmp"));
+}
+
+TEST_F(ToolRun, SamePiecesWhateverTheRowOrderOrExtraSize) {
+  struct Case {
+    int width, height;
+    bool top_down;
+  };
+  for (const Case c : {Case{kTemplateWidth, kTemplateHeight, true}, Case{700, 1200, false},
+                       Case{700, 1100, true}}) {
+    TempDir dir;
+    const std::string template_path = dir / "t.bmp";
+    WriteFile(template_path, Bmp24(c.width, c.height, PositionColour, c.top_down));
+    const RunResult run = RunTool({template_path, dir / "skin", "third", "fourth"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    ExpectPiecesUpTo(dir / "skin", SkinLayout.size() + 1, PositionColour);
+  }
+}
+
+TEST_F(ToolRun, RelativePathsResolveAgainstTheStartingFolder) {
+  MakeTemplate(kTemplateWidth, kTemplateHeight, false, "rel.bmp");
+  const RunResult run = RunTool({"rel.bmp", "skins/../myskin/"}, InFolder(dir_.path()));
+  ASSERT_EQ(run.exit_code, 1) << "the parent skins/ is missing";
+  fs::create_directory(dir_ / "skins");
+  const RunResult again = RunTool({"rel.bmp", "skins/../myskin/"}, InFolder(dir_.path()));
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  ExpectPiecesUpTo(dir_ / "myskin", SkinLayout.size() + 1, PositionColour);
+}
+
+TEST_F(ToolRun, TemplateStoredUnderACutoutsNameIsReadFirst) {
+  fs::create_directories(Skin() + "/basic_interface");
+  const std::string inside = MakeTemplate(kTemplateWidth, kTemplateHeight, false,
+                                          "skin/basic_interface/collection_bg.bmp");
+  const RunResult run = RunTool({inside, Skin()});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  ExpectPiecesUpTo(Skin(), SkinLayout.size() + 1, PositionColour);
+}
+
+TEST_F(ToolRun, ExistingSkinKeepsOtherFilesAndLosesOldBytes) {
+  fs::create_directories(Skin() + "/basic_interface");
+  WriteFile(Skin() + "/readme.txt", {'h', 'i'});
+  WriteFile(Skin() + "/basic_interface/other.bmp", {1, 2, 3});
+  WriteFile(Skin() + "/btn_back.bmp", Bytes(50000, 0x11));  // longer than the new file
+  const RunResult run = RunTool({MakeTemplate(), Skin()});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  ExpectPiecesUpTo(Skin(), SkinLayout.size() + 1, PositionColour);
+  EXPECT_EQ(ReadFile(Skin() + "/readme.txt"), (Bytes{'h', 'i'}));
+  EXPECT_EQ(ReadFile(Skin() + "/basic_interface/other.bmp"), (Bytes{1, 2, 3}));
+  EXPECT_EQ(Listing(Skin()).size(), 76u);
+}
+
+TEST_F(ToolRun, LinkWithACutoutsNameIsReplacedNotWrittenThrough) {
+  fs::create_directories(Skin());
+  const Bytes outside(64, 0x42);
+  WriteFile(dir_ / "outside.bmp", outside);
+  fs::create_symlink(dir_ / "outside.bmp", Skin() + "/btn_back.bmp");
+  const RunResult run = RunTool({MakeTemplate(), Skin()});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(ReadFile(dir_ / "outside.bmp"), outside);
+  EXPECT_FALSE(fs::is_symlink(Skin() + "/btn_back.bmp"));
+}
+
+// ------------------------------------------------------------ bad templates
+
+TEST_F(ToolRun, TemplateThatCannotBeOpened) {
+  fs::create_directory(dir_ / "folder.bmp");
+  const std::string cases[] = {dir_ / "missing.bmp", dir_ / "folder.bmp", ""};
+  for (const std::string& path : cases) {
+    const RunResult run = RunTool({path, Skin()});
+    ExpectReport(run, "EFOpenError", "Cannot open file " + path + ".");
+    EXPECT_FALSE(Exists(Skin()));
+  }
+  // A path ending in a full stop gets no second one.
+  ExpectReport(RunTool({dir_ / "t.", Skin()}), "EFOpenError", "Cannot open file " + (dir_ / "t."));
+}
+
+TEST_F(ToolRun, BrokenTemplatesTouchNothing) {
+  struct Case {
+    Bytes file;
+    std::string kind, message;
+  };
+  BmpFields planes;
+  planes.planes = 2;
+  const Case cases[] = {
+      {{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "EInvalidGraphic",
+       "Bitmap image is not valid."},
+      {{'B', 'M', 1, 2, 3}, "EReadError", "Stream read error."},
+      {BuildBmp(planes), "EInvalidGraphic", "Bitmap image is not valid."},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir_ / "t.bmp", c.file);
+    ExpectReport(RunTool({dir_ / "t.bmp", Skin()}), c.kind, c.message);
+    EXPECT_FALSE(Exists(Skin()));
+  }
+}
+
+TEST_F(ToolRun, AbsurdHeaderIsRefusedWithoutAllocating) {
+  BmpFields huge;
+  huge.width = 60000;
+  huge.height = -60000;
+  WriteFile(dir_ / "t.bmp", BuildBmp(huge));
+  // Under an address-space ceiling an attempt to allocate the declared 10 GB
+  // would end as "out of resources" instead.
+  ExpectReport(RunTool({dir_ / "t.bmp", Skin()}, AddressSpaceLimit(rlim_t{512} << 20)),
+               "EInvalidGraphic", "Bitmap image is not valid.");
+  EXPECT_FALSE(Exists(Skin()));
+}
+
+// ------------------------------------------------------------ runs that stop
+
+TEST_F(ToolRun, ShortTemplatesStopAtTheFirstPieceBelowTheLastRow) {
+  struct Case {
+    int height;
+    std::size_t stops_at;
+  };
+  for (const Case c : {Case{1050, 46}, Case{1070, 120}, Case{1088, 120}}) {
+    TempDir dir;
+    WriteFile(dir / "t.bmp", Bmp24(kTemplateWidth, c.height, PositionColour));
+    const RunResult run = RunTool({dir / "t.bmp", dir / "skin"});
+    ExpectReport(run, "EInvalidGraphicOperation", "Scan line index out of range.");
+    ExpectPiecesUpTo(dir / "skin", c.stops_at, PositionColour);
+  }
+}
+
+TEST_F(ToolRun, EmptyTemplateStopsAtTheFirstPiece) {
+  WriteFile(dir_ / "t.bmp", {});
+  ExpectReport(RunTool({dir_ / "t.bmp", Skin()}), "EInvalidGraphicOperation",
+               "Scan line index out of range.");
+  EXPECT_EQ(Listing(Skin()), std::set<std::string>{"basic_interface"});
+}
+
+TEST_F(ToolRun, NarrowTemplateStopsAtTheFirstPiecePastTheLastColumn) {
+  // esc_01c (entry 39) is the first whose right edge lies past column 599.
+  WriteFile(dir_ / "t.bmp", Bmp24(600, kTemplateHeight, PositionColour));
+  ExpectReport(RunTool({dir_ / "t.bmp", Skin()}), "EInvalidGraphicOperation",
+               "Scan line column out of range.");
+  ExpectPiecesUpTo(Skin(), 39, PositionColour);
+}
+
+TEST_F(ToolRun, ReadOnlyCutoutStopsTheRunAndStaysAsItWas) {
+  struct Case {
+    std::size_t entry;  // 1-based
+    std::string shown;
+  };
+  for (const Case& c : {Case{7, "btn_cancel.bmp"}, Case{75, "basic_interface/arw_up.bmp"}}) {
+    TempDir dir;
+    fs::create_directories(dir / "skin/basic_interface");
+    const std::string file = PieceFile(dir / "skin", SkinLayout[c.entry - 1]);
+    const Bytes old(123, 0x77);
+    WriteFile(file, old);
+    chmod(file.c_str(), 0444);
+    WriteFile(dir / "t.bmp", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
+    ExpectReport(RunTool({dir / "t.bmp", dir / "skin"}), "EFCreateError",
+                 "Cannot create file " + c.shown + ".");
+    EXPECT_EQ(ReadFile(file), old);
+    for (std::size_t i = 0; i + 1 < c.entry; ++i) {
+      EXPECT_TRUE(Exists(PieceFile(dir / "skin", SkinLayout[i])));
+    }
+    EXPECT_FALSE(Exists(PieceFile(dir / "skin", SkinLayout[c.entry])));
+  }
+}
+
+TEST_F(ToolRun, CutoutThatCannotBeCreated) {
+  // A folder where the first piece's file belongs.
+  fs::create_directories(Skin() + "/btn_back.bmp");
+  ExpectReport(RunTool({MakeTemplate(), Skin()}), "EFCreateError",
+               "Cannot create file btn_back.bmp.");
+  EXPECT_EQ(Listing(Skin()), (std::set<std::string>{"basic_interface", "btn_back.bmp"}));
+
+  // A file where the subfolder belongs: the skin folder's own 74 are written.
+  TempDir dir;
+  fs::create_directories(dir / "skin");
+  WriteFile(dir / "skin/basic_interface", {});
+  WriteFile(dir / "t.bmp", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
+  ExpectReport(RunTool({dir / "t.bmp", dir / "skin"}), "EFCreateError",
+               "Cannot create file basic_interface/arw_up.bmp.");
+  EXPECT_EQ(Listing(dir / "skin").size(), 75u);
+}
+
+TEST_F(ToolRun, FolderWithoutWriteRightRefusesTheFirstPiece) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+  fs::create_directories(Skin() + "/basic_interface");
+  chmod(Skin().c_str(), 0555);
+  ExpectReport(RunTool({MakeTemplate(), Skin()}), "EFCreateError",
+               "Cannot create file btn_back.bmp.");
+}
+
+TEST_F(ToolRun, RefusedWriteIsAStreamWriteErrorAndLosesNoFile) {
+  fs::create_directories(Skin());
+  const Bytes old(100, 0x33);
+  WriteFile(Skin() + "/btn_back.bmp", old);
+  // 2614 bytes are needed for the first piece.
+  const RunResult run = RunTool({MakeTemplate(), Skin()}, FileSizeLimit(2000));
+  ExpectReport(run, "EWriteError", "Stream write error.");
+  EXPECT_EQ(ReadFile(Skin() + "/btn_back.bmp"), old);
+  EXPECT_EQ(Listing(Skin()), (std::set<std::string>{"basic_interface", "btn_back.bmp"}));
+}
+
+// ------------------------------------------------------------ unusable skin folder
+
+TEST_F(ToolRun, UnusableSkinFolderWritesNothingAnywhere) {
+  const std::string template_path = MakeTemplate();
+  WriteFile(dir_ / "file", {});
+  struct Case {
+    std::string skin;
+    int code;
+  };
+  const bool root_had_it = Exists("/basic_interface");
+  for (const Case& c : {Case{dir_ / "missing/skin", ENOENT}, Case{dir_ / "file", ENOTDIR},
+                        Case{"", ENOENT}}) {
+    const RunResult run = RunTool({template_path, c.skin}, InFolder(dir_.path()));
+    ExpectReport(run, "EOSError",
+                 "System Error.  Code: " + std::to_string(c.code) + ".\r\n" +
+                     CleanSystemDescription(std::strerror(c.code)) + ".");
+  }
+  EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"file", "template.bmp"}));
+  EXPECT_EQ(Exists("/basic_interface"), root_had_it);
+}
+
+// ------------------------------------------------------------ the report
+
+TEST_F(ToolRun, LongReportIsCutAfter1024Characters) {
+  std::string path = dir_.path();
+  while (path.size() < 1500) path += "/" + std::string(100, 'd');
+  const RunResult run = RunTool({path, Skin()});
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_EQ(run.out.size(), 1026u);
+  EXPECT_EQ(run.out.substr(1024), "\r\n");
+}
+
+TEST_F(ToolRun, ReportNamesTheExecutableAsItIsCalled) {
+  const std::string renamed = dir_ / "skincutter";
+  fs::copy_file(DRAVEX_EXE, renamed);
+  chmod(renamed.c_str(), 0755);
+  ExpectReport(RunTool({dir_ / "none.bmp", Skin()}, AsExe(renamed)), "EFOpenError",
+               "Cannot open file " + (dir_ / "none.bmp") + ".", "skincutter");
+  // The usage text keeps its fixed name.
+  EXPECT_EQ(RunTool({}, AsExe(renamed)).out, std::string(kUsageText));
+}
+
+TEST_F(ToolRun, LocationNamesTheRaisingSourceLine) {
+  if (std::system("command -v addr2line >/dev/null 2>&1") != 0) GTEST_SKIP() << "no addr2line";
+  const RunResult run = RunTool({dir_ / "none.bmp", Skin()});
+  const std::string marker = " at ";
+  const std::size_t at = run.out.find(marker);
+  ASSERT_NE(at, std::string::npos);
+  const std::string offset = run.out.substr(at + marker.size(), 8);
+  const std::string command = "addr2line -e '" + std::string(DRAVEX_EXE) + "' 0x" + offset +
+                              " > '" + (dir_ / "line.txt") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Bytes line = ReadFile(dir_ / "line.txt");
+  // Opening the template is the file stream's business.
+  EXPECT_NE(std::string(line.begin(), line.end()).find("file_stream.cpp:"), std::string::npos)
+      << std::string(line.begin(), line.end());
+}
+
+}  // namespace
+}  // namespace dravex::test
