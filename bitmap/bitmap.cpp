@@ -2,9 +2,15 @@
 
 #include <cstring>
 
+#include "bitmap/pixel_kinds.h"
 #include "platform/errors.h"
 
 namespace dravex {
+
+TBitmap::TBitmap() = default;
+TBitmap::~TBitmap() = default;
+TBitmap::TBitmap(TBitmap&&) noexcept = default;
+TBitmap& TBitmap::operator=(TBitmap&&) noexcept = default;
 
 PixelBuffer::PixelBuffer(std::size_t size) {
   if (size == 0) return;
@@ -20,9 +26,28 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     format_ = format;
     return;
   }
-  // Only 24-bit images are made or converted; the loaded kinds that need a
-  // conversion are refused while reading.
-  Raise<EInvalidGraphic>(kInvalidBitmap);
+  // Images are only ever converted to 24 bits; that is the one format the
+  // tool cuts from and writes.
+  if (format != TPixelFormat::pf24bit || !source_) Raise<EInvalidGraphic>(kInvalidBitmap);
+  ConvertTo24();
+}
+
+// The whole picture in one pass, a row at a time through the decoder of its
+// kind; the new image replaces the loaded one, rows counted from the top.
+void TBitmap::ConvertTo24() {
+  const std::unique_ptr<RowDecoder> decoder = RowDecoder::For(*source_);
+  if (!decoder) Raise<EInvalidGraphic>(kInvalidBitmap);
+  const std::uint64_t stride = RowStride(static_cast<std::uint64_t>(width_), 24);
+  PixelBuffer converted(static_cast<std::size_t>(stride * static_cast<std::uint64_t>(height_)));
+  for (std::int32_t row = 0; row < height_; ++row) {
+    decoder->Decode(ScanLine(row), converted.data() + static_cast<std::size_t>(row) * stride,
+                    width_);
+  }
+  pixels_ = std::move(converted);
+  stride_ = stride;
+  bottom_up_ = false;
+  format_ = TPixelFormat::pf24bit;
+  source_.reset();
 }
 
 void TBitmap::SetWidth(std::int32_t width) {
@@ -40,6 +65,7 @@ void TBitmap::SetHeight(std::int32_t height) {
 void TBitmap::Allocate() {
   format_ = TPixelFormat::pf24bit;
   bottom_up_ = false;
+  source_.reset();
   if (width_ < 1 || height_ < 1) {
     stride_ = width_ < 1 ? 0 : RowStride(static_cast<std::uint64_t>(width_), 24);
     pixels_ = PixelBuffer();

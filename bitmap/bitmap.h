@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bitmap/pixel_buffer.h"
@@ -23,10 +24,18 @@ enum class TPixelFormat {
   pf32bit,
 };
 
+class TStream;
+struct SourcePixels;
+
 // The largest pixel storage one image may take, in bytes. Any real template
 // up to 16384 x 16384 at 32 bits per pixel (exactly this much) still loads;
-// a header that asks for more is refused before anything is allocated.
-inline constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 30;
+// a header that asks for more, at the file's bit count or at 24 bits, is
+// refused before anything is allocated. A build may set a lower cap (the
+// fuzzer does, to keep its runs small).
+#ifndef DRAVEX_MAX_PIXEL_BYTES
+#define DRAVEX_MAX_PIXEL_BYTES (std::uint64_t{1} << 30)
+#endif
+inline constexpr std::uint64_t kMaxPixelBytes = DRAVEX_MAX_PIXEL_BYTES;
 
 // Bytes of one stored row of width pixels at bits per pixel: rounded up to
 // whole 32-bit words.
@@ -36,9 +45,10 @@ constexpr std::uint64_t RowStride(std::uint64_t width, std::uint64_t bits) {
 
 class TBitmap {
  public:
-  TBitmap() = default;
-  TBitmap(TBitmap&&) noexcept = default;
-  TBitmap& operator=(TBitmap&&) noexcept = default;
+  TBitmap();
+  ~TBitmap();
+  TBitmap(TBitmap&&) noexcept;
+  TBitmap& operator=(TBitmap&&) noexcept;
 
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
@@ -64,6 +74,8 @@ class TBitmap {
 
   // Reads a BMP file. On failure the image keeps what it held.
   void LoadFromFile(const std::string& path);
+  // Reads a BMP file's bytes from the stream's position.
+  void LoadFromStream(TStream& stream);
   // Writes the 24-bit image as a BMP file; an image without pixels writes an
   // empty file. An existing file of that name is replaced whole, and only
   // once the new one is complete.
@@ -73,6 +85,7 @@ class TBitmap {
   friend class BmpReader;
 
   void Allocate();
+  void ConvertTo24();
   std::size_t RowOffset(std::int32_t row) const;
 
   std::int32_t width_ = 0;
@@ -81,6 +94,9 @@ class TBitmap {
   std::uint64_t stride_ = 0;
   bool bottom_up_ = false;  // rows stored bottom row first, as files keep them
   PixelBuffer pixels_;
+  // The colour table and masks of a loaded picture that still needs its
+  // conversion to 24 bits; none otherwise.
+  std::unique_ptr<SourcePixels> source_;
 };
 
 }  // namespace dravex

@@ -10,7 +10,7 @@
 
 namespace dravex {
 
-class TFileStream;
+class TStream;
 
 struct BmpHeader {
   std::uint32_t header_size = 0;  // 12 for the core header, else 40 or more
@@ -53,7 +53,7 @@ struct BmpGeometry {
 // from the start of the stream. EReadError when the file ends inside them,
 // EInvalidGraphic for a file that is not "BM", a header size the format does
 // not have, or planes other than 1.
-BmpHeader ReadBmpHeader(TFileStream& file);
+BmpHeader ReadBmpHeader(TStream& file);
 
 // The kind, or none for a combination that is refused.
 std::optional<BmpKind> KindOf(const BmpHeader& header);

@@ -7,6 +7,8 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/bmp_header.h"
 #include "bitmap/le_bytes.h"
+#include "bitmap/pixel_kinds.h"
+#include "bitmap/run_length.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 
@@ -21,7 +23,7 @@ constexpr std::uint32_t kMaxColourEntries = 256;
 
 }  // namespace
 
-BmpHeader ReadBmpHeader(TFileStream& file) {
+BmpHeader ReadBmpHeader(TStream& file) {
   std::uint8_t file_header[14];
   file.ReadBuffer(file_header, sizeof file_header);
   // bfSize and bfOffBits are not consulted: the pixel data lies behind the
@@ -145,51 +147,84 @@ std::optional<BmpGeometry> GeometryOf(const BmpHeader& header, BmpKind kind) {
 // block, colour table, then the image is made from the header and filled.
 class BmpReader {
  public:
-  static TBitmap Load(const std::string& path) {
-    TFileStream file(path, FileMode::kOpenRead);
+  static TBitmap Load(TStream& in) {
     TBitmap image;
     // An empty file is an empty image, not an error.
-    if (file.Size() == 0) return image;
+    if (in.Size() == 0) return image;
 
-    const BmpHeader header = ReadBmpHeader(file);
-    SkipColourTable(file, header);
+    const BmpHeader header = ReadBmpHeader(in);
+    auto source = std::make_unique<SourcePixels>();
+    ReadColourTable(in, header, source->colours);
 
     const std::optional<BmpKind> kind = KindOf(header);
     if (!kind) Raise<EInvalidGraphic>(kInvalidBitmap);
     const std::optional<BmpGeometry> geometry = GeometryOf(header, *kind);
     if (!geometry) Raise<EInvalidGraphic>(kInvalidBitmap);
-    if (*kind != BmpKind::kRgb24) Raise<EInvalidGraphic>(kInvalidBitmap);
+    source->kind = *kind;
+    source->masks = header.masks;
 
     image.width_ = geometry->width;
     image.height_ = geometry->height;
-    image.format_ = TPixelFormat::pf24bit;
-    image.stride_ = geometry->stride;
     image.bottom_up_ = geometry->bottom_up;
+    // The pixel-data rule: biSizeImage bytes, or the whole picture when it is
+    // 0; never more than the file has left.
+    std::uint64_t take = header.size_image != 0 ? header.size_image : geometry->pixel_bytes;
+    take = std::min(take, in.Remaining());
+
+    if (*kind == BmpKind::kRle8 || *kind == BmpKind::kRle4) {
+      image.format_ = TPixelFormat::pf24bit;
+      image.stride_ = RowStride(static_cast<std::uint64_t>(geometry->width), 24);
+      image.pixels_ = PixelBuffer(static_cast<std::size_t>(image.stride_ * geometry->height));
+      ExpandRunLength(in, take, *kind == BmpKind::kRle4, source->colours, image.pixels_.data(),
+                      image.stride_, geometry->width, geometry->height);
+      return image;
+    }
+
+    // Stored rows go into the image exactly as the file holds them, padding
+    // included; what the file does not supply keeps its initial value, 0.
+    image.format_ = FormatOf(header.bit_count);
+    image.stride_ = geometry->stride;
     image.pixels_ = PixelBuffer(static_cast<std::size_t>(geometry->pixel_bytes));
-    ReadPixelData(file, header, image.pixels_.data(), geometry->pixel_bytes);
+    in.Read(image.pixels_.data(), static_cast<std::size_t>(std::min(take, geometry->pixel_bytes)));
+    if (*kind != BmpKind::kRgb24) image.source_ = std::move(source);
     return image;
   }
 
  private:
-  // A 24-bit file may carry a colour table; it is read past. It must be there
-  // whole, however long the header says it is.
-  static void SkipColourTable(TFileStream& file, const BmpHeader& header) {
+  // The table is read in one piece and must be there whole, however many
+  // entries the header declares; at most 256 of them are kept and the rest
+  // are read past. The pixel data starts behind the last entry.
+  static void ReadColourTable(TStream& in, const BmpHeader& header, ColourTable& colours) {
     const std::uint64_t entry_size = header.core() ? 3 : 4;
-    const std::uint64_t bytes = std::uint64_t{ColourTableEntries(header)} * entry_size;
-    file.Skip(bytes);
+    const std::uint64_t entries = ColourTableEntries(header);
+    if (in.Remaining() / entry_size < entries) Raise<EReadError>(kStreamReadError);
+    const std::uint64_t kept = std::min<std::uint64_t>(entries, kMaxColourEntries);
+    std::uint8_t table[kMaxColourEntries * 4];
+    in.ReadBuffer(table, static_cast<std::size_t>(kept * entry_size));
+    for (std::size_t i = 0; i < kept; ++i) {
+      const std::uint8_t* entry = table + i * entry_size;
+      colours[i] = {entry[0], entry[1], entry[2]};
+    }
+    in.Skip((entries - kept) * entry_size);
   }
 
-  // The pixel-data rule: biSizeImage bytes, or the whole picture when it is
-  // 0; never more than the picture holds or the file has left. What the file
-  // does not supply keeps its initial value.
-  static void ReadPixelData(TFileStream& file, const BmpHeader& header, std::uint8_t* pixels,
-                            std::uint64_t picture_bytes) {
-    std::uint64_t take = header.size_image != 0 ? header.size_image : picture_bytes;
-    take = std::min({take, picture_bytes, file.Remaining()});
-    file.Read(pixels, static_cast<std::size_t>(take));
+  static TPixelFormat FormatOf(std::uint16_t bit_count) {
+    switch (bit_count) {
+      case 1: return TPixelFormat::pf1bit;
+      case 4: return TPixelFormat::pf4bit;
+      case 8: return TPixelFormat::pf8bit;
+      case 16: return TPixelFormat::pf16bit;
+      case 32: return TPixelFormat::pf32bit;
+      default: return TPixelFormat::pf24bit;
+    }
   }
 };
 
-void TBitmap::LoadFromFile(const std::string& path) { *this = BmpReader::Load(path); }
+void TBitmap::LoadFromStream(TStream& stream) { *this = BmpReader::Load(stream); }
+
+void TBitmap::LoadFromFile(const std::string& path) {
+  TFileStream file(path, FileMode::kOpenRead);
+  LoadFromStream(file);
+}
 
 }  // namespace dravex

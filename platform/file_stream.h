@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/stream.h"
+
 namespace dravex {
 
 enum class FileMode {
@@ -18,7 +20,7 @@ enum class FileMode {
   kCreate,    // new file or replacement of an existing one
 };
 
-class TFileStream {
+class TFileStream : public TStream {
  public:
   // kOpenRead: EFOpenError when the file is missing, is a folder or cannot be
   // read. kCreate: EFCreateError when the file cannot be created: its folder
@@ -29,18 +31,8 @@ class TFileStream {
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
-  // Length of the file opened for reading.
-  std::uint64_t Size() const { return size_; }
-  std::uint64_t Position() const { return position_; }
-  std::uint64_t Remaining() const { return size_ - position_; }
-
-  // Reads up to count bytes; returns how many it got (fewer only at the end
-  // of the file).
-  std::size_t Read(void* buffer, std::size_t count);
-  // Reads exactly count bytes, else EReadError.
-  void ReadBuffer(void* buffer, std::size_t count);
-  // Moves the reading position forward; EReadError when that is past the end.
-  void Skip(std::uint64_t count);
+  // Reads up to count bytes of a file opened for reading.
+  std::size_t Read(void* buffer, std::size_t count) override;
 
   // Writes all count bytes, else EWriteError.
   void WriteBuffer(const void* buffer, std::size_t count);
@@ -48,13 +40,12 @@ class TFileStream {
   void Commit();
 
  private:
+  void SeekTo(std::uint64_t position) override;
   void Discard() noexcept;
 
   std::string path_;       // as passed, for the messages
   std::string temp_path_;  // kCreate: where the bytes go until Commit()
   std::intptr_t handle_ = -1;
-  std::uint64_t size_ = 0;
-  std::uint64_t position_ = 0;
 };
 
 }  // namespace dravex

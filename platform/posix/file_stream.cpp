@@ -96,18 +96,11 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   return done;
 }
 
-void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
-  if (Remaining() < count) Raise<EReadError>(kStreamReadError);
-  if (Read(buffer, count) != count) Raise<EReadError>(kStreamReadError);
-}
-
-void TFileStream::Skip(std::uint64_t count) {
-  if (Remaining() < count) Raise<EReadError>(kStreamReadError);
-  const std::uint64_t target = position_ + count;
-  if (lseek(Fd(handle_), static_cast<off_t>(target), SEEK_SET) < 0) {
+void TFileStream::SeekTo(std::uint64_t position) {
+  if (lseek(Fd(handle_), static_cast<off_t>(position), SEEK_SET) < 0) {
     Raise<EReadError>(kStreamReadError);
   }
-  position_ = target;
+  position_ = position;
 }
 
 void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {

@@ -1,0 +1,28 @@
+// Expanding run-length coded pixels (RLE8 and RLE4) straight into 24-bit
+// rows.
+//
+// The expansion goes to colours at once rather than to indices, because the
+// pixels the codes leave unset must be black whatever entry 0 of the colour
+// table holds.
+#pragma once
+
+#include <cstdint>
+
+#include "bitmap/pixel_kinds.h"
+
+namespace dravex {
+
+class TStream;
+
+// Decodes `bytes` compressed bytes from the stream (which must hold them)
+// into `pixels`: `height` rows of `stride` bytes, 24 bits per pixel, the
+// bottom row first, all black beforehand. The first decoded row is the bottom
+// row. Codes that run past a row's end, past the last row or past the bytes
+// handed over stop cleanly: pixels outside the picture are dropped and
+// decoding ends at the first code that cannot be complete; what no code set
+// stays black. Nothing is read or written outside the bytes and rows given.
+void ExpandRunLength(TStream& in, std::uint64_t bytes, bool four_bit, const ColourTable& colours,
+                     std::uint8_t* pixels, std::uint64_t stride, std::int32_t width,
+                     std::int32_t height);
+
+}  // namespace dravex
