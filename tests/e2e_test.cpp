@@ -287,11 +287,19 @@ TEST_F(ToolRun, BrokenTemplatesTouchNothing) {
   };
   BmpFields planes;
   planes.planes = 2;
+  BmpFields png;  // compression 5: embedded PNG data
+  png.compression = 5;
+  png.pixels = Bytes(16, 0);
+  BmpFields cut_table;  // an 8-bit file ending inside its colour table
+  cut_table.bit_count = 8;
+  cut_table.colour_table = Bytes(100, 0);
   const Case cases[] = {
       {{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "EInvalidGraphic",
        "Bitmap image is not valid."},
       {{'B', 'M', 1, 2, 3}, "EReadError", "Stream read error."},
       {BuildBmp(planes), "EInvalidGraphic", "Bitmap image is not valid."},
+      {BuildBmp(png), "EInvalidGraphic", "Bitmap image is not valid."},
+      {BuildBmp(cut_table), "EReadError", "Stream read error."},
   };
   for (const Case& c : cases) {
     WriteFile(dir_ / "t.bmp", c.file);
