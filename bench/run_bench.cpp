@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,16 +40,19 @@ constexpr double kTimeGoal = 1.2;
 struct TemplateKind {
   const char* name;  // printed, and names the files
   void (*write)(const TBitmap& picture, const std::string& path);
+  int loaded_bits;  // bits per pixel of the image as loaded, before the conversion
 };
 
-void Write24(const TBitmap& picture, const std::string& path) { picture.SaveToFile(path); }
+// The 8-bit value a 5-bit channel value scales to, as the reader scales it.
+std::uint8_t Scale5(unsigned v) { return static_cast<std::uint8_t>((v * 255 + 15) / 31); }
 
-constexpr TemplateKind kKinds[] = {
-    {"24-bit", Write24},
-};
+// 64 colours whose channels are all 5-bit values scaled up, in horizontal runs of 8 pixels,
+// so that the picture fits a palette, RLE8 and 5-5-5 bits without loss.
+std::array<std::uint8_t, 3> ColourOf(unsigned c) {
+  return {Scale5(c % 32), Scale5(c / 32 * 31), Scale5(c * 7 % 32)};  // blue, green, red
+}
+unsigned IndexAt(int x, int y) { return static_cast<unsigned>(x / 8 + y / 4 * 3) % 64; }
 
-// Horizontal runs of 8 pixels in 64 colours whose channels are multiples of 8, so that the
-// picture fits a palette, RLE8 and 5-5-5 bits without loss.
 TBitmap MakePicture() {
   TBitmap picture;
   picture.SetPixelFormat(dravex::TPixelFormat::pf24bit);
@@ -56,14 +61,121 @@ TBitmap MakePicture() {
   for (int y = 0; y < picture.Height(); ++y) {
     std::uint8_t* row = picture.ScanLine(y);
     for (int x = 0; x < picture.Width(); ++x) {
-      const unsigned colour = static_cast<unsigned>(x / 8 + y / 4 * 3) % 64;
-      row[3 * x + 0] = static_cast<std::uint8_t>(colour * 8 % 256);
-      row[3 * x + 1] = static_cast<std::uint8_t>(colour * 40 % 256);
-      row[3 * x + 2] = static_cast<std::uint8_t>(colour * 104 % 256);
+      const auto colour = ColourOf(IndexAt(x, y));
+      std::copy(colour.begin(), colour.end(), row + 3 * x);
     }
   }
   return picture;
 }
+
+// The headers of a BMP file with a 40-byte info header, then `table`, then `pixels`.
+std::vector<std::uint8_t> BmpFile(int bits, std::uint32_t compression,
+                                  const std::vector<std::uint8_t>& table,
+                                  const std::vector<std::uint8_t>& pixels) {
+  std::vector<std::uint8_t> out;
+  auto put = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto offset = static_cast<std::uint32_t>(54 + table.size());
+  out.push_back('B');
+  out.push_back('M');
+  put(offset + static_cast<std::uint32_t>(pixels.size()), 4);
+  put(0, 4);
+  put(offset, 4);
+  put(40, 4);
+  put(dravex::kTemplateWidth, 4);
+  put(dravex::kTemplateHeight, 4);
+  put(1, 2);
+  put(static_cast<std::uint32_t>(bits), 2);
+  put(compression, 4);
+  put(static_cast<std::uint32_t>(pixels.size()), 4);
+  put(0, 4);
+  put(0, 4);
+  put(0, 4);  // biClrUsed: the full table for the bit count
+  put(0, 4);
+  out.insert(out.end(), table.begin(), table.end());
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<std::uint8_t> Palette() {
+  std::vector<std::uint8_t> table(256 * 4, 0);
+  for (unsigned c = 0; c < 64; ++c) {
+    const auto colour = ColourOf(c);
+    std::copy(colour.begin(), colour.end(), table.begin() + 4 * c);
+  }
+  return table;
+}
+
+void Write24(const TBitmap& picture, const std::string& path) { picture.SaveToFile(path); }
+
+void Write8(const TBitmap&, const std::string& path) {
+  const int w = dravex::kTemplateWidth, h = dravex::kTemplateHeight;
+  const int stride = static_cast<int>(dravex::RowStride(static_cast<std::uint64_t>(w), 8));
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * h, 0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      pixels[static_cast<std::size_t>((h - 1 - y) * stride + x)] =
+          static_cast<std::uint8_t>(IndexAt(x, y));
+    }
+  }
+  WriteBytes(path, BmpFile(8, 0, Palette(), pixels));
+}
+
+// Runs of equal indices, an end of line after every row, an end of bitmap at the close.
+void WriteRle8(const TBitmap&, const std::string& path) {
+  const int w = dravex::kTemplateWidth, h = dravex::kTemplateHeight;
+  std::vector<std::uint8_t> codes;
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w;) {
+      const unsigned index = IndexAt(x, y);
+      int run = 1;
+      while (x + run < w && run < 255 && IndexAt(x + run, y) == index) ++run;
+      codes.push_back(static_cast<std::uint8_t>(run));
+      codes.push_back(static_cast<std::uint8_t>(index));
+      x += run;
+    }
+    codes.push_back(0);
+    codes.push_back(y == 0 ? 1 : 0);
+  }
+  WriteBytes(path, BmpFile(8, 1, Palette(), codes));
+}
+
+void Write16(const TBitmap&, const std::string& path) {
+  const int w = dravex::kTemplateWidth, h = dravex::kTemplateHeight;
+  const int stride = static_cast<int>(dravex::RowStride(static_cast<std::uint64_t>(w), 16));
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * h, 0);
+  auto five = [](std::uint8_t value) {
+    unsigned v = 0;
+    while (Scale5(v) != value) ++v;
+    return v;
+  };
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const auto c = ColourOf(IndexAt(x, y));
+      const unsigned word = (five(c[2]) << 10) | (five(c[1]) << 5) | five(c[0]);
+      std::uint8_t* p = &pixels[static_cast<std::size_t>((h - 1 - y) * stride + 2 * x)];
+      p[0] = static_cast<std::uint8_t>(word);
+      p[1] = static_cast<std::uint8_t>(word >> 8);
+    }
+  }
+  WriteBytes(path, BmpFile(16, 0, {}, pixels));
+}
+
+// The 24-bit kind comes first: the others are measured against it.
+constexpr TemplateKind kKinds[] = {
+    {"24-bit", Write24, 24},
+    {"8-bit", Write8, 8},
+    {"RLE8", WriteRle8, 8},
+    {"16-bit", Write16, 16},
+};
+constexpr std::size_t kKindCount = sizeof kKinds / sizeof kKinds[0];
 
 struct RunResult {
   double ms = 0;
@@ -204,49 +316,74 @@ int main(int argc, char** argv) {
 
   const long pixel_bytes = static_cast<long>(dravex::RowStride(dravex::kTemplateWidth, 24)) *
                            dravex::kTemplateHeight;
-  const long budget_kib = (pixel_bytes + (1L << 20)) / 1024;
 
   std::printf("dravex vs floor, %d rounds, template %d x %d\n", rounds, dravex::kTemplateWidth,
               dravex::kTemplateHeight);
-  for (const TemplateKind& kind : kKinds) {
-    const std::string name = kind.name;
-    const std::string tmpl = (work / (name + ".bmp")).string();
-    const std::string skin = (work / (name + "-skin")).string();
-    Run({dravex, tmpl, skin});
-    CheckSameSkin(skin, floor_skin);
+  struct Series {
+    std::string tmpl, skin;
+    std::vector<double> ms;
+    long peak_kib = 0;
+  };
+  std::vector<Series> series(kKindCount);
+  for (std::size_t k = 0; k < kKindCount; ++k) {
+    const std::string name = kKinds[k].name;
+    series[k].tmpl = (work / (name + ".bmp")).string();
+    series[k].skin = (work / (name + "-skin")).string();
+    Run({dravex, series[k].tmpl, series[k].skin});
+    CheckSameSkin(series[k].skin, floor_skin);
+  }
 
-    std::vector<double> dravex_ms, floor_ms;
-    long peak_kib = 0, floor_peak_kib = 0;
-    for (int round = 0; round < rounds; ++round) {
-      // Alternating which goes first evens out drift and cache effects between the two.
-      for (int turn = 0; turn < 2; ++turn) {
-        if ((round + turn) % 2 == 0) {
-          const RunResult r = Run({dravex, tmpl, skin});
-          dravex_ms.push_back(r.ms);
-          peak_kib = std::max(peak_kib, r.peak_kib);
-        } else {
-          const RunResult r = Run({floor, floor_template, floor_skin});
-          floor_ms.push_back(r.ms);
-          floor_peak_kib = std::max(floor_peak_kib, r.peak_kib);
-        }
+  // All runs side by side: each round runs the floor and every kind once, the order rotating
+  // from round to round, so that drift and cache effects fall on all of them alike.
+  std::vector<double> floor_ms;
+  long floor_peak_kib = 0;
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t turn = 0; turn <= kKindCount; ++turn) {
+      const std::size_t slot = (turn + static_cast<std::size_t>(round)) % (kKindCount + 1);
+      if (slot == kKindCount) {
+        const RunResult r = Run({floor, floor_template, floor_skin});
+        floor_ms.push_back(r.ms);
+        floor_peak_kib = std::max(floor_peak_kib, r.peak_kib);
+      } else {
+        const RunResult r = Run({dravex, series[slot].tmpl, series[slot].skin});
+        series[slot].ms.push_back(r.ms);
+        series[slot].peak_kib = std::max(series[slot].peak_kib, r.peak_kib);
       }
     }
+  }
 
-    const double ratio = Median(dravex_ms) / Median(floor_ms);
-    const long net_kib = peak_kib - baseline_kib;
+  std::printf("\n  floor            median %7.3f ms  min %7.3f ms  peak RSS %ld KiB\n",
+              Median(floor_ms), Min(floor_ms), floor_peak_kib);
+  std::printf("  baseline RSS     %ld KiB (dravex without arguments, lowest of %d runs)\n",
+              baseline_kib, kBaselineRuns);
+  const double median24 = Median(series[0].ms);
+  for (std::size_t k = 0; k < kKindCount; ++k) {
+    const TemplateKind& kind = kKinds[k];
+    const Series& s = series[k];
+    const double median = Median(s.ms);
     std::printf("\n[%s]\n", kind.name);
-    std::printf("  wall time        median      min\n");
-    std::printf("  dravex         %7.3f ms %7.3f ms\n", Median(dravex_ms), Min(dravex_ms));
-    std::printf("  floor          %7.3f ms %7.3f ms\n", Median(floor_ms), Min(floor_ms));
-    std::printf("  ratio of medians  %.3f (goal <= %.1f)  %s\n", ratio, kTimeGoal,
-                Verdict(ratio <= kTimeGoal));
-    std::printf("  peak RSS dravex   %ld KiB (highest of %d runs; floor %ld KiB)\n", peak_kib,
-                rounds, floor_peak_kib);
-    std::printf("  baseline RSS      %ld KiB (dravex without arguments, lowest of %d runs)\n",
-                baseline_kib, kBaselineRuns);
-    std::printf("  net               %ld KiB\n", net_kib);
-    std::printf("  budget            %ld KiB (%ld pixel bytes + 1 MiB)  %s\n", budget_kib,
-                pixel_bytes, Verdict(net_kib <= budget_kib));
+    std::printf("  dravex           median %7.3f ms  min %7.3f ms\n", median, Min(s.ms));
+    if (k == 0) {
+      const double ratio = median / Median(floor_ms);
+      std::printf("  vs floor         %.3f (goal <= %.1f)  %s\n", ratio, kTimeGoal,
+                  Verdict(ratio <= kTimeGoal));
+    } else {
+      const double ratio = median / median24;
+      std::printf("  vs 24-bit run    %.3f (goal <= %.1f)  %s\n", ratio, kTimeGoal,
+                  Verdict(ratio <= kTimeGoal));
+    }
+    // The 24-bit template is its own converted image; another kind holds its loaded image
+    // and the 24-bit one at once while converting.
+    const long loaded_bytes =
+        k == 0 ? 0
+               : static_cast<long>(dravex::RowStride(dravex::kTemplateWidth,
+                                                     static_cast<std::uint64_t>(kind.loaded_bits))) *
+                     dravex::kTemplateHeight;
+    const long budget_kib = (loaded_bytes + pixel_bytes + (1L << 20)) / 1024;
+    const long net_kib = s.peak_kib - baseline_kib;
+    std::printf("  peak RSS         %ld KiB, net %ld KiB\n", s.peak_kib, net_kib);
+    std::printf("  budget           %ld KiB (%ld loaded + %ld 24-bit bytes + 1 MiB)  %s\n",
+                budget_kib, loaded_bytes, pixel_bytes, Verdict(net_kib <= budget_kib));
   }
 
   fs::remove_all(work);

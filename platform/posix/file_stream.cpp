@@ -26,8 +26,9 @@ bool IsReadOnly(const std::string& path, const struct stat& info) {
 std::string TempNameFor(const std::string& path, unsigned attempt) {
   const std::size_t slash = path.rfind('/');
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, base) + "." + path.substr(base) + ".tmp" +
-         std::to_string(getpid()) + "-" + std::to_string(attempt);
+  static const std::string pid = std::to_string(getpid());  // one process, one pid
+  return path.substr(0, base) + "." + path.substr(base) + ".tmp" + pid + "-" +
+         std::to_string(attempt);
 }
 
 }  // namespace
