@@ -1,0 +1,55 @@
+// Splitting a Windows command line into the program name and arguments.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/command_line_split.h"
+
+namespace dravex {
+namespace {
+
+struct SplitCase {
+  const char* name;
+  std::string line;
+  std::vector<std::string> pieces;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
+
+class SplitCommandLineTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitCommandLineTest, GivesThePieces) {
+  EXPECT_EQ(SplitCommandLine(GetParam().line), GetParam().pieces);
+}
+
+using V = std::vector<std::string>;
+const SplitCase kCases[] = {
+    {"Plain", "dravex.exe t.bmp skin", V{"dravex.exe", "t.bmp", "skin"}},
+    {"RunsOfBlanksAndControls", "  dravex.exe \t t.bmp\x01\x1F\r\nskin  ",
+     V{"dravex.exe", "t.bmp", "skin"}},
+    {"QuotedBlanksBelongToThePiece", "\"c:\\my dir\\dravex.exe\" \"my t.bmp\" skin",
+     V{"c:\\my dir\\dravex.exe", "my t.bmp", "skin"}},
+    {"QuotesInsideAPiece", "x a\"b c\"d e", V{"x", "ab cd", "e"}},
+    {"NoEscapes", "x \"c:\\skins\\\" next", V{"x", "c:\\skins\\", "next"}},
+    {"BackslashQuoteIsNoEscape", "x a\\\"b c", V{"x", "a\\b c"}},
+    {"EmptyQuotedPieceIsNotCounted", "x \"\" t.bmp", V{"x", "t.bmp"}},
+    {"SeveralEmptyPairs", "x \"\"\"\" \"\" t.bmp \"\"", V{"x", "t.bmp"}},
+    {"PairBeforeAPiece", "x \"\"abc", V{"x", "abc"}},
+    {"PairInsideAPiece", "x ab\"\"c", V{"x", "abc"}},
+    {"QuoteRunsToTheEnd", "x \"a b", V{"x", "a b"}},
+    {"LoneQuoteAtTheEnd", "x a \"", V{"x", "a"}},
+    {"TripleQuoteAtTheEnd", "x a \"\"\"", V{"x", "a"}},
+    {"QuotedBlankIsAPiece", "x \" \" y", V{"x", " ", "y"}},
+    {"HighBytesAreCharacters", "x \xE4\xF6 \xFF", V{"x", "\xE4\xF6", "\xFF"}},
+    {"EndsAtNul", std::string("x a\0b", 5), V{"x", "a"}},
+    {"Empty", "", V{}},
+    {"BlanksOnly", " \t ", V{}},
+    {"ProgramOnly", "dravex.exe", V{"dravex.exe"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, SplitCommandLineTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace dravex
