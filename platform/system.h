@@ -29,6 +29,13 @@ std::uintptr_t CodeOffset(std::uintptr_t address);
 // turned into the system's form.
 std::string NativePath(const std::string& path);
 
+// `relative` (in the system's form) inside `folder`.
+std::string JoinPath(const std::string& folder, const std::string& relative);
+
+// Whether the path names an existing folder, or anything at all.
+bool IsFolder(const std::string& path);
+bool PathExists(const std::string& path);
+
 // Creates the last level of the path. Failure (the folder exists, its parent
 // is missing, no right) is not reported.
 void CreateFolder(const std::string& path);

@@ -44,6 +44,20 @@ std::string NativePath(const std::string& path) {
   return native;
 }
 
+std::string JoinPath(const std::string& folder, const std::string& relative) {
+  return folder + "/" + relative;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
 void CreateFolder(const std::string& path) { (void)mkdir(path.c_str(), 0777); }
 
 void SetCurrentFolder(const std::string& path) {

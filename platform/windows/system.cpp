@@ -38,6 +38,19 @@ std::uintptr_t CodeOffset(std::uintptr_t address) {
 // The backslash is the system's own separator.
 std::string NativePath(const std::string& path) { return path; }
 
+std::string JoinPath(const std::string& folder, const std::string& relative) {
+  return folder + "\\" + relative;
+}
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool PathExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 void CreateFolder(const std::string& path) { (void)CreateDirectoryA(path.c_str(), nullptr); }
 
 void SetCurrentFolder(const std::string& path) {

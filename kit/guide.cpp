@@ -1,0 +1,184 @@
+#include "kit/guide.h"
+
+#include <algorithm>
+
+#include "kit/font.h"
+
+namespace dravex::kit {
+
+namespace {
+
+// Hues spread by the golden angle, so neighbours in the table differ. Light
+// colours: every channel between 160 and 245. Integer arithmetic keeps the
+// guide identical on every build.
+Colour Hue(std::size_t index) {
+  const unsigned hue = static_cast<unsigned>((index * 2225u) % 6000u);
+  const unsigned sector = hue / 1000, f = hue % 1000;
+  const unsigned hi = 245, lo = 160;
+  const auto up = static_cast<std::uint8_t>(lo + (hi - lo) * f / 1000);
+  const auto down = static_cast<std::uint8_t>(hi - (hi - lo) * f / 1000);
+  const auto h = static_cast<std::uint8_t>(hi), l = static_cast<std::uint8_t>(lo);
+  switch (sector) {
+    case 0: return {h, up, l};
+    case 1: return {down, h, l};
+    case 2: return {l, h, up};
+    case 3: return {l, down, h};
+    case 4: return {up, l, h};
+    default: return {h, l, down};
+  }
+}
+
+struct Box {
+  int x, y, width, height;
+  bool Overlaps(const LayoutEntry& e) const {
+    return x < e.X + e.Width && e.X < x + width && y < e.Y + e.Height && e.Y < y + height;
+  }
+};
+
+// The name in lines of at most `columns` characters, broken after "_";
+// empty when a part between two breaks is itself too long.
+std::vector<std::string> Wrap(std::string_view name, std::size_t columns) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!name.empty()) {
+    const std::size_t cut = name.find('_');
+    const std::size_t length = cut == std::string_view::npos ? name.size() : cut + 1;
+    const std::string_view part = name.substr(0, length);
+    name.remove_prefix(length);
+    if (line.size() + part.size() <= columns) {
+      line += part;
+      continue;
+    }
+    if (part.size() > columns) return {};
+    if (!line.empty()) lines.push_back(line);
+    line = std::string(part);
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+Colour GuideFill(std::size_t index) { return Hue(index); }
+
+Colour GuideOutline(std::size_t index) {
+  const Colour fill = Hue(index);
+  return {static_cast<std::uint8_t>(fill.r * 3 / 5), static_cast<std::uint8_t>(fill.g * 3 / 5),
+          static_cast<std::uint8_t>(fill.b * 3 / 5)};
+}
+
+std::string_view FileNameOf(const LayoutEntry& entry) {
+  const std::string_view name = entry.Name;
+  const std::size_t slash = name.rfind('\\');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+bool Contains(const LayoutEntry& outer, const LayoutEntry& inner) {
+  return inner.X >= outer.X && inner.Y >= outer.Y &&
+         inner.X + inner.Width <= outer.X + outer.Width &&
+         inner.Y + inner.Height <= outer.Y + outer.Height &&
+         inner.Width * inner.Height < outer.Width * outer.Height;
+}
+
+const std::vector<std::size_t>& PaintOrder() {
+  static const std::vector<std::size_t> order = [] {
+    std::vector<std::size_t> indices(SkinLayout.size());
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
+    // Larger first: a container is always larger than what it holds.
+    std::stable_sort(indices.begin(), indices.end(), [](std::size_t a, std::size_t b) {
+      return SkinLayout[a].Width * SkinLayout[a].Height >
+             SkinLayout[b].Width * SkinLayout[b].Height;
+    });
+    return indices;
+  }();
+  return order;
+}
+
+std::optional<std::vector<LabelLine>> GuideLabel(std::size_t index) {
+  const LayoutEntry& e = SkinLayout[index];
+  const int inner_width = e.Width - 2, inner_height = e.Height - 2;  // inside the outline
+  if (inner_width < kGlyphWidth || inner_height < kGlyphHeight) return std::nullopt;
+  const std::vector<std::string> lines =
+      Wrap(FileNameOf(e), static_cast<std::size_t>((inner_width + 1) / kCellWidth));
+  const int block_height = static_cast<int>(lines.size()) * kCellHeight - 1;
+  if (lines.empty() || block_height > inner_height) return std::nullopt;
+  std::size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  const int block_width = static_cast<int>(longest) * kCellWidth - 1;
+
+  // The pieces painted after this one, which would cover its label.
+  const std::vector<std::size_t>& order = PaintOrder();
+  const auto self = std::find(order.begin(), order.end(), index);
+  auto covered = [&](const Box& box) {
+    return std::any_of(self + 1, order.end(),
+                       [&](std::size_t later) { return box.Overlaps(SkinLayout[later]); });
+  };
+  // The middle first, then the corners and edges of the inside.
+  const int left = e.X + 1, top = e.Y + 1;
+  const int free_x = inner_width - block_width, free_y = inner_height - block_height;
+  const std::pair<int, int> places[] = {{free_x / 2, free_y / 2}, {0, 0},      {free_x, 0},
+                                        {0, free_y},              {free_x, free_y},
+                                        {free_x / 2, 0},          {free_x / 2, free_y}};
+  for (const auto& [dx, dy] : places) {
+    const Box box{left + dx, top + dy, block_width, block_height};
+    if (covered(box)) continue;
+    std::vector<LabelLine> placed;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const int line_width = static_cast<int>(lines[i].size()) * kCellWidth - 1;
+      placed.push_back({box.x + (block_width - line_width) / 2,
+                        box.y + static_cast<int>(i) * kCellHeight, lines[i]});
+    }
+    return placed;
+  }
+  return std::nullopt;
+}
+
+Colour PixelAt(const TBitmap& image, int x, int y) {
+  const std::uint8_t* p = image.ScanLine(y) + 3 * x;
+  return {p[2], p[1], p[0]};
+}
+
+void SetPixel(TBitmap& image, int x, int y, Colour colour) {
+  std::uint8_t* p = image.ScanLine(y) + 3 * x;
+  p[0] = colour.b, p[1] = colour.g, p[2] = colour.r;
+}
+
+TBitmap RenderGuide() {
+  TBitmap guide;
+  guide.SetPixelFormat(TPixelFormat::pf24bit);
+  guide.SetWidth(kTemplateWidth);
+  guide.SetHeight(kTemplateHeight);
+  for (int y = 0; y < kTemplateHeight; ++y) {
+    for (int x = 0; x < kTemplateWidth; ++x) SetPixel(guide, x, y, kGuideBackground);
+  }
+  for (std::size_t index : PaintOrder()) {
+    const LayoutEntry& e = SkinLayout[index];
+    const Colour fill = GuideFill(index), edge = GuideOutline(index);
+    for (int y = e.Y; y < e.Y + e.Height; ++y) {
+      for (int x = e.X; x < e.X + e.Width; ++x) {
+        const bool border =
+            x == e.X || y == e.Y || x == e.X + e.Width - 1 || y == e.Y + e.Height - 1;
+        SetPixel(guide, x, y, border ? edge : fill);
+      }
+    }
+    const auto label = GuideLabel(index);
+    if (!label) continue;
+    for (const LabelLine& line : *label) {
+      for (std::size_t c = 0; c < line.text.size(); ++c) {
+        const Glyph* glyph = GlyphOf(line.text[c]);
+        if (glyph == nullptr) continue;
+        for (int gy = 0; gy < kGlyphHeight; ++gy) {
+          for (int gx = 0; gx < kGlyphWidth; ++gx) {
+            if (GlyphPixel(*glyph, gx, gy)) {
+              SetPixel(guide, line.x + static_cast<int>(c) * kCellWidth + gx, line.y + gy,
+                       kGuideText);
+            }
+          }
+        }
+      }
+    }
+  }
+  return guide;
+}
+
+}  // namespace dravex::kit

@@ -1,0 +1,58 @@
+// The guide template: every piece of the layout filled with a light colour
+// of its own, outlined one pixel inside its edge in a darker shade and
+// labelled with its file name, on a neutral grey.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/layout.h"
+#include "bitmap/bitmap.h"
+
+namespace dravex::kit {
+
+struct Colour {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Colour&) const = default;
+};
+
+inline constexpr Colour kGuideBackground{128, 128, 128};
+inline constexpr Colour kGuideText{0, 0, 0};
+
+// The colours of entry `index` of SkinLayout.
+Colour GuideFill(std::size_t index);
+Colour GuideOutline(std::size_t index);
+
+// The piece's file name without its folder.
+std::string_view FileNameOf(const LayoutEntry& entry);
+
+// Whether `outer` holds every pixel of `inner` and is larger.
+bool Contains(const LayoutEntry& outer, const LayoutEntry& inner);
+
+// The entries in the order the guide paints them: each container before the
+// pieces inside it, so that all of them stay visible.
+const std::vector<std::size_t>& PaintOrder();
+
+// One line of a label: where its first glyph's top-left pixel lies.
+struct LabelLine {
+  int x = 0, y = 0;
+  std::string text;
+};
+
+// Where the guide writes the name of entry `index`: inside the outline, in
+// lines broken after "_" where one line is too long, at a place no piece
+// painted later covers. None where the name does not fit.
+std::optional<std::vector<LabelLine>> GuideLabel(std::size_t index);
+
+// The 667 x 1089 24-bit guide.
+TBitmap RenderGuide();
+
+// Pixel access on a 24-bit image, (0, 0) being the top-left pixel.
+Colour PixelAt(const TBitmap& image, int x, int y);
+void SetPixel(TBitmap& image, int x, int y, Colour colour);
+
+}  // namespace dravex::kit

@@ -1,0 +1,89 @@
+// dravex-kit: what the cutter cannot do for a skin author.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "kit/commands.h"
+#include "platform/command_line.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: dravex-kit COMMAND ARGUMENTS\n"
+    "\n"
+    "  guide OUT.bmp           write a guide template: every piece's rectangle in a\n"
+    "                          colour of its own, outlined and labelled\n"
+    "  pack SKINDIR OUT.bmp    paint the pieces of an existing skin into a template\n"
+    "  check TEMPLATE          say what a dravex run would make of a template\n"
+    "\n"
+    "'dravex-kit COMMAND --help' tells more about a command.\n";
+
+constexpr const char* kGuideHelp =
+    "Usage: dravex-kit guide OUT.bmp\n"
+    "\n"
+    "Writes a 667 x 1089 24-bit template in which every piece's rectangle is\n"
+    "filled with a light colour of its own, outlined one pixel inside its edge\n"
+    "and labelled with its file name where the name fits. Pieces that lie inside\n"
+    "another (the base window's buttons and title bar, the dialog's parts) are\n"
+    "drawn over it. Paint over it and cut it with dravex.\n"
+    "\n"
+    "Exit status: 0 written, 1 not written.\n";
+
+constexpr const char* kPackHelp =
+    "Usage: dravex-kit pack SKINDIR OUT.bmp\n"
+    "\n"
+    "Reads the 198 files of an existing skin folder (any BMP kind dravex reads)\n"
+    "and paints them into a new 667 x 1089 24-bit template, guide-coloured where\n"
+    "a piece is missing. Pieces inside another are painted first and their\n"
+    "container last, so the container's pixels win, as dravex takes them. Every\n"
+    "problem is one line on standard error: a missing file, a file of the wrong\n"
+    "size or kind (skipped), a piece that differs from its container, the two\n"
+    "pieces of the same rectangle (btn_resize, dialog_resize) disagreeing. The\n"
+    "template is written all the same.\n"
+    "\n"
+    "Exit status: 0 written without problems, 2 written with problems,\n"
+    "1 nothing written.\n";
+
+constexpr const char* kCheckHelp =
+    "Usage: dravex-kit check TEMPLATE\n"
+    "\n"
+    "Loads the template exactly as dravex does and says its kind, its size,\n"
+    "whether every piece lies inside it, and where a dravex run would stop and\n"
+    "why.\n"
+    "\n"
+    "Exit status: 0 a dravex run would complete, 1 it would not.\n";
+
+int Usage(const char* text, int code) {
+  (code == 0 ? std::cout : std::cerr) << text;
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace dravex::kit;
+  dravex::PrepareProcess();
+  const std::vector<std::string> args = dravex::CommandLineArguments(argc, argv);
+  if (args.empty()) return Usage(kUsage, kExitUsage);
+  const std::string& command = args[0];
+  const bool help = args.size() >= 2 && (args[1] == "--help" || args[1] == "-h");
+  if (command == "--help" || command == "-h" || command == "help") return Usage(kUsage, kExitOk);
+  if (command == "guide") {
+    if (help) return Usage(kGuideHelp, kExitOk);
+    if (args.size() != 2) return Usage(kGuideHelp, kExitUsage);
+    return Guide(args[1], std::cerr);
+  }
+  if (command == "pack") {
+    if (help) return Usage(kPackHelp, kExitOk);
+    if (args.size() != 3) return Usage(kPackHelp, kExitUsage);
+    return Pack(args[1], args[2], std::cerr);
+  }
+  if (command == "check") {
+    if (help) return Usage(kCheckHelp, kExitOk);
+    if (args.size() != 2) return Usage(kCheckHelp, kExitUsage);
+    return Check(args[1], std::cout);
+  }
+  std::cerr << "dravex-kit: unknown command '" << command << "'\n\n";
+  return Usage(kUsage, kExitUsage);
+}
