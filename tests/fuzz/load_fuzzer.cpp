@@ -1,0 +1,85 @@
+// The loader's fuzz target: arbitrary bytes are loaded as a template and
+// converted to 24 bits, and every row of the result is read whole, so that a
+// sanitizer sees any row that is not really there. Refusing the bytes with
+// one of the tool's own errors is a fine outcome; any other exception, a
+// crash, a leak or undefined behaviour is a finding.
+//
+// Built with -fsanitize=fuzzer this is the libFuzzer target. Built with
+// DRAVEX_FUZZ_REPLAY (any compiler) it gets a main of its own that runs the
+// target once on every file named, so that a build without libFuzzer can
+// replay the seed corpus and any reproducer.
+#include <cstddef>
+#include <cstdint>
+
+#include "bitmap/bitmap.h"
+#include "platform/errors.h"
+#include "platform/stream.h"
+
+namespace {
+
+// Folding every byte into a value that is stored where the compiler cannot
+// drop it keeps the reads of the rows from being optimised away.
+volatile std::uint8_t g_sink;
+
+// A broken promise of the image's own interface: a finding, made visible as
+// a crash so that libFuzzer keeps the input.
+void Check(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+// Every row of a loaded image, read whole. Nothing here may fail: an
+// exception escaping from it ends the run as a finding.
+void ReadEveryRow(const dravex::TBitmap& image) {
+  if (image.Empty()) {
+    Check(image.Width() == 0 && image.Height() == 0);
+    return;
+  }
+  Check(image.Width() > 0 && image.Height() > 0);
+  Check(image.PixelFormat() == dravex::TPixelFormat::pf24bit);
+  Check(image.Stride() == dravex::RowStride(static_cast<std::uint64_t>(image.Width()), 24));
+  const std::size_t row_bytes = static_cast<std::size_t>(image.Width()) * 3;
+  std::uint8_t fold = 0;
+  for (std::int32_t row = 0; row < image.Height(); ++row) {
+    const std::uint8_t* line = image.ScanLine(row);
+    for (std::size_t i = 0; i < row_bytes; ++i) fold = static_cast<std::uint8_t>(fold ^ line[i]);
+  }
+  g_sink = fold;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  dravex::TBitmap image;
+  try {
+    dravex::TMemoryStream stream(data, size);
+    image.LoadFromStream(stream);
+    image.SetPixelFormat(dravex::TPixelFormat::pf24bit);
+  } catch (const dravex::Exception&) {
+    // The tool reports these to the user: refusing bad bytes is correct.
+    return 0;
+  }
+  ReadEveryRow(image);
+  return 0;
+}
+
+#ifdef DRAVEX_FUZZ_REPLAY
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::ifstream in(argv[i], std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "cannot read %s\n", argv[i]);
+      return 2;
+    }
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  }
+  std::printf("replayed %d inputs\n", argc - 1);
+  return 0;
+}
+#endif
