@@ -309,6 +309,16 @@ TEST_F(ToolRun, BrokenTemplatesTouchNothing) {
 }
 
 TEST_F(ToolRun, AbsurdHeaderIsRefusedWithoutAllocating) {
+  // AddressSanitizer reserves terabytes of shadow address space when the tool
+  // starts, so under any address-space ceiling the sanitized tool cannot run
+  // at all, whatever the template.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space ceiling stops an AddressSanitizer build at start-up";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "an address-space ceiling stops an AddressSanitizer build at start-up";
+#endif
+#endif
   BmpFields huge;
   huge.width = 60000;
   huge.height = -60000;
