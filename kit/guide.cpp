@@ -154,10 +154,12 @@ TBitmap RenderGuide() {
   for (std::size_t index : PaintOrder()) {
     const LayoutEntry& e = SkinLayout[index];
     const Colour fill = GuideFill(index), edge = GuideOutline(index);
+    // Pieces one or two pixels thin have no inside: they are all fill.
+    const bool outlined = e.Width >= 3 && e.Height >= 3;
     for (int y = e.Y; y < e.Y + e.Height; ++y) {
       for (int x = e.X; x < e.X + e.Width; ++x) {
-        const bool border =
-            x == e.X || y == e.Y || x == e.X + e.Width - 1 || y == e.Y + e.Height - 1;
+        const bool border = outlined && (x == e.X || y == e.Y || x == e.X + e.Width - 1 ||
+                                         y == e.Y + e.Height - 1);
         SetPixel(guide, x, y, border ? edge : fill);
       }
     }

@@ -1,6 +1,7 @@
 // The guide template: every piece of the layout filled with a light colour
-// of its own, outlined one pixel inside its edge in a darker shade and
-// labelled with its file name, on a neutral grey.
+// of its own, outlined one pixel inside its edge in a darker shade (pieces
+// under 3 pixels thin are all fill) and labelled with its file name, on a
+// neutral grey.
 #pragma once
 
 #include <cstddef>

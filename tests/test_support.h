@@ -31,6 +31,15 @@ Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);
 bool Exists(const std::string& path);
 
+// Runs a program (argv[0] is its path) with the given arguments, from `cwd`
+// when set, and collects what it writes and how it ends; a death by signal
+// shows as exit code 1000 + the signal.
+struct ProcessResult {
+  int exit_code = -1;
+  std::string out, err;
+};
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& cwd = "");
+
 // The fields of a BMP file as a test wants them; every byte of the file
 // follows from them, including deliberately wrong ones.
 struct BmpFields {

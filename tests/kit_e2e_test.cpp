@@ -1,0 +1,253 @@
+// Runs of the built dravex-kit beside the built dravex: round trips between
+// templates and skins, every problem pack reports, and check agreeing with
+// what dravex really does.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/layout.h"
+#include "kit/guide.h"
+#include "tests/test_support.h"
+
+namespace dravex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+ProcessResult Kit(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), DRAVEX_KIT_EXE);
+  return RunProcess(arguments);
+}
+ProcessResult Cut(const std::string& template_path, const std::string& skin) {
+  return RunProcess({DRAVEX_EXE, template_path, skin});
+}
+
+std::string PieceFile(const std::string& skin, const LayoutEntry& entry) {
+  std::string name = entry.Name;
+  for (char& c : name) c = c == '\\' ? '/' : c;
+  return skin + "/" + name + ".bmp";
+}
+
+std::set<std::string> Lines(const std::string& text) {
+  std::set<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.insert(line);
+  return lines;
+}
+
+// A 24-bit picture decoded by the library, for pixel comparisons.
+TBitmap LoadPicture(const std::string& path) {
+  TBitmap picture;
+  picture.LoadFromFile(path);
+  picture.SetPixelFormat(TPixelFormat::pf24bit);
+  return picture;
+}
+
+class KitRun : public ::testing::Test {
+ protected:
+  // The skin dravex cuts from a template whose every pixel tells its place:
+  // consistent by construction.
+  std::string CutSkin(const std::string& name = "skin") {
+    const std::string template_path = dir_ / (name + ".bmp");
+    WriteFile(template_path, Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
+    EXPECT_EQ(Cut(template_path, dir_ / name).exit_code, 0);
+    return dir_ / name;
+  }
+  TempDir dir_;
+};
+
+TEST_F(KitRun, UsageAndHelp) {
+  EXPECT_EQ(Kit({}).exit_code, 64);
+  EXPECT_EQ(Kit({"frobnicate"}).exit_code, 64);
+  EXPECT_EQ(Kit({"pack", "only-one"}).exit_code, 64);
+  for (const char* command : {"guide", "pack", "check"}) {
+    const ProcessResult help = Kit({command, "--help"});
+    EXPECT_EQ(help.exit_code, 0) << command;
+    EXPECT_EQ(help.out.find(std::string("Usage: dravex-kit ") + command), 0u) << help.out;
+  }
+  EXPECT_EQ(Kit({"--help"}).exit_code, 0);
+}
+
+TEST_F(KitRun, GuideIsTheBundledExample) {
+  ASSERT_EQ(Kit({"guide", dir_ / "guide.bmp"}).exit_code, 0);
+  EXPECT_EQ(ReadFile(dir_ / "guide.bmp"), ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
+  EXPECT_EQ(Kit({"guide", dir_ / "missing/guide.bmp"}).exit_code, 1);
+}
+
+// Packing a consistent skin and cutting the result gives the skin back, byte
+// for byte; cutting a template and packing the pieces gives back every pixel
+// some piece covers, and the guide's elsewhere.
+TEST_F(KitRun, RoundTripsBothWays) {
+  const std::string skin = CutSkin();
+  const ProcessResult pack = Kit({"pack", skin, dir_ / "packed.bmp"});
+  EXPECT_EQ(pack.exit_code, 0) << pack.err;
+  EXPECT_EQ(pack.err, "");
+  ASSERT_EQ(Cut(dir_ / "packed.bmp", dir_ / "again").exit_code, 0);
+  for (const LayoutEntry& e : SkinLayout) {
+    ASSERT_EQ(ReadFile(PieceFile(dir_ / "again", e)), ReadFile(PieceFile(skin, e))) << e.Name;
+  }
+
+  const TBitmap packed = LoadPicture(dir_ / "packed.bmp");
+  const TBitmap guide = kit::RenderGuide();
+  for (int y = 0; y < kTemplateHeight; ++y) {
+    for (int x = 0; x < kTemplateWidth; ++x) {
+      const bool covered = std::any_of(SkinLayout.begin(), SkinLayout.end(), [&](const LayoutEntry& e) {
+        return x >= e.X && x < e.X + e.Width && y >= e.Y && y < e.Y + e.Height;
+      });
+      const Rgb want = covered ? PositionColour(x, y)
+                               : Rgb{kit::PixelAt(guide, x, y).r, kit::PixelAt(guide, x, y).g,
+                                     kit::PixelAt(guide, x, y).b};
+      const kit::Colour got = kit::PixelAt(packed, x, y);
+      ASSERT_EQ((Rgb{got.r, got.g, got.b}), want) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(KitRun, PackReadsEveryKindOfPieceFile) {
+  const std::string skin = CutSkin();
+  // btn_back as an 8-bit file of the same pixels' first colour: a flat piece.
+  BmpFields flat;
+  flat.width = 42;
+  flat.height = 20;
+  flat.bit_count = 8;
+  flat.clr_used = 1;
+  flat.colour_table = {10, 20, 30, 0};
+  flat.pixels = Bytes(44 * 20, 0);
+  WriteFile(skin + "/btn_back.bmp", BuildBmp(flat));
+  ASSERT_EQ(Kit({"pack", skin, dir_ / "packed.bmp"}).exit_code, 0);
+  const TBitmap packed = LoadPicture(dir_ / "packed.bmp");
+  EXPECT_EQ(kit::PixelAt(packed, 282, 779), (kit::Colour{30, 20, 10}));
+}
+
+TEST_F(KitRun, EveryProblemIsOneLineAndTheTemplateIsWrittenAllTheSame) {
+  const std::string skin = CutSkin();
+  fs::remove(skin + "/btn_ok.bmp");
+  WriteFile(skin + "/shop.bmp", Bmp24(10, 10, PositionColour));            // wrong size
+  WriteFile(skin + "/colorchip.bmp", {'n', 'o', 't', ' ', 'b', 'm', 'p'});  // no BMP at all
+  BmpFields png;
+  png.width = 11;
+  png.height = 11;
+  png.compression = 5;
+  png.pixels = Bytes(16, 0);
+  WriteFile(skin + "/basic_interface/arw_up.bmp", BuildBmp(png));  // a refused kind
+  // A button inside the base window, and the second of the identical pair,
+  // painted apart from their containers.
+  WriteFile(skin + "/basic_interface/btn_status_off.bmp",
+            Bmp24(30, 20, [](int, int) { return Rgb{1, 2, 3}; }));
+  Bytes twin = ReadFile(skin + "/basic_interface/dialog_resize.bmp");
+  twin[54] ^= 0xFF;
+  WriteFile(skin + "/basic_interface/dialog_resize.bmp", twin);
+
+  const ProcessResult pack = Kit({"pack", skin, dir_ / "packed.bmp"});
+  EXPECT_EQ(pack.exit_code, 2);
+  EXPECT_EQ(Lines(pack.err),
+            (std::set<std::string>{
+                "btn_ok.bmp: missing",
+                "shop.bmp: 10 x 10 pixels, the piece is 24 x 24, skipped",
+                "colorchip.bmp: not a readable BMP file (EReadError: Stream read error), skipped",
+                "basic_interface/arw_up.bmp: not a readable BMP file (EInvalidGraphic: Bitmap "
+                "image is not valid), skipped",
+                "basic_interface/btn_status_off.bmp: differs from basic_interface/basewin_bg.bmp "
+                "in 600 pixels; the pixels of basic_interface/basewin_bg.bmp are used",
+                "btn_resize.bmp and basic_interface/dialog_resize.bmp differ in 1 pixels; the "
+                "pixels of btn_resize.bmp are used",
+            }));
+  // Written all the same: the containers' pixels, the guide where a piece is
+  // missing.
+  const TBitmap packed = LoadPicture(dir_ / "packed.bmp");
+  const Rgb status = PositionColour(207, 678);
+  EXPECT_EQ(kit::PixelAt(packed, 207, 678), (kit::Colour{status.r, status.g, status.b}));
+  EXPECT_EQ(kit::PixelAt(packed, 300, 870), kit::GuideFill(19));  // inside btn_ok (entry 20)
+}
+
+TEST_F(KitRun, PackWritesNothingWithoutASkinFolderOrAPlaceToWrite) {
+  const ProcessResult no_skin = Kit({"pack", dir_ / "none", dir_ / "packed.bmp"});
+  EXPECT_EQ(no_skin.exit_code, 1);
+  EXPECT_NE(no_skin.err.find("is not a folder"), std::string::npos) << no_skin.err;
+  EXPECT_FALSE(Exists(dir_ / "packed.bmp"));
+  const std::string skin = CutSkin();
+  EXPECT_EQ(Kit({"pack", skin, dir_ / "missing/packed.bmp"}).exit_code, 1);
+}
+
+// check says what dravex then does: whether it completes, and if not, at
+// which entry it stops and why.
+TEST_F(KitRun, CheckAgreesWithWhatDravexDoes) {
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  BmpFields png;
+  png.compression = 5;
+  png.pixels = Bytes(16, 0);
+  BmpFields eight;
+  eight.width = kTemplateWidth;
+  eight.height = kTemplateHeight;
+  eight.bit_count = 8;
+  eight.colour_table = Bytes(1024, 0x40);
+  const Case cases[] = {
+      {"complete", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour)},
+      {"8-bit", BuildBmp(eight)},
+      {"larger", Bmp24(700, 1100, PositionColour)},
+      {"1050 rows", Bmp24(kTemplateWidth, 1050, PositionColour)},
+      {"1070 rows", Bmp24(kTemplateWidth, 1070, PositionColour)},
+      {"600 columns", Bmp24(600, kTemplateHeight, PositionColour)},
+      {"tiny", Bmp24(5, 5, PositionColour)},
+      {"refused kind", BuildBmp(png)},
+      {"empty", {}},
+      {"cut short", {'B', 'M', 0, 0}},
+  };
+  const std::regex stop("dravex would stop at entry ([0-9]+), .*, after writing ([0-9]+) pieces: "
+                        "(E[A-Za-z]+): (.*)");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "t.bmp", c.file);
+    const ProcessResult check = Kit({"check", dir / "t.bmp"});
+    const ProcessResult run = Cut(dir / "t.bmp", dir / "skin");
+    EXPECT_EQ(check.exit_code, run.exit_code == 0 ? 0 : 1) << check.out;
+    std::size_t written = 0;
+    for (const LayoutEntry& e : SkinLayout) written += Exists(PieceFile(dir / "skin", e)) ? 1 : 0;
+    std::smatch match;
+    if (run.exit_code == 0) {
+      EXPECT_NE(check.out.find("dravex would write all 198 pieces\n"), std::string::npos);
+      EXPECT_NE(check.out.find("pieces: all 198 lie inside the template\n"), std::string::npos);
+    } else if (std::regex_search(check.out, match, stop)) {
+      EXPECT_EQ(std::stoul(match[2].str()), written);
+      EXPECT_EQ(std::stoul(match[1].str()), written + 1);
+      // The same error as the run's report.
+      EXPECT_NE(run.out.find("Exception " + match[3].str() + " "), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("\n" + match[4].str()), std::string::npos) << run.out;
+    } else {
+      EXPECT_NE(check.out.find("dravex would stop before the first piece, writing nothing: "),
+                std::string::npos)
+          << check.out;
+      EXPECT_FALSE(Exists(dir / "skin"));
+    }
+  }
+}
+
+TEST_F(KitRun, CheckNamesTheKindAndSize) {
+  BmpFields f;
+  f.width = 700;
+  f.height = -1100;
+  f.bit_count = 16;
+  f.compression = 3;
+  f.mask_block = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
+  WriteFile(dir_ / "t.bmp", BuildBmp(f));
+  const ProcessResult check = Kit({"check", dir_ / "t.bmp"});
+  EXPECT_EQ(check.exit_code, 0);
+  EXPECT_NE(check.out.find("kind: 16-bit with channel masks red F800, green 7E0, blue 1F, rows "
+                           "stored top row first\n"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("size: 700 x 1100 pixels\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dravex::test
