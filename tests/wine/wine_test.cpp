@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 // Why the cases cannot run here, or "" when they can.
 std::string MissingForWine() {
   if (!DRAVEX_HAVE_WINDOWS_BUILD) {
-    return "dravex.exe is not built: the mingw-w64 cross compiler is missing "
-           "(Debian package g++-mingw-w64-x86-64)";
+    return "dravex.exe is not built here: that needs the mingw-w64 cross compiler "
+           "(Debian package g++-mingw-w64-x86-64) and DRAVEX_CROSS_BUILD_WINDOWS on";
   }
   if (std::string(DRAVEX_WINE).empty()) return "wine is not installed (Debian package wine)";
   return "";

@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 
 TEST(WindowsRelease, ZipHoldsTheExeTheExampleAndTheReadMe) {
   if (!DRAVEX_HAVE_WINDOWS_BUILD) {
-    GTEST_SKIP() << "Windows tests skipped: dravex.exe is not built: the mingw-w64 cross "
-                    "compiler is missing (Debian package g++-mingw-w64-x86-64)";
+    GTEST_SKIP() << "Windows tests skipped: dravex.exe is not built here: that needs the "
+                    "mingw-w64 cross compiler (Debian package g++-mingw-w64-x86-64) and "
+                    "DRAVEX_CROSS_BUILD_WINDOWS on";
   }
   ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
   TempDir dir;
