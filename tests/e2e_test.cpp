@@ -26,18 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out;
-};
+using RunResult = ProcessResult;
 
-struct RunOptions {
-  std::string cwd;
+struct RunOptions : ProcessOptions {
   std::string exe = DRAVEX_EXE;
-  std::optional<rlim_t> file_size_limit;
-  std::optional<rlim_t> address_space_limit;
-  bool close_stdout = false;
-  bool stdout_full = false;
 };
 
 RunOptions InFolder(const std::string& cwd) {
@@ -52,70 +44,29 @@ RunOptions AsExe(const std::string& exe) {
 }
 RunOptions StdoutClosed() {
   RunOptions o;
-  o.close_stdout = true;
+  o.stdout_mode = ProcessOptions::Stdout::kClosed;
   return o;
 }
 RunOptions StdoutFull() {
   RunOptions o;
-  o.stdout_full = true;
+  o.stdout_mode = ProcessOptions::Stdout::kFull;
   return o;
 }
-RunOptions FileSizeLimit(rlim_t bytes) {
+RunOptions FileSizeLimit(std::uint64_t bytes) {
   RunOptions o;
   o.file_size_limit = bytes;
   return o;
 }
-RunOptions AddressSpaceLimit(rlim_t bytes) {
+RunOptions AddressSpaceLimit(std::uint64_t bytes) {
   RunOptions o;
   o.address_space_limit = bytes;
   return o;
 }
 
-// Starts the tool with exactly these arguments and collects its standard
-// output and exit code.
-RunResult RunTool(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
-    if (options.close_stdout) {
-      close(STDOUT_FILENO);
-    } else if (options.stdout_full) {
-      const int full = open("/dev/full", O_WRONLY);
-      dup2(full, STDOUT_FILENO);
-    } else {
-      dup2(pipe_fds[1], STDOUT_FILENO);
-    }
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    if (options.file_size_limit) {
-      const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (options.address_space_limit) {
-      const rlimit limit{*options.address_space_limit, *options.address_space_limit};
-      setrlimit(RLIMIT_AS, &limit);
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(options.exe.c_str()));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(options.exe.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  RunResult result;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-    result.out.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  // A death by signal is never an acceptable ending: make it visible.
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  return result;
+// Starts the tool with exactly these arguments.
+RunResult RunTool(std::vector<std::string> arguments, const RunOptions& options = {}) {
+  arguments.insert(arguments.begin(), options.exe);
+  return RunProcess(arguments, options);
 }
 
 std::string ExeName() { return fs::path(DRAVEX_EXE).filename().string(); }
@@ -132,13 +83,6 @@ void ExpectReport(const RunResult& run, const std::string& kind, const std::stri
   EXPECT_EQ(rest.substr(8), ".\n" + second_line + "\r\n");
 }
 
-// The native path of an entry's file inside a skin folder.
-std::string PieceFile(const std::string& skin, const LayoutEntry& entry) {
-  std::string name = entry.Name;
-  for (char& c : name) c = c == '\\' ? '/' : c;
-  return skin + "/" + name + ".bmp";
-}
-
 std::set<std::string> Listing(const std::string& folder) {
   std::set<std::string> names;
   if (!fs::exists(folder)) return names;
@@ -153,7 +97,7 @@ std::set<std::string> Listing(const std::string& folder) {
 void ExpectPiecesUpTo(const std::string& skin, std::size_t first_missing, const PixelFn& picture) {
   for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
     const LayoutEntry& e = SkinLayout[i];
-    const std::string file = PieceFile(skin, e);
+    const std::string file = PieceFile(skin, e.Name);
     if (i + 1 < first_missing) {
       ASSERT_TRUE(Exists(file)) << file;
       ASSERT_EQ(ReadFile(file), ExpectedCutout(picture, e.X, e.Y, e.Width, e.Height)) << file;
@@ -325,7 +269,7 @@ TEST_F(ToolRun, AbsurdHeaderIsRefusedWithoutAllocating) {
   WriteFile(dir_ / "t.bmp", BuildBmp(huge));
   // Under an address-space ceiling an attempt to allocate the declared 10 GB
   // would end as "out of resources" instead.
-  ExpectReport(RunTool({dir_ / "t.bmp", Skin()}, AddressSpaceLimit(rlim_t{512} << 20)),
+  ExpectReport(RunTool({dir_ / "t.bmp", Skin()}, AddressSpaceLimit(std::uint64_t{512} << 20)),
                "EInvalidGraphic", "Bitmap image is not valid.");
   EXPECT_FALSE(Exists(Skin()));
 }
@@ -369,7 +313,7 @@ TEST_F(ToolRun, ReadOnlyCutoutStopsTheRunAndStaysAsItWas) {
   for (const Case& c : {Case{7, "btn_cancel.bmp"}, Case{75, "basic_interface/arw_up.bmp"}}) {
     TempDir dir;
     fs::create_directories(dir / "skin/basic_interface");
-    const std::string file = PieceFile(dir / "skin", SkinLayout[c.entry - 1]);
+    const std::string file = PieceFile(dir / "skin", SkinLayout[c.entry - 1].Name);
     const Bytes old(123, 0x77);
     WriteFile(file, old);
     chmod(file.c_str(), 0444);
@@ -378,9 +322,9 @@ TEST_F(ToolRun, ReadOnlyCutoutStopsTheRunAndStaysAsItWas) {
                  "Cannot create file " + c.shown + ".");
     EXPECT_EQ(ReadFile(file), old);
     for (std::size_t i = 0; i + 1 < c.entry; ++i) {
-      EXPECT_TRUE(Exists(PieceFile(dir / "skin", SkinLayout[i])));
+      EXPECT_TRUE(Exists(PieceFile(dir / "skin", SkinLayout[i].Name)));
     }
-    EXPECT_FALSE(Exists(PieceFile(dir / "skin", SkinLayout[c.entry])));
+    EXPECT_FALSE(Exists(PieceFile(dir / "skin", SkinLayout[c.entry].Name)));
   }
 }
 

@@ -28,12 +28,6 @@ ProcessResult Cut(const std::string& template_path, const std::string& skin) {
   return RunProcess({DRAVEX_EXE, template_path, skin});
 }
 
-std::string PieceFile(const std::string& skin, const LayoutEntry& entry) {
-  std::string name = entry.Name;
-  for (char& c : name) c = c == '\\' ? '/' : c;
-  return skin + "/" + name + ".bmp";
-}
-
 std::set<std::string> Lines(const std::string& text) {
   std::set<std::string> lines;
   std::istringstream in(text);
@@ -90,7 +84,7 @@ TEST_F(KitRun, RoundTripsBothWays) {
   EXPECT_EQ(pack.err, "");
   ASSERT_EQ(Cut(dir_ / "packed.bmp", dir_ / "again").exit_code, 0);
   for (const LayoutEntry& e : SkinLayout) {
-    ASSERT_EQ(ReadFile(PieceFile(dir_ / "again", e)), ReadFile(PieceFile(skin, e))) << e.Name;
+    ASSERT_EQ(ReadFile(PieceFile(dir_ / "again", e.Name)), ReadFile(PieceFile(skin, e.Name))) << e.Name;
   }
 
   const TBitmap packed = LoadPicture(dir_ / "packed.bmp");
@@ -212,7 +206,7 @@ TEST_F(KitRun, CheckAgreesWithWhatDravexDoes) {
     const ProcessResult run = Cut(dir / "t.bmp", dir / "skin");
     EXPECT_EQ(check.exit_code, run.exit_code == 0 ? 0 : 1) << check.out;
     std::size_t written = 0;
-    for (const LayoutEntry& e : SkinLayout) written += Exists(PieceFile(dir / "skin", e)) ? 1 : 0;
+    for (const LayoutEntry& e : SkinLayout) written += Exists(PieceFile(dir / "skin", e.Name)) ? 1 : 0;
     std::smatch match;
     if (run.exit_code == 0) {
       EXPECT_NE(check.out.find("dravex would write all 198 pieces\n"), std::string::npos);

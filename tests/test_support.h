@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,27 @@ Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);
 bool Exists(const std::string& path);
 
-// Runs a program (argv[0] is its path) with the given arguments, from `cwd`
-// when set, and collects what it writes and how it ends; a death by signal
-// shows as exit code 1000 + the signal.
+// How a program is started by RunProcess.
+struct ProcessOptions {
+  std::string cwd;  // empty: the test's own
+  std::vector<std::pair<std::string, std::string>> environment;  // set on top of the test's
+  std::optional<std::uint64_t> file_size_limit;      // RLIMIT_FSIZE, bytes
+  std::optional<std::uint64_t> address_space_limit;  // RLIMIT_AS, bytes
+  enum class Stdout { kPipe, kClosed, kFull } stdout_mode = Stdout::kPipe;
+  bool stderr_into_out = false;  // one stream, as a console shows it
+};
+
+// Runs a program (argv[0] is its path) with the given arguments and collects
+// what it writes and how it ends; a death by signal shows as exit code
+// 1000 + the signal.
 struct ProcessResult {
   int exit_code = -1;
   std::string out, err;
 };
-ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& cwd = "");
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// Where the tool writes the piece of an entry inside a skin folder.
+std::string PieceFile(const std::string& skin, const char* entry_name);
 
 // The fields of a BMP file as a test wants them; every byte of the file
 // follows from them, including deliberately wrong ones.

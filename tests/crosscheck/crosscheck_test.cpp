@@ -30,38 +30,12 @@ namespace {
 constexpr int kWidth = kTemplateWidth;
 constexpr int kHeight = kTemplateHeight;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out;  // standard output and standard error together
-};
-
-// Runs a program with exactly these arguments, no shell in between.
-RunResult Run(const std::vector<std::string>& arguments) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    dup2(pipe_fds[1], STDERR_FILENO);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  RunResult result;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-    result.out.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  return result;
+// Runs a program with exactly these arguments, no shell in between; its
+// standard output and standard error come together in `out`.
+ProcessResult Run(const std::vector<std::string>& arguments) {
+  ProcessOptions options;
+  options.stderr_into_out = true;
+  return RunProcess(arguments, options);
 }
 
 // ImageMagick's version line, or empty when it is missing. The version text
@@ -69,7 +43,7 @@ RunResult Run(const std::vector<std::string>& arguments) {
 const std::string& ImageMagickVersion() {
   static const std::string version = [] {
     if (access(DRAVEX_CONVERT, X_OK) != 0) return std::string();
-    const RunResult run = Run({DRAVEX_CONVERT, "-version"});
+    const ProcessResult run = Run({DRAVEX_CONVERT, "-version"});
     const std::size_t at = run.out.find("Version: ImageMagick");
     if (run.exit_code != 0 || at == std::string::npos) return std::string();
     return run.out.substr(at, run.out.find('\n', at) - at);
@@ -351,11 +325,6 @@ std::string Show(const Rgb& c) {
 }
 
 // The native path of an entry's file inside a skin folder.
-std::string PieceFile(const std::string& skin, const LayoutEntry& entry) {
-  std::string name = entry.Name;
-  for (char& c : name) c = c == '\\' ? '/' : c;
-  return skin + "/" + name + ".bmp";
-}
 
 // ------------------------------------------------------------ the check
 
@@ -366,7 +335,7 @@ std::string WriteForm(const TempDir& dir, const Form& form) {
   std::vector<std::string> command{DRAVEX_CONVERT, source};
   command.insert(command.end(), form.options.begin(), form.options.end());
   command.push_back(form.prefix + file);
-  const RunResult run = Run(command);
+  const ProcessResult run = Run(command);
   EXPECT_EQ(run.exit_code, 0) << form.name << ": " << run.out;
   return file;
 }
@@ -375,7 +344,7 @@ std::string WriteForm(const TempDir& dir, const Form& form) {
 // decoding of the same file.
 void CompareWithImageMagick(const TempDir& dir, const std::string& file, const Form& form) {
   const std::string decoded = dir / "decoded.rgb";
-  const RunResult convert = Run({DRAVEX_CONVERT, file, "-depth", "8", "rgb:" + decoded});
+  const ProcessResult convert = Run({DRAVEX_CONVERT, file, "-depth", "8", "rgb:" + decoded});
   ASSERT_EQ(convert.exit_code, 0) << form.name << ": " << convert.out;
   const Bytes im = ReadFile(decoded);
   ASSERT_EQ(im.size(), static_cast<std::size_t>(kWidth) * kHeight * 3) << form.name;
@@ -397,14 +366,14 @@ void CompareWithImageMagick(const TempDir& dir, const std::string& file, const F
   }
 
   const std::string skin = dir / "skin";
-  const RunResult tool = Run({DRAVEX_EXE, file, skin});
+  const ProcessResult tool = Run({DRAVEX_EXE, file, skin});
   ASSERT_EQ(tool.exit_code, 0) << form.name << ": " << tool.out;
   EXPECT_EQ(tool.out, "") << form.name;
 
   std::size_t mismatches = 0;
   std::string first;
   for (const LayoutEntry& e : SkinLayout) {
-    const std::vector<Rgb> pixels = ReadCutout(PieceFile(skin, e), e.Width, e.Height);
+    const std::vector<Rgb> pixels = ReadCutout(PieceFile(skin, e.Name), e.Width, e.Height);
     if (pixels.empty()) return;
     for (int y = 0; y < e.Height; ++y) {
       for (int x = 0; x < e.Width; ++x) {

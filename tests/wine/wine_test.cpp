@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -51,11 +52,6 @@ int Quietly(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-struct WineRun {
-  int exit_code = -1;
-  std::string out;
-};
-
 class WineTool : public ::testing::Test {
  protected:
   // One Wine prefix and one wine server for all cases: starting them is the
@@ -82,34 +78,13 @@ class WineTool : public ::testing::Test {
   }
 
   // Starts `command_line` exactly as given, from the test's folder.
-  WineRun Run(const std::string& command_line, const std::string& hold_open = "") {
-    int out_pipe[2];
-    if (pipe(out_pipe) != 0) throw std::runtime_error("pipe");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.path().c_str()) != 0) _exit(127);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(out_pipe[1], 1);
-      const int err = open((dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      dup2(err, 2);
-      close(out_pipe[0]);
-      close(out_pipe[1]);
-      setenv("DRAVEX_CMDLINE", command_line.c_str(), 1);
-      if (!hold_open.empty()) setenv("DRAVEX_HOLD_OPEN", hold_open.c_str(), 1);
-      execl(DRAVEX_WINE, DRAVEX_WINE, "launch.exe", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out_pipe[1]);
-    WineRun run;
-    char buffer[4096];
-    for (ssize_t got; (got = read(out_pipe[0], buffer, sizeof buffer)) > 0;) {
-      run.out.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(out_pipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  ProcessResult Run(const std::string& command_line, const std::string& hold_open = "") {
+    ProcessOptions options;
+    options.cwd = dir_.path();
+    options.environment = {{"DRAVEX_CMDLINE", command_line}};
+    if (!hold_open.empty()) options.environment.emplace_back("DRAVEX_HOLD_OPEN", hold_open);
+    const ProcessResult run = RunProcess({DRAVEX_WINE, "launch.exe"}, options);
+    if (!run.err.empty()) std::cerr << "[wine] " << run.err;  // Wine's own complaints
     return run;
   }
 
@@ -121,16 +96,14 @@ class WineTool : public ::testing::Test {
   // All 198 pieces in `skin` (a folder below the test's folder), exact.
   void ExpectSkin(const std::string& skin) {
     for (const LayoutEntry& e : SkinLayout) {
-      std::string name = e.Name;
-      for (char& c : name) c = c == '\\' ? '/' : c;
-      const std::string file = dir_ / (skin + "/" + name + ".bmp");
+      const std::string file = PieceFile(dir_ / skin, e.Name);
       ASSERT_TRUE(Exists(file)) << file;
       ASSERT_EQ(ReadFile(file), ExpectedCutout(PositionColour, e.X, e.Y, e.Width, e.Height))
           << file;
     }
   }
 
-  void ExpectReport(const WineRun& run, const std::string& kind, const std::string& message,
+  void ExpectReport(const ProcessResult& run, const std::string& kind, const std::string& message,
                     const std::string& module = "dravex.exe") {
     EXPECT_EQ(run.exit_code, 1);
     const std::string head = "Exception " + kind + " in module " + module + " at ";
@@ -148,7 +121,7 @@ class WineTool : public ::testing::Test {
 TEST_F(WineTool, UsageTextAndExitCodes) {
   for (const char* line : {"dravex.exe", "dravex.exe only-one.bmp", "dravex.exe \"\" t.bmp",
                            "dravex.exe t.bmp \"\"", "dravex.exe \"\"\"\" t.bmp \""}) {
-    const WineRun run = Run(line);
+    const ProcessResult run = Run(line);
     EXPECT_EQ(run.exit_code, 1) << line;
     EXPECT_EQ(run.out, std::string(kUsageText)) << line;
   }
@@ -163,7 +136,7 @@ TEST_F(WineTool, UsageTextAndExitCodes) {
 
 TEST_F(WineTool, CompleteRunWithRelativePaths) {
   MakeTemplate("t.bmp");
-  const WineRun run = Run("dravex.exe t.bmp skin extra arguments");
+  const ProcessResult run = Run("dravex.exe t.bmp skin extra arguments");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, "");
   ExpectSkin("skin");
@@ -188,7 +161,7 @@ TEST_F(WineTool, QuotedBlanksEmptyPairsAndTrailingBackslashes) {
       {"dravex.exe my\" \"template.bmp\t\tfive", "five"},
   };
   for (const Case& c : cases) {
-    const WineRun run = Run(c.line);
+    const ProcessResult run = Run(c.line);
     EXPECT_EQ(run.exit_code, 0) << c.line << "\n" << run.out;
     ExpectSkin(c.skin);
   }
@@ -229,7 +202,7 @@ TEST_F(WineTool, UnusableSkinFolderWritesNothing) {
   MakeTemplate("t.bmp");
   WriteFile(dir_ / "file", {});
   for (const char* skin : {"missing\\skin", "file"}) {
-    const WineRun run = Run(std::string("dravex.exe t.bmp ") + skin);
+    const ProcessResult run = Run(std::string("dravex.exe t.bmp ") + skin);
     EXPECT_EQ(run.exit_code, 1) << skin;
     EXPECT_EQ(run.out.find("Exception EOSError in module dravex.exe at "), 0u) << run.out;
     EXPECT_NE(run.out.find("\nSystem Error.  Code: "), std::string::npos) << run.out;
