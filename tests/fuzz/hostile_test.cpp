@@ -309,6 +309,50 @@ TEST(HostileTemplate, ZeroNegativeAndHugeSizes) {
   RunCases(cases);
 }
 
+TEST(HostileTemplate, HeaderSizesAndPlanes) {
+  struct Header {
+    std::uint32_t size;
+    std::uint16_t planes;
+    Outcome expected;
+  };
+  // 12 is the core header and 40 or more an info header, read past whatever
+  // it holds behind the fields; every other size, and planes other than 1,
+  // is refused. A header longer than the file cannot be read.
+  const Header headers[] = {
+      {0, 1, kRefused},
+      {4, 1, kRefused},
+      {11, 1, kRefused},
+      {13, 1, kRefused},
+      {39, 1, kRefused},
+      {40, 1, Loads(2, 2)},
+      {44, 1, Loads(2, 2)},
+      {51, 1, Loads(2, 2)},
+      {56, 1, Loads(2, 2)},
+      {108, 1, Loads(2, 2)},
+      {124, 1, Loads(2, 2)},
+      {1024, 1, Loads(2, 2)},
+      {5000, 1, kReadError},
+      {0x80000000, 1, kReadError},
+      {0xFFFFFFFF, 1, kReadError},
+      {40, 0, kRefused},
+      {40, 2, kRefused},
+      {40, 0xFFFF, kRefused},
+      {12, 0, kRefused},
+      {12, 2, kRefused},
+      {12, 1, Loads(2, 2)},
+  };
+  std::vector<Case> cases;
+  for (const Header& h : headers) {
+    BmpFields f = Good(24, 2, 2);
+    f.header_size = h.size;
+    f.planes = h.planes;
+    cases.push_back({"header size " + std::to_string(h.size) + ", planes " +
+                         std::to_string(h.planes),
+                     BuildBmp(f), h.expected});
+  }
+  RunCases(cases);
+}
+
 TEST(HostileTemplate, ColourTableSizes) {
   struct DeclaredTable {
     std::uint16_t bits;

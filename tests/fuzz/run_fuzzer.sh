@@ -33,7 +33,12 @@ findings=$work/findings
 log=$work/fuzz.log
 rm -rf "$seeds" "$findings"
 mkdir -p "$seeds" "$corpus" "$findings"
-"$make_seeds" "$seeds"
+# make_seeds loads every seed it writes: a loader that crashes on one, or no
+# longer reads one as its name says, fails here already.
+if ! "$make_seeds" "$seeds"; then
+  echo "FAILED: the seed corpus could not be made (see above)" >&2
+  exit 1
+fi
 
 # libFuzzer handles the sanitizers' reports itself; these make sure each one
 # ends the run with its stack. Leaks are libFuzzer's -detect_leaks, on by
