@@ -156,13 +156,6 @@ struct Case {
   Outcome expected;
 };
 
-// The native path of a piece's file inside a skin folder.
-std::string PieceFile(const std::string& skin, const LayoutEntry& entry) {
-  std::string name = entry.Name;
-  for (char& c : name) c = c == '\\' ? '/' : c;
-  return skin + "/" + name + ".bmp";
-}
-
 std::string ExeName() { return fs::path(DRAVEX_EXE).filename().string(); }
 
 // Whether the output is one report: "Exception CLASS in module NAME at
@@ -214,7 +207,7 @@ void RunCases(const std::vector<Case>& cases) {
     if (run.exit_code == 0) {
       EXPECT_EQ(run.out, "");
       EXPECT_TRUE(c.expected.success) << "exit 0, expected " << c.expected.error;
-      EXPECT_TRUE(Exists(PieceFile(skin, SkinLayout.back()))) << "the last piece is written";
+      EXPECT_TRUE(Exists(PieceFile(skin, SkinLayout.back().Name))) << "the last piece is written";
       continue;
     }
     ASSERT_EQ(run.exit_code, 1) << run.out << run.err;
