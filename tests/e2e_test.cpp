@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -252,25 +253,39 @@ TEST_F(ToolRun, BrokenTemplatesTouchNothing) {
   }
 }
 
-TEST_F(ToolRun, AbsurdHeaderIsRefusedWithoutAllocating) {
-  // AddressSanitizer reserves terabytes of shadow address space when the tool
-  // starts, so under any address-space ceiling the sanitized tool cannot run
-  // at all, whatever the template.
+// Whether this build, and so the tool it runs, has AddressSanitizer.
+constexpr bool kAddressSanitizer =
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "an address-space ceiling stops an AddressSanitizer build at start-up";
+    true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "an address-space ceiling stops an AddressSanitizer build at start-up";
+    true;
+#else
+    false;
 #endif
+#else
+    false;
 #endif
+
+TEST_F(ToolRun, AbsurdHeaderIsRefusedWithoutAllocating) {
   BmpFields huge;
   huge.width = 60000;
   huge.height = -60000;
   WriteFile(dir_ / "t.bmp", BuildBmp(huge));
-  // Under an address-space ceiling an attempt to allocate the declared 10 GB
-  // would end as "out of resources" instead.
-  ExpectReport(RunTool({dir_ / "t.bmp", Skin()}, AddressSpaceLimit(std::uint64_t{512} << 20)),
-               "EInvalidGraphic", "Bitmap image is not valid.");
+  // With allocation held to 512 MiB, an attempt to allocate the declared
+  // 10 GB would end as "out of resources" instead. AddressSanitizer reserves
+  // terabytes of address space at start-up, so a sanitized tool is held by
+  // its allocator's own limit rather than by an address-space ceiling.
+  RunOptions options = AddressSpaceLimit(std::uint64_t{512} << 20);
+  if (kAddressSanitizer) {
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    options = RunOptions();
+    options.environment = {{"ASAN_OPTIONS", std::string(inherited ? inherited : "") +
+                                                ":allocator_may_return_null=1"
+                                                ":max_allocation_size_mb=512"}};
+  }
+  ExpectReport(RunTool({dir_ / "t.bmp", Skin()}, options), "EInvalidGraphic",
+               "Bitmap image is not valid.");
   EXPECT_FALSE(Exists(Skin()));
 }
 
