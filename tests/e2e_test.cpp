@@ -267,15 +267,10 @@ constexpr bool kAddressSanitizer =
     false;
 #endif
 
-TEST_F(ToolRun, AbsurdHeaderIsRefusedWithoutAllocating) {
-  BmpFields huge;
-  huge.width = 60000;
-  huge.height = -60000;
-  WriteFile(dir_ / "t.bmp", BuildBmp(huge));
-  // With allocation held to 512 MiB, an attempt to allocate the declared
-  // 10 GB would end as "out of resources" instead. AddressSanitizer reserves
-  // terabytes of address space at start-up, so a sanitized tool is held by
-  // its allocator's own limit rather than by an address-space ceiling.
+// Allocation held to 512 MiB: by an address-space ceiling, or, since
+// AddressSanitizer reserves terabytes of address space at start-up, by a
+// sanitized tool's own allocator.
+RunOptions AllocationLimit() {
   RunOptions options = AddressSpaceLimit(std::uint64_t{512} << 20);
   if (kAddressSanitizer) {
     const char* inherited = std::getenv("ASAN_OPTIONS");
@@ -284,8 +279,28 @@ TEST_F(ToolRun, AbsurdHeaderIsRefusedWithoutAllocating) {
                                                 ":allocator_may_return_null=1"
                                                 ":max_allocation_size_mb=512"}};
   }
-  ExpectReport(RunTool({dir_ / "t.bmp", Skin()}, options), "EInvalidGraphic",
+  return options;
+}
+
+TEST_F(ToolRun, AbsurdHeaderIsRefusedWithoutAllocating) {
+  BmpFields huge;
+  huge.width = 60000;
+  huge.height = -60000;
+  WriteFile(dir_ / "t.bmp", BuildBmp(huge));
+  // Were the declared 10 GB asked for, the run would end "out of resources".
+  ExpectReport(RunTool({dir_ / "t.bmp", Skin()}, AllocationLimit()), "EInvalidGraphic",
                "Bitmap image is not valid.");
+  EXPECT_FALSE(Exists(Skin()));
+}
+
+TEST_F(ToolRun, MemoryThatCannotBeHadBelowTheCap) {
+  // 16000 x 16000 at 24 bits is 768 MB: allowed, but more than the run may have.
+  BmpFields large;
+  large.width = 16000;
+  large.height = 16000;
+  WriteFile(dir_ / "t.bmp", BuildBmp(large));
+  ExpectReport(RunTool({dir_ / "t.bmp", Skin()}, AllocationLimit()), "EOutOfResources",
+               "Out of system resources.");
   EXPECT_FALSE(Exists(Skin()));
 }
 
