@@ -20,6 +20,13 @@ PixelBuffer::PixelBuffer(std::size_t size) {
   size_ = size;
 }
 
+PixelBuffer::PixelBuffer(std::size_t size, Uninitialized) {
+  if (size == 0) return;
+  data_ = static_cast<std::uint8_t*>(std::malloc(size));
+  if (data_ == nullptr) Raise<EOutOfResources>(kOutOfSystemResources);
+  size_ = size;
+}
+
 void TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == format_) return;
   if (Empty()) {
@@ -64,7 +71,9 @@ void TBitmap::SetHeight(std::int32_t height) {
 
 void TBitmap::Allocate() {
   format_ = TPixelFormat::pf24bit;
-  bottom_up_ = false;
+  // Bottom row first, as a BMP file stores it, so that saving writes the
+  // storage as it stands.
+  bottom_up_ = true;
   source_.reset();
   if (width_ < 1 || height_ < 1) {
     stride_ = width_ < 1 ? 0 : RowStride(static_cast<std::uint64_t>(width_), 24);
@@ -74,11 +83,15 @@ void TBitmap::Allocate() {
   const std::uint64_t stride = RowStride(static_cast<std::uint64_t>(width_), 24);
   const std::uint64_t bytes = stride * static_cast<std::uint64_t>(height_);
   if (bytes > kMaxPixelBytes) Raise<EOutOfResources>(kOutOfSystemResources);
-  PixelBuffer pixels(static_cast<std::size_t>(bytes));
-  // A new image is white; the padding behind each row stays 0.
+  PixelBuffer pixels(static_cast<std::size_t>(bytes), PixelBuffer::Uninitialized{});
+  // A new image is white; the padding behind each row is 0.
+  std::memset(pixels.data(), 0xFF, pixels.size());
   const std::size_t row_bytes = static_cast<std::size_t>(width_) * 3;
-  for (std::int32_t row = 0; row < height_; ++row) {
-    std::memset(pixels.data() + static_cast<std::size_t>(row) * stride, 0xFF, row_bytes);
+  if (row_bytes != stride) {
+    for (std::int32_t row = 0; row < height_; ++row) {
+      std::memset(pixels.data() + static_cast<std::size_t>(row) * stride + row_bytes, 0,
+                  static_cast<std::size_t>(stride) - row_bytes);
+    }
   }
   stride_ = stride;
   pixels_ = std::move(pixels);

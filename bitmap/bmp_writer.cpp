@@ -16,16 +16,12 @@ constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kPixelOffset = kFileHeaderSize + kInfoHeaderSize;
 
-// The whole file in one block: the two headers and the pixel data, in this
-// order, so that it reaches the disk in one write.
-std::vector<std::uint8_t> EncodeBmp24(const TBitmap& image) {
+// The two headers of a 24-bit file of the image.
+void FillHeaders(const TBitmap& image, std::uint8_t (&h)[kPixelOffset]) {
   const auto width = static_cast<std::uint32_t>(image.Width());
   const auto height = static_cast<std::uint32_t>(image.Height());
-  const auto stride = static_cast<std::uint32_t>(image.Stride());
-  const std::uint32_t image_size = stride * height;
-  std::vector<std::uint8_t> file(kPixelOffset + std::size_t{image_size}, 0);
+  const auto image_size = static_cast<std::uint32_t>(image.Stride()) * height;
 
-  std::uint8_t* h = file.data();
   h[0] = 'B';
   h[1] = 'M';
   PutU32(h + 2, kPixelOffset + image_size);  // bfSize
@@ -45,12 +41,6 @@ std::vector<std::uint8_t> EncodeBmp24(const TBitmap& image) {
   PutU32(i + 28, 0);               // biYPelsPerMeter
   PutU32(i + 32, 0);               // biClrUsed
   PutU32(i + 36, 0);               // biClrImportant
-
-  std::uint8_t* out = h + kPixelOffset;
-  for (std::int32_t row = image.Height() - 1; row >= 0; --row, out += stride) {
-    std::memcpy(out, image.ScanLine(row), stride);
-  }
-  return file;
 }
 
 }  // namespace
@@ -59,8 +49,25 @@ void TBitmap::SaveToFile(const std::string& path) const {
   if (!Empty() && format_ != TPixelFormat::pf24bit) Raise<EInvalidGraphic>(kInvalidBitmap);
   TFileStream file(path, FileMode::kCreate);
   if (!Empty()) {
-    const std::vector<std::uint8_t> bytes = EncodeBmp24(*this);
-    file.WriteBuffer(bytes.data(), bytes.size());
+    std::uint8_t headers[kPixelOffset];
+    FillHeaders(*this, headers);
+    const std::size_t stride = static_cast<std::size_t>(stride_);
+    const std::size_t bytes = stride * static_cast<std::size_t>(height_);
+    // The file stores the bottom row first. Images made here are kept that
+    // way, so their storage goes out as it stands, with the headers in the
+    // same write; an image kept top row first has its rows turned over.
+    std::vector<std::uint8_t> turned;
+    const std::uint8_t* rows = pixels_.data();
+    if (!bottom_up_) {
+      turned.resize(bytes);
+      for (std::int32_t row = 0; row < height_; ++row) {
+        std::memcpy(turned.data() + static_cast<std::size_t>(height_ - 1 - row) * stride,
+                    ScanLine(row), stride);
+      }
+      rows = turned.data();
+    }
+    const TFileStream::Piece pieces[] = {{headers, sizeof headers}, {rows, bytes}};
+    file.WriteBuffers(pieces, 2);
   }
   file.Commit();
 }

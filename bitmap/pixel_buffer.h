@@ -15,6 +15,9 @@ class PixelBuffer {
   // Zero-filled storage of size bytes; EOutOfResources when the system has
   // not got it.
   explicit PixelBuffer(std::size_t size);
+  // Storage whose every byte the caller sets at once.
+  struct Uninitialized {};
+  PixelBuffer(std::size_t size, Uninitialized);
   ~PixelBuffer() { std::free(data_); }
   PixelBuffer(PixelBuffer&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}

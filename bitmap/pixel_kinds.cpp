@@ -1,6 +1,7 @@
 #include "bitmap/pixel_kinds.h"
 
 #include <bit>
+#include <cstring>
 
 namespace dravex {
 
@@ -27,69 +28,90 @@ ChannelScale::ChannelScale(std::uint32_t mask) : mask_(mask) {
 
 namespace {
 
-class Indexed1Decoder : public RowDecoder {
+static_assert(std::endian::native == std::endian::little,
+              "a packed colour is stored as its blue, green and red bytes in this order");
+
+// A colour as one word: blue in the low byte, then green, then red.
+std::uint32_t Packed(const Bgr& c) {
+  return std::uint32_t{c.b} | (std::uint32_t{c.g} << 8) | (std::uint32_t{c.r} << 16);
+}
+
+// Stores a row of `width` colours: each pixel as a 4-byte word whose fourth
+// byte the next pixel overwrites, the last one as its three bytes, so that
+// nothing is written past the row.
+template <class ColourAt>
+void StoreRow(std::uint8_t* out, std::int32_t width, ColourAt colour_at) {
+  std::int32_t x = 0;
+  for (; x + 1 < width; ++x, out += 3) {
+    const std::uint32_t c = colour_at(x);
+    std::memcpy(out, &c, 4);
+  }
+  if (x < width) {
+    const std::uint32_t c = colour_at(x);
+    out[0] = static_cast<std::uint8_t>(c);
+    out[1] = static_cast<std::uint8_t>(c >> 8);
+    out[2] = static_cast<std::uint8_t>(c >> 16);
+  }
+}
+
+// The colour table as packed words, so that an indexed pixel is one look-up
+// and one store.
+class IndexedDecoder : public RowDecoder {
  public:
-  explicit Indexed1Decoder(const ColourTable& colours) : colours_(colours) {}
+  explicit IndexedDecoder(const ColourTable& colours) {
+    for (std::size_t i = 0; i < colours.size(); ++i) packed_[i] = Packed(colours[i]);
+  }
+
+ protected:
+  std::array<std::uint32_t, 256> packed_{};
+};
+
+class Indexed1Decoder : public IndexedDecoder {
+ public:
+  using IndexedDecoder::IndexedDecoder;
   void Decode(const std::uint8_t* in, std::uint8_t* out, std::int32_t width) const override {
     // The leftmost pixel is the most significant bit.
-    for (std::int32_t x = 0; x < width; ++x, out += 3) {
-      const Bgr& c = colours_[(in[x >> 3] >> (7 - (x & 7))) & 1];
-      out[0] = c.b, out[1] = c.g, out[2] = c.r;
-    }
+    StoreRow(out, width, [&](std::int32_t x) { return packed_[(in[x >> 3] >> (7 - (x & 7))) & 1]; });
   }
-
- private:
-  const ColourTable& colours_;
 };
 
-class Indexed4Decoder : public RowDecoder {
+class Indexed4Decoder : public IndexedDecoder {
  public:
-  explicit Indexed4Decoder(const ColourTable& colours) : colours_(colours) {}
+  using IndexedDecoder::IndexedDecoder;
   void Decode(const std::uint8_t* in, std::uint8_t* out, std::int32_t width) const override {
     // The leftmost pixel is the high four bits.
-    for (std::int32_t x = 0; x < width; ++x, out += 3) {
-      const Bgr& c = colours_[(in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
-      out[0] = c.b, out[1] = c.g, out[2] = c.r;
-    }
+    StoreRow(out, width,
+             [&](std::int32_t x) { return packed_[(in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F]; });
   }
-
- private:
-  const ColourTable& colours_;
 };
 
-class Indexed8Decoder : public RowDecoder {
+class Indexed8Decoder : public IndexedDecoder {
  public:
-  explicit Indexed8Decoder(const ColourTable& colours) : colours_(colours) {}
+  using IndexedDecoder::IndexedDecoder;
   void Decode(const std::uint8_t* in, std::uint8_t* out, std::int32_t width) const override {
-    for (std::int32_t x = 0; x < width; ++x, out += 3) {
-      const Bgr& c = colours_[in[x]];
-      out[0] = c.b, out[1] = c.g, out[2] = c.r;
-    }
+    StoreRow(out, width, [&](std::int32_t x) { return packed_[in[x]]; });
   }
-
- private:
-  const ColourTable& colours_;
 };
 
 // 16-bit words: every possible word's colour is worked out once, so a pixel
 // is one look-up.
 class Masked16Decoder : public RowDecoder {
  public:
-  explicit Masked16Decoder(const std::array<std::uint32_t, 3>& masks) : colours_(0x10000) {
+  explicit Masked16Decoder(const std::array<std::uint32_t, 3>& masks) : packed_(0x10000) {
     const ChannelScale red(masks[0]), green(masks[1]), blue(masks[2]);
     for (std::uint32_t word = 0; word <= 0xFFFF; ++word) {
-      colours_[word] = {blue(word), green(word), red(word)};
+      packed_[word] = Packed({blue(word), green(word), red(word)});
     }
   }
   void Decode(const std::uint8_t* in, std::uint8_t* out, std::int32_t width) const override {
-    for (std::int32_t x = 0; x < width; ++x, in += 2, out += 3) {
-      const Bgr& c = colours_[static_cast<std::uint32_t>(in[0] | (in[1] << 8))];
-      out[0] = c.b, out[1] = c.g, out[2] = c.r;
-    }
+    StoreRow(out, width, [&](std::int32_t x) {
+      const std::uint8_t* p = in + 2 * x;
+      return packed_[static_cast<std::uint32_t>(p[0] | (p[1] << 8))];
+    });
   }
 
  private:
-  std::vector<Bgr> colours_;
+  std::vector<std::uint32_t> packed_;
 };
 
 class Masked32Decoder : public RowDecoder {
@@ -97,13 +119,11 @@ class Masked32Decoder : public RowDecoder {
   explicit Masked32Decoder(const std::array<std::uint32_t, 3>& masks)
       : red_(masks[0]), green_(masks[1]), blue_(masks[2]) {}
   void Decode(const std::uint8_t* in, std::uint8_t* out, std::int32_t width) const override {
-    for (std::int32_t x = 0; x < width; ++x, in += 4, out += 3) {
-      const std::uint32_t word = static_cast<std::uint32_t>(in[0]) |
-                                 (static_cast<std::uint32_t>(in[1]) << 8) |
-                                 (static_cast<std::uint32_t>(in[2]) << 16) |
-                                 (static_cast<std::uint32_t>(in[3]) << 24);
-      out[0] = blue_(word), out[1] = green_(word), out[2] = red_(word);
-    }
+    StoreRow(out, width, [&](std::int32_t x) {
+      std::uint32_t word;
+      std::memcpy(&word, in + 4 * x, 4);
+      return Packed({blue_(word), green_(word), red_(word)});
+    });
   }
 
  private:

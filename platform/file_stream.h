@@ -36,6 +36,13 @@ class TFileStream : public TStream {
 
   // Writes all count bytes, else EWriteError.
   void WriteBuffer(const void* buffer, std::size_t count);
+  // Writes the pieces one after another, each whole, else EWriteError; in one
+  // system call where the system has one for it.
+  struct Piece {
+    const void* data;
+    std::size_t size;
+  };
+  void WriteBuffers(const Piece* pieces, std::size_t count);
   // Finishes a created file and puts it in place of the target.
   void Commit();
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,9 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 // included, as it is on the systems where skins are used.
 bool IsReadOnly(const std::string& path, const struct stat& info) {
   if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  // For the owner the owner's bit decides; anyone else asks the system.
+  static const uid_t user = geteuid();
+  if (info.st_uid == user) return (info.st_mode & S_IWUSR) == 0 && user != 0;
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
@@ -119,6 +123,40 @@ void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
     done += static_cast<std::size_t>(put);
   }
   position_ += done;
+}
+
+void TFileStream::WriteBuffers(const Piece* pieces, std::size_t count) {
+  constexpr std::size_t kMaxPieces = 16;
+  if (count > kMaxPieces) {
+    for (std::size_t i = 0; i < count; ++i) WriteBuffer(pieces[i].data, pieces[i].size);
+    return;
+  }
+  iovec vectors[kMaxPieces];
+  for (std::size_t i = 0; i < count; ++i) {
+    vectors[i] = {const_cast<void*>(pieces[i].data), pieces[i].size};
+  }
+  iovec* next = vectors;
+  std::size_t left = count;
+  while (left > 0) {
+    const ssize_t put = writev(Fd(handle_), next, static_cast<int>(left));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      Discard();
+      Raise<EWriteError>(kStreamWriteError);
+    }
+    position_ += static_cast<std::uint64_t>(put);
+    // A short write: go on behind the last byte the system took.
+    auto done = static_cast<std::size_t>(put);
+    while (left > 0 && done >= next->iov_len) {
+      done -= next->iov_len;
+      ++next;
+      --left;
+    }
+    if (left > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + done;
+      next->iov_len -= done;
+    }
+  }
 }
 
 void TFileStream::Commit() {

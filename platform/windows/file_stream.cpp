@@ -122,6 +122,10 @@ void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
   position_ += done;
 }
 
+void TFileStream::WriteBuffers(const Piece* pieces, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) WriteBuffer(pieces[i].data, pieces[i].size);
+}
+
 void TFileStream::Commit() {
   const HANDLE file = Handle(handle_);
   handle_ = kNoHandle;
