@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "bitmap/pixel_kinds.h"
 #include "platform/errors.h"
 
 namespace dravex {
@@ -33,28 +32,10 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     format_ = format;
     return;
   }
-  // Images are only ever converted to 24 bits; that is the one format the
-  // tool cuts from and writes.
-  if (format != TPixelFormat::pf24bit || !source_) Raise<EInvalidGraphic>(kInvalidBitmap);
-  ConvertTo24();
-}
-
-// The whole picture in one pass, a row at a time through the decoder of its
-// kind; the new image replaces the loaded one, rows counted from the top.
-void TBitmap::ConvertTo24() {
-  const std::unique_ptr<RowDecoder> decoder = RowDecoder::For(*source_);
-  if (!decoder) Raise<EInvalidGraphic>(kInvalidBitmap);
-  const std::uint64_t stride = RowStride(static_cast<std::uint64_t>(width_), 24);
-  PixelBuffer converted(static_cast<std::size_t>(stride * static_cast<std::uint64_t>(height_)));
-  for (std::int32_t row = 0; row < height_; ++row) {
-    decoder->Decode(ScanLine(row), converted.data() + static_cast<std::size_t>(row) * stride,
-                    width_);
-  }
-  pixels_ = std::move(converted);
-  stride_ = stride;
-  bottom_up_ = false;
-  format_ = TPixelFormat::pf24bit;
-  source_.reset();
+  // Loading leaves every picture at 24 bits (the file's other kinds are
+  // turned into 24-bit rows as they are read), so there is nothing left to
+  // convert; no other format is ever made.
+  Raise<EInvalidGraphic>(kInvalidBitmap);
 }
 
 void TBitmap::SetWidth(std::int32_t width) {
@@ -74,7 +55,6 @@ void TBitmap::Allocate() {
   // Bottom row first, as a BMP file stores it, so that saving writes the
   // storage as it stands.
   bottom_up_ = true;
-  source_.reset();
   if (width_ < 1 || height_ < 1) {
     stride_ = width_ < 1 ? 0 : RowStride(static_cast<std::uint64_t>(width_), 24);
     pixels_ = PixelBuffer();

@@ -25,7 +25,6 @@ enum class TPixelFormat {
 };
 
 class TStream;
-struct SourcePixels;
 
 // The largest pixel storage one image may take, in bytes. Any real template
 // up to 16384 x 16384 at 32 bits per pixel (exactly this much) still loads;
@@ -58,7 +57,8 @@ class TBitmap {
   std::uint64_t Stride() const { return stride_; }
 
   // On an empty image the format is recorded; on a 24-bit image nothing
-  // happens; any other loaded image is converted to 24 bits per pixel.
+  // happens. Every loaded picture is a 24-bit image already: loading turns
+  // each kind into 24-bit rows as it reads them.
   void SetPixelFormat(TPixelFormat format);
 
   // Width first, then height: once both are at least 1 the image holds its
@@ -72,7 +72,8 @@ class TBitmap {
   std::uint8_t* ScanLine(std::int32_t row);
   const std::uint8_t* ScanLine(std::int32_t row) const;
 
-  // Reads a BMP file. On failure the image keeps what it held.
+  // Reads a BMP file of any kind the tool accepts into a 24-bit image. On
+  // failure the image keeps what it held.
   void LoadFromFile(const std::string& path);
   // Reads a BMP file's bytes from the stream's position.
   void LoadFromStream(TStream& stream);
@@ -85,7 +86,6 @@ class TBitmap {
   friend class BmpReader;
 
   void Allocate();
-  void ConvertTo24();
   std::size_t RowOffset(std::int32_t row) const;
 
   std::int32_t width_ = 0;
@@ -94,9 +94,6 @@ class TBitmap {
   std::uint64_t stride_ = 0;
   bool bottom_up_ = false;  // rows stored bottom row first, as files keep them
   PixelBuffer pixels_;
-  // The colour table and masks of a loaded picture that still needs its
-  // conversion to 24 bits; none otherwise.
-  std::unique_ptr<SourcePixels> source_;
 };
 
 }  // namespace dravex

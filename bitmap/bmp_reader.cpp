@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "bitmap/bmp_header.h"
@@ -180,17 +181,58 @@ class BmpReader {
       return image;
     }
 
-    // Stored rows go into the image exactly as the file holds them, padding
-    // included; what the file does not supply keeps its initial value, 0.
-    image.format_ = FormatOf(header.bit_count);
-    image.stride_ = geometry->stride;
-    image.pixels_ = PixelBuffer(static_cast<std::size_t>(geometry->pixel_bytes));
-    in.Read(image.pixels_.data(), static_cast<std::size_t>(std::min(take, geometry->pixel_bytes)));
-    if (*kind != BmpKind::kRgb24) image.source_ = std::move(source);
+    if (*kind == BmpKind::kRgb24) {
+      // Stored rows go into the image exactly as the file holds them, padding
+      // included; what the file does not supply keeps its initial value, 0.
+      image.format_ = TPixelFormat::pf24bit;
+      image.stride_ = geometry->stride;
+      image.pixels_ = PixelBuffer(static_cast<std::size_t>(geometry->pixel_bytes));
+      in.Read(image.pixels_.data(),
+              static_cast<std::size_t>(std::min(take, geometry->pixel_bytes)));
+      return image;
+    }
+
+    // Every other kind is turned into 24-bit rows as it is read, a block of
+    // stored rows at a time, so that the stored picture is never held whole.
+    image.format_ = TPixelFormat::pf24bit;
+    image.stride_ = RowStride(static_cast<std::uint64_t>(geometry->width), 24);
+    image.pixels_ = PixelBuffer(static_cast<std::size_t>(image.stride_ * geometry->height));
+    DecodeRows(in, std::min(take, geometry->pixel_bytes), *geometry, *RowDecoder::For(*source),
+               image);
     return image;
   }
 
  private:
+  // Stored rows, in the file's order, through the decoder of their kind into
+  // the image's 24-bit rows (kept in the same order). The rows the file does
+  // not supply are decoded from zero bytes, their initial value, as are the
+  // missing bytes of a row cut short.
+  static void DecodeRows(TStream& in, std::uint64_t take, const BmpGeometry& geometry,
+                         const RowDecoder& decoder, TBitmap& image) {
+    const auto stride = static_cast<std::size_t>(geometry.stride);
+    const std::size_t rows_per_block = std::max<std::size_t>(1, kBlockBytes / stride);
+    std::vector<std::uint8_t> block(rows_per_block * stride);
+    std::uint8_t* out = image.pixels_.data();
+    const auto out_stride = static_cast<std::size_t>(image.stride_);
+    for (std::int32_t row = 0; row < geometry.height;) {
+      const std::size_t rows =
+          std::min<std::size_t>(rows_per_block, static_cast<std::size_t>(geometry.height - row));
+      const std::size_t want = rows * stride;
+      const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(want, take));
+      const std::size_t read = got == 0 ? 0 : in.Read(block.data(), got);
+      take -= read;
+      std::fill(block.begin() + static_cast<std::ptrdiff_t>(read),
+                block.begin() + static_cast<std::ptrdiff_t>(want), std::uint8_t{0});
+      for (std::size_t i = 0; i < rows; ++i, ++row) {
+        decoder.Decode(block.data() + i * stride, out + static_cast<std::size_t>(row) * out_stride,
+                       geometry.width);
+      }
+    }
+  }
+
+  // Stored rows read at a time: small enough to stay in the cache.
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+
   // The table is read in one piece and must be there whole, however many
   // entries the header declares; at most 256 of them are kept and the rest
   // are read past. The pixel data starts behind the last entry.
@@ -206,17 +248,6 @@ class BmpReader {
       colours[i] = {entry[0], entry[1], entry[2]};
     }
     in.Skip((entries - kept) * entry_size);
-  }
-
-  static TPixelFormat FormatOf(std::uint16_t bit_count) {
-    switch (bit_count) {
-      case 1: return TPixelFormat::pf1bit;
-      case 4: return TPixelFormat::pf4bit;
-      case 8: return TPixelFormat::pf8bit;
-      case 16: return TPixelFormat::pf16bit;
-      case 32: return TPixelFormat::pf32bit;
-      default: return TPixelFormat::pf24bit;
-    }
   }
 };
 

@@ -1,6 +1,6 @@
-// What a loaded template of a kind other than 24 bits keeps until it is
-// converted, and the row decoders that turn its stored rows into 24-bit
-// rows: one small decoder per kind, chosen once per picture.
+// The colour table and masks of a template of a kind other than 24 bits,
+// and the row decoders that turn its stored rows into 24-bit rows as they
+// are read: one small decoder per kind, chosen once per picture.
 #pragma once
 
 #include <array>
@@ -20,7 +20,7 @@ struct Bgr {
 // no index can reach outside it and an index with no entry is black.
 using ColourTable = std::array<Bgr, 256>;
 
-// The colour table and masks of a loaded picture.
+// The colour table and masks of a picture being read.
 struct SourcePixels {
   BmpKind kind = BmpKind::kRgb24;
   ColourTable colours{};
