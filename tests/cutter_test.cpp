@@ -38,16 +38,17 @@ std::string ErrorOfCopy(const TBitmap& source, TBitmap& dest, int x, int y, int 
 
 TEST(CopyRegion, CopiesTheRectangleBytesUnchanged) {
   const TBitmap source = Picture(10, 9, PositionColour);
-  TBitmap dest = Blank(4, 3);
-  CopyRegion(source, dest, 6, 5, 4, 3);  // touches the last column and row
-  for (int y = 0; y < 3; ++y) {
-    for (int x = 0; x < 4; ++x) {
+  TBitmap dest = Blank(3, 4);
+  CopyRegion(source, dest, 7, 5, 3, 4);  // touches the last column and row
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 3; ++x) {
       const std::uint8_t* p = dest.ScanLine(y) + 3 * x;
-      EXPECT_EQ((Rgb{p[2], p[1], p[0]}), PositionColour(6 + x, 5 + y));
+      EXPECT_EQ((Rgb{p[2], p[1], p[0]}), PositionColour(7 + x, 5 + y));
     }
+    // The three padding bytes behind the 9 pixel bytes are not touched.
+    ASSERT_EQ(dest.Stride(), 12u);
+    for (int pad = 9; pad < 12; ++pad) EXPECT_EQ(dest.ScanLine(y)[pad], 0) << y;
   }
-  // Padding behind the row is not touched.
-  EXPECT_EQ(dest.ScanLine(0)[12], 0);
 }
 
 TEST(CopyRegion, RowsPastTheBottomFailWhenFetched) {
