@@ -129,8 +129,8 @@ std::optional<BmpGeometry> GeometryOf(const BmpHeader& header, BmpKind kind) {
   const std::int64_t height = header.height;
   const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
   const auto width = static_cast<std::uint64_t>(header.width);
-  // Both the stored picture and its 24-bit form must fit under the cap; the
-  // run-length kinds are expanded at 8 bits per pixel at most.
+  // Both the stored picture, as its header declares it, and its 24-bit form
+  // must fit under the cap; only the 24-bit form is ever held whole.
   const std::uint64_t stored_stride = RowStride(width, header.bit_count);
   const std::uint64_t stride24 = RowStride(width, 24);
   if (stored_stride > kMaxPixelBytes / rows || stride24 > kMaxPixelBytes / rows) {
@@ -154,15 +154,15 @@ class BmpReader {
     if (in.Size() == 0) return image;
 
     const BmpHeader header = ReadBmpHeader(in);
-    auto source = std::make_unique<SourcePixels>();
-    ReadColourTable(in, header, source->colours);
+    SourcePixels source;
+    ReadColourTable(in, header, source.colours);
 
     const std::optional<BmpKind> kind = KindOf(header);
     if (!kind) Raise<EInvalidGraphic>(kInvalidBitmap);
     const std::optional<BmpGeometry> geometry = GeometryOf(header, *kind);
     if (!geometry) Raise<EInvalidGraphic>(kInvalidBitmap);
-    source->kind = *kind;
-    source->masks = header.masks;
+    source.kind = *kind;
+    source.masks = header.masks;
 
     image.width_ = geometry->width;
     image.height_ = geometry->height;
@@ -176,7 +176,7 @@ class BmpReader {
       image.format_ = TPixelFormat::pf24bit;
       image.stride_ = RowStride(static_cast<std::uint64_t>(geometry->width), 24);
       image.pixels_ = PixelBuffer(static_cast<std::size_t>(image.stride_ * geometry->height));
-      ExpandRunLength(in, take, *kind == BmpKind::kRle4, source->colours, image.pixels_.data(),
+      ExpandRunLength(in, take, *kind == BmpKind::kRle4, source.colours, image.pixels_.data(),
                       image.stride_, geometry->width, geometry->height);
       return image;
     }
@@ -197,7 +197,7 @@ class BmpReader {
     image.format_ = TPixelFormat::pf24bit;
     image.stride_ = RowStride(static_cast<std::uint64_t>(geometry->width), 24);
     image.pixels_ = PixelBuffer(static_cast<std::size_t>(image.stride_ * geometry->height));
-    DecodeRows(in, std::min(take, geometry->pixel_bytes), *geometry, *RowDecoder::For(*source),
+    DecodeRows(in, std::min(take, geometry->pixel_bytes), *geometry, *RowDecoder::For(source),
                image);
     return image;
   }

@@ -6,6 +6,7 @@
 #include "app/layout.h"
 #include "bitmap/bmp_header.h"
 #include "kit/commands.h"
+#include "kit/guide.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/system.h"
@@ -66,8 +67,6 @@ std::string KindText(const std::string& path) {
   }
 }
 
-std::string Shown(const LayoutEntry& entry) { return NativePath(std::string(entry.Name) + ".bmp"); }
-
 }  // namespace
 
 int Check(const std::string& template_path, std::ostream& out) {
@@ -104,7 +103,7 @@ int Check(const std::string& template_path, std::ostream& out) {
       piece.SetHeight(e.Height);
       CopyRegion(image, piece, e.X, e.Y, e.Width, e.Height);
     } catch (const Exception& error) {
-      out << "dravex would stop at entry " << i + 1 << ", " << Shown(e) << ", after writing " << i
+      out << "dravex would stop at entry " << i + 1 << ", " << ShownFileName(e) << ", after writing " << i
           << " pieces: " << error.ClassName() << ": " << error.Message() << "\n";
       return kExitFailed;
     }

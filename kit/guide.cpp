@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/font.h"
+#include "platform/system.h"
 
 namespace dravex::kit {
 
@@ -71,6 +72,10 @@ std::string_view FileNameOf(const LayoutEntry& entry) {
   const std::string_view name = entry.Name;
   const std::size_t slash = name.rfind('\\');
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+std::string ShownFileName(const LayoutEntry& entry) {
+  return NativePath(std::string(entry.Name) + ".bmp");
 }
 
 bool Contains(const LayoutEntry& outer, const LayoutEntry& inner) {

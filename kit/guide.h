@@ -31,6 +31,9 @@ Colour GuideOutline(std::size_t index);
 // The piece's file name without its folder.
 std::string_view FileNameOf(const LayoutEntry& entry);
 
+// The piece's file relative to the skin folder, in the system's form.
+std::string ShownFileName(const LayoutEntry& entry);
+
 // Whether `outer` holds every pixel of `inner` and is larger.
 bool Contains(const LayoutEntry& outer, const LayoutEntry& inner);
 

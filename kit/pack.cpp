@@ -11,9 +11,6 @@ namespace dravex::kit {
 
 namespace {
 
-// The piece's file as the skin folder holds it, for the messages.
-std::string ShownName(const LayoutEntry& entry) { return NativePath(std::string(entry.Name) + ".bmp"); }
-
 // Pixels of `piece` that differ from the same place of `picture`.
 long Differences(const TBitmap& piece, const LayoutEntry& at, const TBitmap& picture,
                  const LayoutEntry& picture_at) {
@@ -31,7 +28,7 @@ long Differences(const TBitmap& piece, const LayoutEntry& at, const TBitmap& pic
 // The piece, loaded and set to 24 bits, or none with a problem line.
 std::optional<TBitmap> LoadPiece(const std::string& folder, const LayoutEntry& entry,
                                  std::ostream& err) {
-  const std::string shown = ShownName(entry);
+  const std::string shown = ShownFileName(entry);
   const std::string path = JoinPath(folder, shown);
   if (!PathExists(path)) {
     err << shown << ": missing\n";
@@ -102,11 +99,11 @@ int Pack(const std::string& skin_folder, const std::string& out_path, std::ostre
     problems = true;
     const bool twins = !Contains(SkinLayout[winner], SkinLayout[i]);
     if (twins) {
-      err << ShownName(SkinLayout[winner]) << " and " << ShownName(SkinLayout[i]) << " differ in "
-          << differ << " pixels; the pixels of " << ShownName(SkinLayout[winner]) << " are used\n";
+      err << ShownFileName(SkinLayout[winner]) << " and " << ShownFileName(SkinLayout[i]) << " differ in "
+          << differ << " pixels; the pixels of " << ShownFileName(SkinLayout[winner]) << " are used\n";
     } else {
-      err << ShownName(SkinLayout[i]) << ": differs from " << ShownName(SkinLayout[winner])
-          << " in " << differ << " pixels; the pixels of " << ShownName(SkinLayout[winner])
+      err << ShownFileName(SkinLayout[i]) << ": differs from " << ShownFileName(SkinLayout[winner])
+          << " in " << differ << " pixels; the pixels of " << ShownFileName(SkinLayout[winner])
           << " are used\n";
     }
   }

@@ -1,16 +1,12 @@
 // Runs of the built tool in a temporary folder: what it prints, its exit
 // code, and exactly what it leaves on disk.
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,12 +72,11 @@ std::string ExeName() { return fs::path(DRAVEX_EXE).filename().string(); }
 void ExpectReport(const RunResult& run, const std::string& kind, const std::string& second_line,
                   const std::string& module = ExeName()) {
   EXPECT_EQ(run.exit_code, 1);
-  const std::string head = "Exception " + kind + " in module " + module + " at ";
-  ASSERT_EQ(run.out.substr(0, head.size()), head) << run.out;
-  const std::string rest = run.out.substr(head.size());
-  ASSERT_GE(rest.size(), 10u) << run.out;
-  EXPECT_TRUE(std::regex_match(rest.substr(0, 8), std::regex("[0-9A-F]{8}"))) << run.out;
-  EXPECT_EQ(rest.substr(8), ".\n" + second_line + "\r\n");
+  const std::optional<Report> report = ParseReport(run.out);
+  ASSERT_TRUE(report.has_value()) << run.out;
+  EXPECT_EQ(report->kind, kind);
+  EXPECT_EQ(report->module, module);
+  EXPECT_EQ(report->message, second_line);
 }
 
 std::set<std::string> Listing(const std::string& folder) {

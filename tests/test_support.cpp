@@ -1,6 +1,7 @@
 #include "tests/test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -82,12 +83,21 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   close(out_pipe[1]);
   close(err_pipe[1]);
   ProcessResult result;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = options.timeout ? Clock::now() + *options.timeout : Clock::time_point::max();
+  auto left_ms = [&]() -> int {
+    if (!options.timeout) return -1;  // poll without a limit
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+  };
   // Both pipes at once, so that a full one never stalls the child.
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_pipes = 2;
-  while (open_pipes > 0) {
-    if (poll(fds, 2, -1) < 0) break;
+  while (open_pipes > 0 && !result.timed_out) {
+    const int ready = poll(fds, 2, left_ms());
+    if (ready == 0) result.timed_out = true;
+    if (ready <= 0) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -101,10 +111,51 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
       }
     }
   }
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  // The exit too must come before the deadline.
+  while (!result.timed_out && wait4(pid, &status, WNOHANG, &usage) == 0) {
+    if (left_ms() == 0) {
+      result.timed_out = true;
+    } else {
+      poll(nullptr, 0, 1);
+    }
+  }
+  if (result.timed_out) {
+    kill(pid, SIGKILL);
+    wait4(pid, &status, 0, &usage);
+  }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  result.peak_bytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // KiB on Linux
   return result;
+}
+
+std::optional<Report> ParseReport(const std::string& out) {
+  const std::string head = "Exception ", module_at = " in module ", location_at = " at ";
+  const std::size_t line_end = out.find('\n');
+  if (out.compare(0, head.size(), head) != 0 || line_end == std::string::npos ||
+      out.size() < line_end + 3 || out.compare(out.size() - 2, 2, "\r\n") != 0) {
+    return std::nullopt;
+  }
+  const std::string first = out.substr(0, line_end);
+  const std::size_t m = first.find(module_at), a = first.rfind(location_at);
+  if (m == std::string::npos || a == std::string::npos || a < m) return std::nullopt;
+  Report report;
+  report.kind = first.substr(head.size(), m - head.size());
+  report.module = first.substr(m + module_at.size(), a - m - module_at.size());
+  report.location = first.substr(a + location_at.size());
+  report.message = out.substr(line_end + 1, out.size() - 2 - line_end - 1);
+  const bool kind_ok = report.kind.size() > 1 && report.kind[0] == 'E' &&
+                       report.kind.find_first_not_of(
+                           "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == std::string::npos;
+  const bool location_ok = report.location.size() == 9 && report.location[8] == '.' &&
+                           report.location.find_first_not_of("0123456789ABCDEF") == 8;
+  if (!kind_ok || !location_ok) return std::nullopt;
+  report.location.pop_back();
+  return report;
 }
 
 std::string PieceFile(const std::string& skin, const char* entry_name) {

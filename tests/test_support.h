@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -40,6 +41,8 @@ struct ProcessOptions {
   std::optional<std::uint64_t> address_space_limit;  // RLIMIT_AS, bytes
   enum class Stdout { kPipe, kClosed, kFull } stdout_mode = Stdout::kPipe;
   bool stderr_into_out = false;  // one stream, as a console shows it
+  // A run still going this long after its start is killed; none: no limit.
+  std::optional<std::chrono::milliseconds> timeout;
 };
 
 // Runs a program (argv[0] is its path) with the given arguments and collects
@@ -48,8 +51,18 @@ struct ProcessOptions {
 struct ProcessResult {
   int exit_code = -1;
   std::string out, err;
+  bool timed_out = false;        // killed at the timeout
+  std::uint64_t peak_bytes = 0;  // the program's peak resident memory
 };
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// The parts of an error report: "Exception KIND in module MODULE at
+// LOCATION." LF, the message, CR LF. None when the text is not one report of
+// that form (LOCATION 8 upper-case hex digits, KIND a class name).
+struct Report {
+  std::string kind, module, location, message;
+};
+std::optional<Report> ParseReport(const std::string& out);
 
 // Where the tool writes the piece of an entry inside a skin folder.
 std::string PieceFile(const std::string& skin, const char* entry_name);

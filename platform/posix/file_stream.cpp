@@ -109,20 +109,8 @@ void TFileStream::SeekTo(std::uint64_t position) {
 }
 
 void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t put = write(Fd(handle_), in + done, count - done);
-    if (put < 0 && errno == EINTR) continue;
-    // A full disk or a file-size limit: the partial temporary file goes, the
-    // target stays as it was.
-    if (put <= 0) {
-      Discard();
-      Raise<EWriteError>(kStreamWriteError);
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  position_ += done;
+  const Piece piece{buffer, count};
+  WriteBuffers(&piece, 1);
 }
 
 void TFileStream::WriteBuffers(const Piece* pieces, std::size_t count) {
@@ -140,6 +128,8 @@ void TFileStream::WriteBuffers(const Piece* pieces, std::size_t count) {
   while (left > 0) {
     const ssize_t put = writev(Fd(handle_), next, static_cast<int>(left));
     if (put < 0 && errno == EINTR) continue;
+    // A full disk or a file-size limit: the partial temporary file goes, the
+    // target stays as it was.
     if (put <= 0) {
       Discard();
       Raise<EWriteError>(kStreamWriteError);

@@ -4,21 +4,13 @@
 // end by itself, without a signal, within a bounded peak memory, either with
 // exit code 0 and no output or with exit code 1 and a well-formed report; and
 // where the outcome follows from the format's rules it must be exactly that.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,77 +30,12 @@ constexpr auto kRunTimeout = std::chrono::seconds(20);
 // cap, besides its own small needs.
 constexpr std::uint64_t kPeakMemoryBound = 2 * kMaxPixelBytes + (std::uint64_t{64} << 20);
 
-struct RunResult {
-  bool timed_out = false;
-  int exit_code = -1;  // when it exited
-  int signal = 0;      // when a signal ended it
-  std::string out, err;
-  std::uint64_t peak_bytes = 0;
-};
-
-// Starts the tool on the template with a skin folder that does not exist yet
-// and collects its output, exit status and peak resident memory. A run still
-// going at the timeout is killed.
-RunResult RunTool(const std::string& template_path, const std::string& skin,
-                  const std::string& err_path) {
-  int out_pipe[2];
-  if (pipe(out_pipe) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    dup2(out_pipe[1], STDOUT_FILENO);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) dup2(err, STDERR_FILENO);
-    close(out_pipe[0]);
-    close(out_pipe[1]);
-    const char* exe = DRAVEX_EXE;
-    char* argv[] = {const_cast<char*>(exe), const_cast<char*>(template_path.c_str()),
-                    const_cast<char*>(skin.c_str()), nullptr};
-    execv(exe, argv);
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  RunResult result;
-  const auto deadline = std::chrono::steady_clock::now() + kRunTimeout;
-  auto left_ms = [&] {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
-  };
-  // Output until the end of the pipe, then the exit, both before the deadline.
-  for (;;) {
-    pollfd waiting{out_pipe[0], POLLIN, 0};
-    if (poll(&waiting, 1, left_ms()) <= 0) {
-      result.timed_out = true;
-      break;
-    }
-    char buffer[4096];
-    const ssize_t got = read(out_pipe[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    result.out.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(out_pipe[0]);
-  int status = 0;
-  rusage usage{};
-  while (!result.timed_out && wait4(pid, &status, WNOHANG, &usage) == 0) {
-    if (left_ms() == 0) {
-      result.timed_out = true;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  if (result.timed_out) {
-    kill(pid, SIGKILL);
-    wait4(pid, &status, 0, &usage);
-  }
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.peak_bytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // KiB on Linux
-  if (Exists(err_path)) {
-    const Bytes err = ReadFile(err_path);
-    result.err.assign(err.begin(), err.end());
-  }
-  return result;
+// Runs the tool on the template with a skin folder that does not exist yet;
+// a run still going at the timeout is killed.
+ProcessResult RunTool(const std::string& template_path, const std::string& skin) {
+  ProcessOptions options;
+  options.timeout = kRunTimeout;
+  return RunProcess({DRAVEX_EXE, template_path, skin}, options);
 }
 
 // What a run must end with.
@@ -158,33 +85,17 @@ struct Case {
 
 std::string ExeName() { return fs::path(DRAVEX_EXE).filename().string(); }
 
-// Whether the output is one report: "Exception CLASS in module NAME at
-// XXXXXXXX." and LF, then the message and CR LF. The class and message are
-// returned for comparison.
+// Whether the output is one report of this tool with a one-line message;
+// its class and message are returned for comparison.
 ::testing::AssertionResult WellFormedReport(const std::string& out, std::string& error,
                                             std::string& message) {
-  const std::string head = "Exception ";
-  const std::string module = " in module " + ExeName() + " at ";
-  const std::size_t module_at = out.find(module);
-  if (out.compare(0, head.size(), head) != 0 || module_at == std::string::npos) {
-    return ::testing::AssertionFailure() << "not a report: " << out;
+  const std::optional<Report> report = ParseReport(out);
+  if (!report || report->module != ExeName() ||
+      report->message.find_first_of("\r\n") != std::string::npos) {
+    return ::testing::AssertionFailure() << "not a well-formed report: " << out;
   }
-  error = out.substr(head.size(), module_at - head.size());
-  const bool class_ok = error.size() > 1 && error[0] == 'E' &&
-                        error.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") ==
-                            std::string::npos;
-  const std::string location = out.substr(module_at + module.size(), 10);
-  const bool location_ok = location.size() == 10 && location.substr(8) == ".\n" &&
-                           location.find_first_not_of("0123456789ABCDEF") == 8;
-  const std::size_t message_at = module_at + module.size() + 10;
-  const std::size_t end = out.find("\r\n", message_at);
-  if (!class_ok || !location_ok || end == std::string::npos || end + 2 != out.size()) {
-    return ::testing::AssertionFailure() << "malformed report: " << out;
-  }
-  message = out.substr(message_at, end - message_at);
-  if (message.find_first_of("\r\n") != std::string::npos) {
-    return ::testing::AssertionFailure() << "malformed report: " << out;
-  }
+  error = report->kind;
+  message = report->message;
   return ::testing::AssertionSuccess();
 }
 
@@ -198,10 +109,10 @@ void RunCases(const std::vector<Case>& cases) {
     const std::string template_path = dir / "t.bmp";
     const std::string skin = dir / "skin";
     WriteFile(template_path, c.file);
-    const RunResult run = RunTool(template_path, skin, dir / "stderr.txt");
+    const ProcessResult run = RunTool(template_path, skin);
 
     ASSERT_FALSE(run.timed_out) << "no end within the timeout; killed";
-    ASSERT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.err;
+    ASSERT_LT(run.exit_code, 1000) << "ended by signal " << run.exit_code - 1000 << "\n" << run.err;
     EXPECT_EQ(run.err, "") << "nothing goes to standard error";
     EXPECT_LT(run.peak_bytes, kPeakMemoryBound);
     if (run.exit_code == 0) {

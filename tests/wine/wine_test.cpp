@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -106,13 +105,11 @@ class WineTool : public ::testing::Test {
   void ExpectReport(const ProcessResult& run, const std::string& kind, const std::string& message,
                     const std::string& module = "dravex.exe") {
     EXPECT_EQ(run.exit_code, 1);
-    const std::string head = "Exception " + kind + " in module " + module + " at ";
-    ASSERT_EQ(run.out.substr(0, head.size()), head) << run.out;
-    const std::string rest = run.out.substr(head.size());
-    const std::regex form("[0-9A-F]{8}\\.\n([^]*)\r\n");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(rest, match, form)) << run.out;
-    EXPECT_EQ(match[1].str(), message);
+    const std::optional<Report> report = ParseReport(run.out);
+    ASSERT_TRUE(report.has_value()) << run.out;
+    EXPECT_EQ(report->kind, kind);
+    EXPECT_EQ(report->module, module);
+    EXPECT_EQ(report->message, message);
   }
 
   TempDir dir_;
