@@ -71,12 +71,7 @@ std::string ExeName() { return fs::path(DRAVEX_EXE).filename().string(); }
 // The report with any location: KIND, then the second line as given.
 void ExpectReport(const RunResult& run, const std::string& kind, const std::string& second_line,
                   const std::string& module = ExeName()) {
-  EXPECT_EQ(run.exit_code, 1);
-  const std::optional<Report> report = ParseReport(run.out);
-  ASSERT_TRUE(report.has_value()) << run.out;
-  EXPECT_EQ(report->kind, kind);
-  EXPECT_EQ(report->module, module);
-  EXPECT_EQ(report->message, second_line);
+  test::ExpectReport(run, kind, second_line, module);
 }
 
 std::set<std::string> Listing(const std::string& folder) {
@@ -425,7 +420,7 @@ TEST_F(ToolRun, ReportNamesTheExecutableAsItIsCalled) {
   const std::string renamed = dir_ / "skincutter";
   fs::copy_file(DRAVEX_EXE, renamed);
   chmod(renamed.c_str(), 0755);
-  ExpectReport(RunTool({dir_ / "none.bmp", Skin()}, AsExe(renamed)), "EFOpenError",
+  test::ExpectReport(RunTool({dir_ / "none.bmp", Skin()}, AsExe(renamed)), "EFOpenError",
                "Cannot open file " + (dir_ / "none.bmp") + ".", "skincutter");
   // The usage text keeps its fixed name.
   EXPECT_EQ(RunTool({}, AsExe(renamed)).out, std::string(kUsageText));

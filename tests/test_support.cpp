@@ -15,6 +15,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 namespace dravex::test {
 
 TempDir::TempDir() {
@@ -156,6 +158,16 @@ std::optional<Report> ParseReport(const std::string& out) {
   if (!kind_ok || !location_ok) return std::nullopt;
   report.location.pop_back();
   return report;
+}
+
+void ExpectReport(const ProcessResult& run, const std::string& kind, const std::string& message,
+                  const std::string& module) {
+  EXPECT_EQ(run.exit_code, 1);
+  const std::optional<Report> report = ParseReport(run.out);
+  ASSERT_TRUE(report.has_value()) << run.out;
+  EXPECT_EQ(report->kind, kind);
+  EXPECT_EQ(report->module, module);
+  EXPECT_EQ(report->message, message);
 }
 
 std::string PieceFile(const std::string& skin, const char* entry_name) {

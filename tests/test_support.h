@@ -64,6 +64,11 @@ struct Report {
 };
 std::optional<Report> ParseReport(const std::string& out);
 
+// Expects the run to have ended with exit code 1 and one report of this kind,
+// module and message (the location may be anything of the right form).
+void ExpectReport(const ProcessResult& run, const std::string& kind, const std::string& message,
+                  const std::string& module);
+
 // Where the tool writes the piece of an entry inside a skin folder.
 std::string PieceFile(const std::string& skin, const char* entry_name);
 

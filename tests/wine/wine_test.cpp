@@ -104,12 +104,7 @@ class WineTool : public ::testing::Test {
 
   void ExpectReport(const ProcessResult& run, const std::string& kind, const std::string& message,
                     const std::string& module = "dravex.exe") {
-    EXPECT_EQ(run.exit_code, 1);
-    const std::optional<Report> report = ParseReport(run.out);
-    ASSERT_TRUE(report.has_value()) << run.out;
-    EXPECT_EQ(report->kind, kind);
-    EXPECT_EQ(report->module, module);
-    EXPECT_EQ(report->message, message);
+    test::ExpectReport(run, kind, message, module);
   }
 
   TempDir dir_;
