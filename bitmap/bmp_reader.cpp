@@ -2,7 +2,6 @@
 // how many pixel bytes are taken) live here, once, for every kind.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "bitmap/bitmap.h"

@@ -9,7 +9,6 @@
 #include "kit/guide.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
-#include "platform/system.h"
 
 namespace dravex::kit {
 
