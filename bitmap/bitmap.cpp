@@ -1,5 +1,6 @@
 #include "bitmap/bitmap.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/errors.h"
@@ -52,9 +53,6 @@ void TBitmap::SetHeight(std::int32_t height) {
 
 void TBitmap::Allocate() {
   format_ = TPixelFormat::pf24bit;
-  // Bottom row first, as a BMP file stores it, so that saving writes the
-  // storage as it stands.
-  bottom_up_ = true;
   if (width_ < 1 || height_ < 1) {
     stride_ = width_ < 1 ? 0 : RowStride(static_cast<std::uint64_t>(width_), 24);
     pixels_ = PixelBuffer();
@@ -77,11 +75,25 @@ void TBitmap::Allocate() {
   pixels_ = std::move(pixels);
 }
 
+void TBitmap::MakeBlack(std::int32_t width, std::int32_t height) {
+  if (width < 1 || height < 1) Raise<EInvalidGraphic>(kInvalidBitmap);
+  const std::uint64_t stride = RowStride(static_cast<std::uint64_t>(width), 24);
+  // At most about 2^33 bytes a row times 2^31 rows: no wrap in 64 bits.
+  const std::uint64_t bytes = stride * static_cast<std::uint64_t>(height);
+  if (bytes > SIZE_MAX) Raise<EOutOfResources>(kOutOfSystemResources);
+  PixelBuffer pixels(static_cast<std::size_t>(bytes));
+  width_ = width;
+  height_ = height;
+  format_ = TPixelFormat::pf24bit;
+  stride_ = stride;
+  pixels_ = std::move(pixels);
+}
+
 std::size_t TBitmap::RowOffset(std::int32_t row) const {
   if (row < 0 || row >= height_ || Empty()) {
     Raise<EInvalidGraphicOperation>(kScanLineOutOfRange);
   }
-  const auto stored = static_cast<std::size_t>(bottom_up_ ? height_ - 1 - row : row);
+  const auto stored = static_cast<std::size_t>(height_ - 1 - row);
   return stored * static_cast<std::size_t>(stride_);
 }
 

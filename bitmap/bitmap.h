@@ -1,9 +1,10 @@
 // The in-memory image: the platform's bitmap class as the tool uses it.
 //
 // An image is empty (0 x 0, no pixels) or holds Width x Height pixels at its
-// pixel format. Rows are reached by index from the top whatever order they
-// are stored in; a row of the 24-bit format is Width pixels of blue, green,
-// red, followed by padding up to the row stride.
+// pixel format. Rows are reached by index from the top; they are stored
+// bottom row first, as a BMP file keeps them, so that saving writes the
+// storage as it stands. A row of the 24-bit format is Width pixels of blue,
+// green, red, followed by padding up to the row stride.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +29,9 @@ class TStream;
 // The largest pixel storage one image may take, in bytes. Any real template
 // up to 16384 x 16384 at 32 bits per pixel (exactly this much) still loads;
 // a header that asks for more, at the file's bit count or at 24 bits, is
-// refused before anything is allocated. A build may set a lower cap (the
-// fuzzer does, to keep its runs small).
-#ifndef DRAVEX_MAX_PIXEL_BYTES
-#define DRAVEX_MAX_PIXEL_BYTES (std::uint64_t{1} << 30)
-#endif
-inline constexpr std::uint64_t kMaxPixelBytes = DRAVEX_MAX_PIXEL_BYTES;
+// refused before anything is allocated. Loading takes the cap as a parameter
+// (the fuzzer passes a lower one, to keep its runs small).
+inline constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 30;
 
 // Bytes of one stored row of width pixels at bits per pixel: rounded up to
 // whole 32-bit words.
@@ -66,24 +64,29 @@ class TBitmap {
   void SetWidth(std::int32_t width);
   void SetHeight(std::int32_t height);
 
+  // Makes the image width x height pixels (both at least 1) at 24 bits,
+  // every byte 0: black, the colour of whatever a file leaves unset. For
+  // loading, which has bounded the size already and fills the rows.
+  // EOutOfResources when the storage cannot be had.
+  void MakeBlack(std::int32_t width, std::int32_t height);
+
   // Row `row` in place, 0 being the top row; EInvalidGraphicOperation
   // "Scan line index out of range" for any row outside 0 to Height - 1.
   std::uint8_t* ScanLine(std::int32_t row);
   const std::uint8_t* ScanLine(std::int32_t row) const;
 
-  // Reads a BMP file of any kind the tool accepts into a 24-bit image. On
-  // failure the image keeps what it held.
-  void LoadFromFile(const std::string& path);
+  // Reads a BMP file of any kind the tool accepts into a 24-bit image; a
+  // picture whose pixels would take more than max_pixel_bytes is not valid.
+  // On failure the image keeps what it held.
+  void LoadFromFile(const std::string& path, std::uint64_t max_pixel_bytes = kMaxPixelBytes);
   // Reads a BMP file's bytes from the stream's position.
-  void LoadFromStream(TStream& stream);
+  void LoadFromStream(TStream& stream, std::uint64_t max_pixel_bytes = kMaxPixelBytes);
   // Writes the 24-bit image as a BMP file; an image without pixels writes an
   // empty file. An existing file of that name is replaced whole, and only
   // once the new one is complete.
   void SaveToFile(const std::string& path) const;
 
  private:
-  friend class BmpReader;
-
   void Allocate();
   std::size_t RowOffset(std::int32_t row) const;
 
@@ -91,7 +94,6 @@ class TBitmap {
   std::int32_t height_ = 0;
   TPixelFormat format_ = TPixelFormat::pfDevice;
   std::uint64_t stride_ = 0;
-  bool bottom_up_ = false;  // rows stored bottom row first, as files keep them
   PixelBuffer pixels_;
 };
 

@@ -7,13 +7,14 @@
 #include <optional>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/bmp_format.h"
 
 namespace dravex {
 
 class TStream;
 
 struct BmpHeader {
-  std::uint32_t header_size = 0;  // 12 for the core header, else 40 or more
+  std::uint32_t header_size = 0;  // kCoreHeaderSize, else kInfoHeaderSize or more
   std::int32_t width = 0;
   std::int32_t height = 0;  // negative: rows stored top row first
   std::uint16_t planes = 0;
@@ -23,7 +24,7 @@ struct BmpHeader {
   std::uint32_t clr_used = 0;
   // Red, green, blue; from the mask block or the longer header's own bytes.
   std::array<std::uint32_t, 3> masks{};
-  bool core() const { return header_size == 12; }
+  bool core() const { return header_size == kCoreHeaderSize; }
 };
 
 // The kinds a template may be, from its bit count and compression.
@@ -64,8 +65,9 @@ std::uint32_t ColourTableEntries(const BmpHeader& header);
 
 // The picture's size and storage, or none when no image can be made of the
 // header: a width below 1, a height of 0, a run-length picture stored top
-// row first, or more storage than kMaxPixelBytes at the file's bit count or
+// row first, or more storage than max_pixel_bytes at the file's bit count or
 // at 24 bits.
-std::optional<BmpGeometry> GeometryOf(const BmpHeader& header, BmpKind kind);
+std::optional<BmpGeometry> GeometryOf(const BmpHeader& header, BmpKind kind,
+                                      std::uint64_t max_pixel_bytes);
 
 }  // namespace dravex

@@ -2,9 +2,12 @@
 // how many pixel bytes are taken) live here, once, for every kind.
 #include <algorithm>
 #include <array>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/bmp_format.h"
 #include "bitmap/bmp_header.h"
 #include "bitmap/le_bytes.h"
 #include "bitmap/pixel_kinds.h"
@@ -14,17 +17,8 @@
 
 namespace dravex {
 
-namespace {
-
-constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kBitFields = 3;
-constexpr std::uint32_t kMaxColourEntries = 256;
-
-}  // namespace
-
 BmpHeader ReadBmpHeader(TStream& file) {
-  std::uint8_t file_header[14];
+  std::uint8_t file_header[kFileHeaderSize];
   file.ReadBuffer(file_header, sizeof file_header);
   // bfSize and bfOffBits are not consulted: the pixel data lies behind the
   // colour table, wherever the file header says it does.
@@ -47,7 +41,7 @@ BmpHeader ReadBmpHeader(TStream& file) {
   } else if (header.header_size >= kInfoHeaderSize) {
     // The 36 bytes of the info header behind its size field, and the masks
     // at bytes 40 to 51 where a longer header holds them.
-    std::uint8_t info[48] = {};
+    std::uint8_t info[kInfoHeaderSize - 4 + kMaskBlockSize] = {};
     const std::size_t take = std::min<std::uint64_t>(header.header_size - 4, sizeof info);
     file.ReadBuffer(info, take);
     file.Skip(header.header_size - 4 - take);
@@ -70,9 +64,9 @@ BmpHeader ReadBmpHeader(TStream& file) {
 
   if (header.planes != 1) Raise<EInvalidGraphic>(kInvalidBitmap);
 
-  if (header.header_size == kInfoHeaderSize && header.compression == kBitFields &&
+  if (header.header_size == kInfoHeaderSize && header.compression == kCompressionBitFields &&
       (header.bit_count == 16 || header.bit_count == 32)) {
-    std::uint8_t block[12];
+    std::uint8_t block[kMaskBlockSize];
     file.ReadBuffer(block, sizeof block);
     LeReader in(block, sizeof block);
     for (auto& mask : header.masks) mask = in.U32();
@@ -82,7 +76,7 @@ BmpHeader ReadBmpHeader(TStream& file) {
 
 std::optional<BmpKind> KindOf(const BmpHeader& header) {
   switch (header.compression) {
-    case 0:
+    case kCompressionRgb:
       switch (header.bit_count) {
         case 1: return BmpKind::kIndexed1;
         case 4: return BmpKind::kIndexed4;
@@ -92,13 +86,13 @@ std::optional<BmpKind> KindOf(const BmpHeader& header) {
         case 32: return BmpKind::kPlain32;
         default: return std::nullopt;
       }
-    case 1:
+    case kCompressionRle8:
       if (header.bit_count == 8) return BmpKind::kRle8;
       return std::nullopt;
-    case 2:
+    case kCompressionRle4:
       if (header.bit_count == 4) return BmpKind::kRle4;
       return std::nullopt;
-    case kBitFields:
+    case kCompressionBitFields:
       if (header.bit_count == 16) return BmpKind::kBitFields16;
       if (header.bit_count == 32) return BmpKind::kBitFields32;
       return std::nullopt;
@@ -118,7 +112,8 @@ std::uint32_t ColourTableEntries(const BmpHeader& header) {
   }
 }
 
-std::optional<BmpGeometry> GeometryOf(const BmpHeader& header, BmpKind kind) {
+std::optional<BmpGeometry> GeometryOf(const BmpHeader& header, BmpKind kind,
+                                      std::uint64_t max_pixel_bytes) {
   if (header.width < 1 || header.height == 0) return std::nullopt;
   const bool run_length = kind == BmpKind::kRle8 || kind == BmpKind::kRle4;
   if (run_length && header.height < 0) return std::nullopt;
@@ -132,7 +127,7 @@ std::optional<BmpGeometry> GeometryOf(const BmpHeader& header, BmpKind kind) {
   // must fit under the cap; only the 24-bit form is ever held whole.
   const std::uint64_t stored_stride = RowStride(width, header.bit_count);
   const std::uint64_t stride24 = RowStride(width, 24);
-  if (stored_stride > kMaxPixelBytes / rows || stride24 > kMaxPixelBytes / rows) {
+  if (stored_stride > max_pixel_bytes / rows || stride24 > max_pixel_bytes / rows) {
     return std::nullopt;
   }
   geometry.width = header.width;
@@ -143,118 +138,153 @@ std::optional<BmpGeometry> GeometryOf(const BmpHeader& header, BmpKind kind) {
   return geometry;
 }
 
-// Loading runs the reading steps in the order of the format: headers, mask
-// block, colour table, then the image is made from the header and filled.
-class BmpReader {
+namespace {
+
+// The stored pixel bytes, handed out a block at a time: never more than the
+// file holds within the picture's pixel data, and zero bytes for every one
+// past it, the value rows that the file does not supply are decoded from.
+// The block is bounded, whatever size the header declares.
+class PixelFeed {
  public:
-  static TBitmap Load(TStream& in) {
-    TBitmap image;
-    // An empty file is an empty image, not an error.
-    if (in.Size() == 0) return image;
+  PixelFeed(TStream& in, std::uint64_t take) : in_(in), take_(take) {}
 
-    const BmpHeader header = ReadBmpHeader(in);
-    SourcePixels source;
-    ReadColourTable(in, header, source.colours);
-
-    const std::optional<BmpKind> kind = KindOf(header);
-    if (!kind) Raise<EInvalidGraphic>(kInvalidBitmap);
-    const std::optional<BmpGeometry> geometry = GeometryOf(header, *kind);
-    if (!geometry) Raise<EInvalidGraphic>(kInvalidBitmap);
-    source.kind = *kind;
-    source.masks = header.masks;
-
-    image.width_ = geometry->width;
-    image.height_ = geometry->height;
-    image.bottom_up_ = geometry->bottom_up;
-    // The pixel-data rule: biSizeImage bytes, or the whole picture when it is
-    // 0; never more than the file has left.
-    std::uint64_t take = header.size_image != 0 ? header.size_image : geometry->pixel_bytes;
-    take = std::min(take, in.Remaining());
-
-    if (*kind == BmpKind::kRle8 || *kind == BmpKind::kRle4) {
-      image.format_ = TPixelFormat::pf24bit;
-      image.stride_ = RowStride(static_cast<std::uint64_t>(geometry->width), 24);
-      image.pixels_ = PixelBuffer(static_cast<std::size_t>(image.stride_ * geometry->height));
-      ExpandRunLength(in, take, *kind == BmpKind::kRle4, source.colours, image.pixels_.data(),
-                      image.stride_, geometry->width, geometry->height);
-      return image;
-    }
-
-    if (*kind == BmpKind::kRgb24) {
-      // Stored rows go into the image exactly as the file holds them, padding
-      // included; what the file does not supply keeps its initial value, 0.
-      image.format_ = TPixelFormat::pf24bit;
-      image.stride_ = geometry->stride;
-      image.pixels_ = PixelBuffer(static_cast<std::size_t>(geometry->pixel_bytes));
-      in.Read(image.pixels_.data(),
-              static_cast<std::size_t>(std::min(take, geometry->pixel_bytes)));
-      return image;
-    }
-
-    // Every other kind is turned into 24-bit rows as it is read, a block of
-    // stored rows at a time, so that the stored picture is never held whole.
-    image.format_ = TPixelFormat::pf24bit;
-    image.stride_ = RowStride(static_cast<std::uint64_t>(geometry->width), 24);
-    image.pixels_ = PixelBuffer(static_cast<std::size_t>(image.stride_ * geometry->height));
-    DecodeRows(in, std::min(take, geometry->pixel_bytes), *geometry, *RowDecoder::For(source),
-               image);
-    return image;
+  // The next `count` bytes (at most kBlockBytes), contiguous.
+  const std::uint8_t* Next(std::size_t count) {
+    if (filled_ - at_ < count) Refill();
+    const std::uint8_t* bytes = block_.data() + at_;
+    at_ += count;
+    return bytes;
   }
 
- private:
-  // Stored rows, in the file's order, through the decoder of their kind into
-  // the image's 24-bit rows (kept in the same order). The rows the file does
-  // not supply are decoded from zero bytes, their initial value, as are the
-  // missing bytes of a row cut short.
-  static void DecodeRows(TStream& in, std::uint64_t take, const BmpGeometry& geometry,
-                         const RowDecoder& decoder, TBitmap& image) {
-    const auto stride = static_cast<std::size_t>(geometry.stride);
-    const std::size_t rows_per_block = std::max<std::size_t>(1, kBlockBytes / stride);
-    std::vector<std::uint8_t> block(rows_per_block * stride);
-    std::uint8_t* out = image.pixels_.data();
-    const auto out_stride = static_cast<std::size_t>(image.stride_);
-    for (std::int32_t row = 0; row < geometry.height;) {
-      const std::size_t rows =
-          std::min<std::size_t>(rows_per_block, static_cast<std::size_t>(geometry.height - row));
-      const std::size_t want = rows * stride;
-      const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(want, take));
-      const std::size_t read = got == 0 ? 0 : in.Read(block.data(), got);
-      take -= read;
-      std::fill(block.begin() + static_cast<std::ptrdiff_t>(read),
-                block.begin() + static_cast<std::ptrdiff_t>(want), std::uint8_t{0});
-      for (std::size_t i = 0; i < rows; ++i, ++row) {
-        decoder.Decode(block.data() + i * stride, out + static_cast<std::size_t>(row) * out_stride,
-                       geometry.width);
-      }
-    }
-  }
-
-  // Stored rows read at a time: small enough to stay in the cache.
+  // Bytes read at a time: small enough to stay in the cache.
   static constexpr std::size_t kBlockBytes = 64 * 1024;
 
-  // The table is read in one piece and must be there whole, however many
-  // entries the header declares; at most 256 of them are kept and the rest
-  // are read past. The pixel data starts behind the last entry.
-  static void ReadColourTable(TStream& in, const BmpHeader& header, ColourTable& colours) {
-    const std::uint64_t entry_size = header.core() ? 3 : 4;
-    const std::uint64_t entries = ColourTableEntries(header);
-    if (in.Remaining() / entry_size < entries) Raise<EReadError>(kStreamReadError);
-    const std::uint64_t kept = std::min<std::uint64_t>(entries, kMaxColourEntries);
-    std::uint8_t table[kMaxColourEntries * 4];
-    in.ReadBuffer(table, static_cast<std::size_t>(kept * entry_size));
-    for (std::size_t i = 0; i < kept; ++i) {
-      const std::uint8_t* entry = table + i * entry_size;
-      colours[i] = {entry[0], entry[1], entry[2]};
-    }
-    in.Skip((entries - kept) * entry_size);
+ private:
+  // Moves the bytes not yet handed out to the front and reads behind them;
+  // what the file does not supply becomes 0, never what a block held before.
+  void Refill() {
+    const std::size_t left = filled_ - at_;
+    std::copy(block_.begin() + static_cast<std::ptrdiff_t>(at_),
+              block_.begin() + static_cast<std::ptrdiff_t>(filled_), block_.begin());
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes - left, take_));
+    const std::size_t got = want == 0 ? 0 : in_.Read(block_.data() + left, want);
+    take_ = got == want ? take_ - got : 0;
+    std::fill(block_.begin() + static_cast<std::ptrdiff_t>(left + got), block_.end(),
+              std::uint8_t{0});
+    at_ = 0;
+    filled_ = kBlockBytes;
   }
+
+  TStream& in_;
+  std::uint64_t take_;
+  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kBlockBytes);
+  std::size_t filled_ = 0;
+  std::size_t at_ = 0;
 };
 
-void TBitmap::LoadFromStream(TStream& stream) { *this = BmpReader::Load(stream); }
+// Stored rows, in the file's order, through the decoder of their kind into
+// the image's 24-bit rows. A row that fits the block is handed over whole; a
+// wider one in parts that each start on a byte, 8 pixels being a whole number
+// of bytes at every bit count.
+template <class Decoder>
+void DecodeRows(PixelFeed& feed, const BmpGeometry& geometry, unsigned bits,
+                const Decoder& decoder, TBitmap& image) {
+  const std::uint64_t pixel_bytes = (static_cast<std::uint64_t>(geometry.width) * bits + 7) / 8;
+  const auto padding = static_cast<std::size_t>(geometry.stride - pixel_bytes);  // 0 to 3
+  const std::uint64_t part_pixels = PixelFeed::kBlockBytes * 8 / bits / 8 * 8;
+  for (std::int32_t stored = 0; stored < geometry.height; ++stored) {
+    const std::int32_t row = geometry.bottom_up ? geometry.height - 1 - stored : stored;
+    std::uint8_t* out = image.ScanLine(row);
+    for (std::int32_t x = 0; x < geometry.width;) {
+      const auto count = static_cast<std::int32_t>(
+          std::min<std::uint64_t>(part_pixels, static_cast<std::uint64_t>(geometry.width - x)));
+      const std::uint64_t bytes = (static_cast<std::uint64_t>(count) * bits + 7) / 8;
+      decoder.Decode(feed.Next(static_cast<std::size_t>(bytes)),
+                     out + static_cast<std::size_t>(x) * 3, count);
+      x += count;
+    }
+    const std::uint8_t* pad = feed.Next(padding);
+    // A 24-bit row is the image's row as the file holds it, padding included.
+    if constexpr (std::is_same_v<Decoder, Copy24Decoder>) {
+      std::copy(pad, pad + padding, out + pixel_bytes);
+    }
+  }
+}
 
-void TBitmap::LoadFromFile(const std::string& path) {
+// The table is read in one piece and must be there whole, however many
+// entries the header declares; at most 256 of them are kept and the rest
+// are read past. The pixel data starts behind the last entry.
+ColourTable ReadColourTable(TStream& in, const BmpHeader& header) {
+  ColourTable colours{};
+  const std::uint64_t entry_size = header.core() ? kCoreColourEntrySize : kColourEntrySize;
+  const std::uint64_t entries = ColourTableEntries(header);
+  if (in.Remaining() / entry_size < entries) Raise<EReadError>(kStreamReadError);
+  const std::uint64_t kept = std::min<std::uint64_t>(entries, kMaxColourEntries);
+  std::uint8_t table[kMaxColourEntries * kColourEntrySize];
+  in.ReadBuffer(table, static_cast<std::size_t>(kept * entry_size));
+  for (std::size_t i = 0; i < kept; ++i) {
+    const std::uint8_t* entry = table + i * entry_size;
+    colours[i] = {entry[0], entry[1], entry[2]};
+  }
+  in.Skip((entries - kept) * entry_size);
+  return colours;
+}
+
+// Loading runs the reading steps in the order of the format: headers, mask
+// block, colour table; then the image is made from the header, black, and
+// the picture's kind decides, once, how its bytes fill it.
+TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes) {
+  TBitmap image;
+  // An empty file is an empty image, not an error.
+  if (in.Size() == 0) return image;
+
+  const BmpHeader header = ReadBmpHeader(in);
+  const ColourTable colours = ReadColourTable(in, header);
+  const std::optional<BmpKind> kind = KindOf(header);
+  if (!kind) Raise<EInvalidGraphic>(kInvalidBitmap);
+  const std::optional<BmpGeometry> geometry = GeometryOf(header, *kind, max_pixel_bytes);
+  if (!geometry) Raise<EInvalidGraphic>(kInvalidBitmap);
+
+  image.MakeBlack(geometry->width, geometry->height);
+  // The pixel-data rule: biSizeImage bytes, or the whole picture when it is
+  // 0; never more than the file has left.
+  std::uint64_t take = header.size_image != 0 ? header.size_image : geometry->pixel_bytes;
+  take = std::min(take, in.Remaining());
+
+  // Stored rows: at most the picture's own bytes are taken.
+  const auto rows = [&](const auto& decoder) {
+    PixelFeed feed(in, std::min(take, geometry->pixel_bytes));
+    DecodeRows(feed, *geometry, header.bit_count, decoder, image);
+  };
+  switch (*kind) {
+    case BmpKind::kRgb24: rows(Copy24Decoder()); break;
+    case BmpKind::kIndexed1: rows(IndexedDecoder<1>(colours)); break;
+    case BmpKind::kIndexed4: rows(IndexedDecoder<4>(colours)); break;
+    case BmpKind::kIndexed8: rows(IndexedDecoder<8>(colours)); break;
+    case BmpKind::kPlain16: rows(Masked16Decoder(kPlain16Masks)); break;
+    case BmpKind::kBitFields16: rows(Masked16Decoder(header.masks)); break;
+    case BmpKind::kPlain32: rows(Masked32Decoder(kPlain32Masks)); break;
+    case BmpKind::kBitFields32: rows(Masked32Decoder(header.masks)); break;
+    case BmpKind::kRle8: ExpandRunLength(in, take, false, colours, image); break;
+    case BmpKind::kRle4: ExpandRunLength(in, take, true, colours, image); break;
+  }
+  return image;
+}
+
+}  // namespace
+
+void TBitmap::LoadFromStream(TStream& stream, std::uint64_t max_pixel_bytes) {
+  try {
+    *this = Load(stream, max_pixel_bytes);
+  } catch (const std::bad_alloc&) {
+    // The decoders' own tables and buffers: the loader is where memory ran out.
+    Raise<EOutOfResources>(kOutOfSystemResources);
+  }
+}
+
+void TBitmap::LoadFromFile(const std::string& path, std::uint64_t max_pixel_bytes) {
   TFileStream file(path, FileMode::kOpenRead);
-  LoadFromStream(file);
+  LoadFromStream(file, max_pixel_bytes);
 }
 
 }  // namespace dravex

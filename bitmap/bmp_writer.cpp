@@ -1,9 +1,7 @@
 // Writing a cut-out: the 24-bit BMP form with a 40-byte info header, rows
 // bottom-up, each padded to whole 32-bit words.
-#include <cstring>
-#include <vector>
-
 #include "bitmap/bitmap.h"
+#include "bitmap/bmp_format.h"
 #include "bitmap/le_bytes.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
@@ -12,8 +10,6 @@ namespace dravex {
 
 namespace {
 
-constexpr std::uint32_t kFileHeaderSize = 14;
-constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kPixelOffset = kFileHeaderSize + kInfoHeaderSize;
 
 // The two headers of a 24-bit file of the image.
@@ -35,7 +31,7 @@ void FillHeaders(const TBitmap& image, std::uint8_t (&h)[kPixelOffset]) {
   PutU32(i + 8, height);           // biHeight, positive: bottom row first
   PutU16(i + 12, 1);               // biPlanes
   PutU16(i + 14, 24);              // biBitCount
-  PutU32(i + 16, 0);               // biCompression
+  PutU32(i + 16, kCompressionRgb);  // biCompression
   PutU32(i + 20, image_size);      // biSizeImage
   PutU32(i + 24, 0);               // biXPelsPerMeter
   PutU32(i + 28, 0);               // biYPelsPerMeter
@@ -51,22 +47,9 @@ void TBitmap::SaveToFile(const std::string& path) const {
   if (!Empty()) {
     std::uint8_t headers[kPixelOffset];
     FillHeaders(*this, headers);
-    const std::size_t stride = static_cast<std::size_t>(stride_);
-    const std::size_t bytes = stride * static_cast<std::size_t>(height_);
-    // The file stores the bottom row first. Images made here are kept that
-    // way, so their storage goes out as it stands, with the headers in the
-    // same write; an image kept top row first has its rows turned over.
-    std::vector<std::uint8_t> turned;
-    const std::uint8_t* rows = pixels_.data();
-    if (!bottom_up_) {
-      turned.resize(bytes);
-      for (std::int32_t row = 0; row < height_; ++row) {
-        std::memcpy(turned.data() + static_cast<std::size_t>(height_ - 1 - row) * stride,
-                    ScanLine(row), stride);
-      }
-      rows = turned.data();
-    }
-    const TFileStream::Piece pieces[] = {{headers, sizeof headers}, {rows, bytes}};
+    // The file stores the bottom row first, as the image does: its storage
+    // goes out as it stands, in the same write as the headers.
+    const TFileStream::Piece pieces[] = {{headers, sizeof headers}, {pixels_.data(), pixels_.size()}};
     file.WriteBuffers(pieces, 2);
   }
   file.Commit();

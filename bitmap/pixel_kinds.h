@@ -1,11 +1,11 @@
 // The colour table and masks of a template of a kind other than 24 bits,
-// and the row decoders that turn its stored rows into 24-bit rows as they
-// are read: one small decoder per kind, chosen once per picture.
+// and the row decoders that turn its stored pixels into 24-bit pixels as
+// they are read: one small decoder per kind with stored rows. Which one a
+// picture gets is decided once, by the reader.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "bitmap/bmp_header.h"
@@ -18,18 +18,14 @@ struct Bgr {
 
 // Always 256 entries, black until the file's entries are copied in, so that
 // no index can reach outside it and an index with no entry is black.
-using ColourTable = std::array<Bgr, 256>;
+using ColourTable = std::array<Bgr, kMaxColourEntries>;
 
-// The colour table and masks of a picture being read.
-struct SourcePixels {
-  BmpKind kind = BmpKind::kRgb24;
-  ColourTable colours{};
-  std::array<std::uint32_t, 3> masks{};  // red, green, blue
-};
+using ChannelMasks = std::array<std::uint32_t, 3>;  // red, green, blue
 
 // The fixed masks of the plain layouts: 16 bits as 5-5-5 with bit 15
 // ignored, 32 bits as blue, green, red bytes with the fourth ignored.
-std::array<std::uint32_t, 3> PlainMasks(BmpKind kind);
+inline constexpr ChannelMasks kPlain16Masks{0x7C00, 0x03E0, 0x001F};
+inline constexpr ChannelMasks kPlain32Masks{0x00FF0000, 0x0000FF00, 0x000000FF};
 
 // One channel of a 16- or 32-bit pixel word. The channel is the word AND the
 // mask, shifted down to the mask's lowest set bit, scaled to 0..255 as
@@ -54,14 +50,52 @@ class ChannelScale {
   std::vector<std::uint8_t> table_;
 };
 
-// Turns one stored row of `width` pixels into blue, green, red triples.
-class RowDecoder {
- public:
-  virtual ~RowDecoder() = default;
-  virtual void Decode(const std::uint8_t* stored, std::uint8_t* bgr, std::int32_t width) const = 0;
+// Every decoder turns `count` stored pixels, starting at the first bit of
+// `in`, into `count` blue, green, red triples at `out`, and writes nothing
+// past them. A row may be decoded in parts, each starting at a pixel whose
+// stored bits begin a byte.
 
-  // The decoder for a kind with stored rows (indexed, 16- and 32-bit).
-  static std::unique_ptr<RowDecoder> For(const SourcePixels& source);
+// 24 bits: the stored pixels are the image's own.
+class Copy24Decoder {
+ public:
+  void Decode(const std::uint8_t* in, std::uint8_t* out, std::int32_t count) const;
+};
+
+// 1, 4 and 8 bits: indices into the colour table, the leftmost pixel in the
+// most significant bits of its byte.
+template <unsigned Bits>
+class IndexedDecoder {
+ public:
+  explicit IndexedDecoder(const ColourTable& colours);
+  void Decode(const std::uint8_t* in, std::uint8_t* out, std::int32_t count) const;
+
+ private:
+  // The colour table as packed words, so that a pixel is one look-up and one
+  // store.
+  std::array<std::uint32_t, kMaxColourEntries> packed_{};
+};
+extern template class IndexedDecoder<1>;
+extern template class IndexedDecoder<4>;
+extern template class IndexedDecoder<8>;
+
+// 16 bits: every possible word's colour is worked out once, so a pixel is one
+// look-up.
+class Masked16Decoder {
+ public:
+  explicit Masked16Decoder(const ChannelMasks& masks);
+  void Decode(const std::uint8_t* in, std::uint8_t* out, std::int32_t count) const;
+
+ private:
+  std::vector<std::uint32_t> packed_;
+};
+
+class Masked32Decoder {
+ public:
+  explicit Masked32Decoder(const ChannelMasks& masks);
+  void Decode(const std::uint8_t* in, std::uint8_t* out, std::int32_t count) const;
+
+ private:
+  ChannelScale red_, green_, blue_;
 };
 
 }  // namespace dravex

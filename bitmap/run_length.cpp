@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bitmap/bitmap.h"
 #include "platform/stream.h"
 
 namespace dravex {
@@ -36,7 +37,7 @@ class ByteFeed {
  private:
   TStream& in_;
   std::uint64_t left_;
-  std::uint8_t buffer_[64 * 1024];
+  std::uint8_t buffer_[64 * 1024] = {};
   std::size_t filled_ = 0;
   std::size_t at_ = 0;
 };
@@ -44,22 +45,26 @@ class ByteFeed {
 // Where the next pixel goes; pixels outside the picture are dropped.
 class Cursor {
  public:
-  Cursor(std::uint8_t* pixels, std::uint64_t stride, std::int32_t width, std::int32_t height,
-         const ColourTable& colours)
-      : pixels_(pixels), stride_(stride), width_(width), height_(height), colours_(colours) {}
+  Cursor(TBitmap& image, const ColourTable& colours)
+      : image_(image), width_(static_cast<std::uint64_t>(image.Width())),
+        height_(static_cast<std::uint64_t>(image.Height())), colours_(colours) {
+    FindRow();
+  }
 
-  bool PastLastRow() const { return y_ >= static_cast<std::uint64_t>(height_); }
+  bool PastLastRow() const { return y_ >= height_; }
   void NextLine() {
     x_ = 0;
     ++y_;
+    FindRow();
   }
   void Move(std::uint8_t dx, std::uint8_t dy) {
     x_ += dx;
     y_ += dy;
+    FindRow();
   }
   void Put(std::uint8_t index) {
-    if (x_ < static_cast<std::uint64_t>(width_) && !PastLastRow()) {
-      std::uint8_t* p = pixels_ + y_ * stride_ + x_ * 3;
+    if (x_ < width_ && row_ != nullptr) {
+      std::uint8_t* p = row_ + x_ * 3;
       const Bgr& c = colours_[index];
       p[0] = c.b, p[1] = c.g, p[2] = c.r;
     }
@@ -68,29 +73,33 @@ class Cursor {
   // `count` pixels alternating between two indices (the same one at 8 bits).
   // Pixels past the row's end are dropped without a pass over them.
   void PutRun(unsigned count, std::uint8_t first, std::uint8_t second) {
-    const std::uint64_t room =
-        x_ < static_cast<std::uint64_t>(width_) ? static_cast<std::uint64_t>(width_) - x_ : 0;
+    const std::uint64_t room = x_ < width_ ? width_ - x_ : 0;
     const unsigned inside = static_cast<unsigned>(std::min<std::uint64_t>(count, room));
     for (unsigned i = 0; i < inside; ++i) Put((i & 1) ? second : first);
     x_ += count - inside;
   }
 
  private:
-  std::uint8_t* pixels_;
-  std::uint64_t stride_;
-  std::int32_t width_, height_;
+  // Decoding goes up from the bottom row, which the image counts last.
+  void FindRow() {
+    row_ = PastLastRow() ? nullptr
+                         : image_.ScanLine(static_cast<std::int32_t>(height_ - 1 - y_));
+  }
+
+  TBitmap& image_;
+  std::uint64_t width_, height_;
   const ColourTable& colours_;
   // 64-bit: however many codes a file holds, the position cannot wrap.
   std::uint64_t x_ = 0, y_ = 0;
+  std::uint8_t* row_ = nullptr;  // the image's row y_, none past the last
 };
 
 }  // namespace
 
 void ExpandRunLength(TStream& in, std::uint64_t bytes, bool four_bit, const ColourTable& colours,
-                     std::uint8_t* pixels, std::uint64_t stride, std::int32_t width,
-                     std::int32_t height) {
+                     TBitmap& image) {
   ByteFeed feed(in, bytes);
-  Cursor at(pixels, stride, width, height, colours);
+  Cursor at(image, colours);
   std::uint8_t count = 0, value = 0;
   while (!at.PastLastRow() && feed.Next(count) && feed.Next(value)) {
     if (count > 0) {

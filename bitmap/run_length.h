@@ -12,17 +12,16 @@
 
 namespace dravex {
 
+class TBitmap;
 class TStream;
 
 // Decodes `bytes` compressed bytes from the stream (which must hold them)
-// into `pixels`: `height` rows of `stride` bytes, 24 bits per pixel, the
-// bottom row first, all black beforehand. The first decoded row is the bottom
-// row. Codes that run past a row's end, past the last row or past the bytes
-// handed over stop cleanly: pixels outside the picture are dropped and
+// into the image, which is black beforehand; the first decoded row is its
+// bottom row. Codes that run past a row's end, past the last row or past the
+// bytes handed over stop cleanly: pixels outside the picture are dropped and
 // decoding ends at the first code that cannot be complete; what no code set
 // stays black. Nothing is read or written outside the bytes and rows given.
 void ExpandRunLength(TStream& in, std::uint64_t bytes, bool four_bit, const ColourTable& colours,
-                     std::uint8_t* pixels, std::uint64_t stride, std::int32_t width,
-                     std::int32_t height);
+                     TBitmap& image);
 
 }  // namespace dravex

@@ -17,6 +17,10 @@
 
 namespace {
 
+// Far below the tool's cap: a header may declare a picture the file has no
+// bytes for, and every declared pixel is still decoded.
+constexpr std::uint64_t kFuzzMaxPixelBytes = DRAVEX_FUZZ_MAX_PIXEL_BYTES;
+
 // Folding every byte into a value that is stored where the compiler cannot
 // drop it keeps the reads of the rows from being optimised away.
 volatile std::uint8_t g_sink;
@@ -52,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dravex::TBitmap image;
   try {
     dravex::TMemoryStream stream(data, size);
-    image.LoadFromStream(stream);
+    image.LoadFromStream(stream, kFuzzMaxPixelBytes);
     image.SetPixelFormat(dravex::TPixelFormat::pf24bit);
   } catch (const dravex::Exception&) {
     // The tool reports these to the user: refusing bad bytes is correct.
