@@ -223,7 +223,7 @@ TEST_F(ToolRun, BrokenTemplatesTouchNothing) {
   BmpFields planes;
   planes.planes = 2;
   BmpFields png;  // compression 5: embedded PNG data
-  png.compression = 5;
+  png.compression = kCompressionPng;
   png.pixels = Bytes(16, 0);
   BmpFields cut_table;  // an 8-bit file ending inside its colour table
   cut_table.bit_count = 8;

@@ -311,7 +311,7 @@ BmpFields BitFields(std::uint16_t bits, std::initializer_list<std::uint32_t> mas
   f.width = width;
   f.height = height;
   f.bit_count = bits;
-  f.compression = 3;
+  f.compression = kCompressionBitFields;
   f.mask_block = Words(masks);
   f.pixels = WordRows(width, height, bits / 8, word);
   return f;
@@ -360,9 +360,9 @@ TEST(BitFieldKinds, MasksInsideALongerHeader) {
   ExpectSamePicture(BuildBmp(block), BuildBmp(inside));
   // At compression 0 the header's mask bytes play no part: 5-5-5 applies.
   BmpFields plain = inside;
-  plain.compression = 0;
+  plain.compression = kCompressionRgb;
   BmpFields plain40 = plain;
-  plain40.header_size = 40;
+  plain40.header_size = kInfoHeaderSize;
   ExpectSamePicture(BuildBmp(plain), BuildBmp(plain40));
 }
 
@@ -405,7 +405,7 @@ BmpFields Rle(bool four_bit, int width, int height, Bytes codes) {
   f.width = width;
   f.height = height;
   f.bit_count = four_bit ? 4 : 8;
-  f.compression = four_bit ? 2 : 1;
+  f.compression = four_bit ? kCompressionRle4 : kCompressionRle8;
   std::vector<Rgb> colours = RlePalette();
   if (four_bit) colours.resize(16);
   f.colour_table = Table(colours);
@@ -506,7 +506,7 @@ TEST(RunLengthKinds, HowManyCompressedBytesAreTaken) {
 
 TEST(CoreHeaderKinds, EightBitWithThreeByteEntries) {
   BmpFields f;
-  f.header_size = 12;
+  f.header_size = kCoreHeaderSize;
   f.width = 5;
   f.height = 3;
   f.bit_count = 8;
@@ -518,7 +518,7 @@ TEST(CoreHeaderKinds, EightBitWithThreeByteEntries) {
 
 TEST(CoreHeaderKinds, TwentyFourBitHasNoTable) {
   BmpFields f;
-  f.header_size = 12;
+  f.header_size = kCoreHeaderSize;
   f.width = 3;
   f.height = 2;
   f.pixels = Rows24(3, 2, PositionColour);
@@ -527,7 +527,7 @@ TEST(CoreHeaderKinds, TwentyFourBitHasNoTable) {
 
 TEST(CoreHeaderKinds, HeightWithItsTopBitSetIsThatManyRows) {
   BmpFields f;
-  f.header_size = 12;
+  f.header_size = kCoreHeaderSize;
   f.width = 1;
   f.height = 0x8001;
   f.pixels = Rows24(1, 2, PositionColour);  // the file ends early; the rest is black

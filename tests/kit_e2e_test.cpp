@@ -127,7 +127,7 @@ TEST_F(KitRun, EveryProblemIsOneLineAndTheTemplateIsWrittenAllTheSame) {
   BmpFields png;
   png.width = 11;
   png.height = 11;
-  png.compression = 5;
+  png.compression = kCompressionPng;
   png.pixels = Bytes(16, 0);
   WriteFile(skin + "/basic_interface/arw_up.bmp", BuildBmp(png));  // a refused kind
   // A button inside the base window, and the second of the identical pair,
@@ -177,7 +177,7 @@ TEST_F(KitRun, CheckAgreesWithWhatDravexDoes) {
     Bytes file;
   };
   BmpFields png;
-  png.compression = 5;
+  png.compression = kCompressionPng;
   png.pixels = Bytes(16, 0);
   BmpFields eight;
   eight.width = kTemplateWidth;
@@ -231,7 +231,7 @@ TEST_F(KitRun, CheckNamesTheKindAndSize) {
   f.width = 700;
   f.height = -1100;
   f.bit_count = 16;
-  f.compression = 3;
+  f.compression = kCompressionBitFields;
   f.mask_block = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
   WriteFile(dir_ / "t.bmp", BuildBmp(f));
   const ProcessResult check = Kit({"check", dir_ / "t.bmp"});

@@ -197,7 +197,7 @@ Bytes BuildBmp(const BmpFields& f) {
   Put32(out, 0);  // reserved
   Put32(out, 0);  // bfOffBits, patched below
   Put32(out, f.header_size);
-  if (f.header_size == 12) {
+  if (f.header_size == kCoreHeaderSize) {
     Put16(out, static_cast<std::uint32_t>(f.width));
     Put16(out, static_cast<std::uint32_t>(f.height));
     Put16(out, f.planes);

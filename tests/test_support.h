@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/bmp_format.h"
+
 namespace dravex::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -76,12 +78,12 @@ std::string PieceFile(const std::string& skin, const char* entry_name);
 // follows from them, including deliberately wrong ones.
 struct BmpFields {
   std::array<char, 2> type{'B', 'M'};
-  std::uint32_t header_size = 40;  // 12 writes the core header
+  std::uint32_t header_size = kInfoHeaderSize;  // kCoreHeaderSize writes the core header
   std::int32_t width = 1;
   std::int32_t height = 1;
   std::uint16_t planes = 1;
   std::uint16_t bit_count = 24;
-  std::uint32_t compression = 0;
+  std::uint32_t compression = kCompressionRgb;
   std::uint32_t size_image = 0;
   std::uint32_t clr_used = 0;
   std::array<std::uint32_t, 3> header_masks{};  // bytes 40..51 of a longer header

@@ -47,35 +47,13 @@ struct Outcome {
 
 const Outcome kRefused{false, "EInvalidGraphic", "Bitmap image is not valid."};
 const Outcome kReadError{false, "EReadError", "Stream read error."};
-
-// A template that loads as width x height: the cut succeeds, or stops at the
-// first piece that lies outside it. A row is fetched before its columns are
-// checked, so a piece below the last row reports the row.
-Outcome Loads(std::int64_t width, std::int64_t height) {
-  for (const LayoutEntry& e : SkinLayout) {
-    const Outcome row{false, "EInvalidGraphicOperation", "Scan line index out of range."};
-    const Outcome column{false, "EInvalidGraphicOperation", "Scan line column out of range."};
-    if (e.Y >= height) return row;
-    if (e.X + e.Width > width) return column;
-    if (e.Y + e.Height > height) return row;
-  }
-  return {true, "", ""};
-}
-
-// Bytes of a stored row: whole 32-bit words.
-std::uint64_t Stride(std::uint64_t width, std::uint64_t bits) { return (width * bits + 31) / 32 * 4; }
-
-// The size rule: a width of at least 1, a height other than 0, and the
-// picture within the cap at its own bit count and at 24 bits.
-Outcome Sized(std::int64_t width, std::int64_t height, std::uint64_t bits) {
-  if (width < 1 || height == 0) return kRefused;
-  const auto rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
-  const auto w = static_cast<std::uint64_t>(width);
-  if (Stride(w, bits) > kMaxPixelBytes / rows || Stride(w, 24) > kMaxPixelBytes / rows) {
-    return kRefused;
-  }
-  return Loads(width, static_cast<std::int64_t>(rows));
-}
+// A template that loads completes the cut when it holds every piece; one that
+// loads smaller stops at the first piece, btn_back at 282, 779, 42 x 20:
+// below its last row when it has 779 rows or fewer, else past its last column
+// when it is narrower than 324 pixels.
+const Outcome kComplete{true, "", ""};
+const Outcome kStopsAtARow{false, "EInvalidGraphicOperation", "Scan line index out of range."};
+const Outcome kStopsAtAColumn{false, "EInvalidGraphicOperation", "Scan line column out of range."};
 
 struct Case {
   std::string name;
@@ -161,15 +139,17 @@ BmpFields Good(std::uint16_t bits, std::int32_t width, std::int32_t height,
   f.height = height;
   f.compression = compression;
   if (bits == 1 || bits == 4 || bits == 8) f.colour_table = Table(std::uint64_t{1} << bits);
-  if (compression == 3 && (bits == 16 || bits == 32)) f.mask_block = MaskBlock();
+  if (compression == kCompressionBitFields && (bits == 16 || bits == 32)) {
+    f.mask_block = MaskBlock();
+  }
   f.pixels = Filler(static_cast<std::size_t>(
-      Stride(static_cast<std::uint64_t>(width > 0 ? width : 1), bits) * 2));
+      RowStride(static_cast<std::uint64_t>(width > 0 ? width : 1), bits) * 2));
   return f;
 }
 
 BmpFields Core(std::uint16_t bits, std::int32_t width, std::int32_t height) {
   BmpFields f;
-  f.header_size = 12;
+  f.header_size = kCoreHeaderSize;
   f.bit_count = bits;
   f.width = width;
   f.height = height;
@@ -183,31 +163,53 @@ BmpFields Core(std::uint16_t bits, std::int32_t width, std::int32_t height) {
 TEST(HostileTemplate, ZeroNegativeAndHugeSizes) {
   struct Size {
     std::int32_t width, height;
+    Outcome expected;  // at 1, 24 and 32 bits alike
   };
+  // A width below 1 or a height of 0 is refused, and so is a picture whose
+  // storage at its own bit count or at 24 bits passes 1 GiB.
   const Size sizes[] = {
-      {0, 1},         {1, 0},       {0, 0},          {-1, 1},       {INT_MIN, 1},
-      {INT_MIN, -1},  {1, INT_MIN}, {1, INT_MAX},    {INT_MAX, 1},  {INT_MAX, INT_MAX},
-      {1, -INT_MAX},  {2, -1},      {-5, -5},        {1 << 30, 4},  {16, -(1 << 30)},
-      {kTemplateWidth, kTemplateHeight},  // the smallest template that holds every piece
+      {0, 1, kRefused},
+      {1, 0, kRefused},
+      {0, 0, kRefused},
+      {-1, 1, kRefused},
+      {INT_MIN, 1, kRefused},
+      {INT_MIN, -1, kRefused},
+      {1, INT_MIN, kRefused},
+      {1, INT_MAX, kRefused},
+      {INT_MAX, 1, kRefused},
+      {INT_MAX, INT_MAX, kRefused},
+      {1, -INT_MAX, kRefused},
+      {2, -1, kStopsAtARow},
+      {-5, -5, kRefused},
+      {1 << 30, 4, kRefused},      // 3 GiB a row at 24 bits
+      {16, -(1 << 30), kRefused},  // 4 GiB at one 32-bit word a row
+      {kTemplateWidth, kTemplateHeight, kComplete},  // the smallest that holds every piece
   };
   std::vector<Case> cases;
-  for (const Size s : sizes) {
+  for (const Size& s : sizes) {
     for (const std::uint16_t bits : {1, 24, 32}) {
       BmpFields f = Good(bits, 1, 1);
       f.width = s.width;
       f.height = s.height;
       cases.push_back({"info " + std::to_string(bits) + " bits " + std::to_string(s.width) + "x" +
                            std::to_string(s.height),
-                       BuildBmp(f), Sized(s.width, s.height, bits)});
+                       BuildBmp(f), s.expected});
     }
   }
   // The core header's sizes are unsigned 16-bit: up to 65535, never negative.
-  const Size core_sizes[] = {{65535, 65535}, {65535, 1}, {1, 65535}, {65535, 2}, {0, 3}, {3, 0}};
-  for (const Size s : core_sizes) {
+  const Size core_sizes[] = {
+      {65535, 65535, kRefused},  // 12 GiB at 24 bits
+      {65535, 1, kStopsAtARow},
+      {1, 65535, kStopsAtAColumn},
+      {65535, 2, kStopsAtARow},
+      {0, 3, kRefused},
+      {3, 0, kRefused},
+  };
+  for (const Size& s : core_sizes) {
     for (const std::uint16_t bits : {8, 24}) {
       cases.push_back({"core " + std::to_string(bits) + " bits " + std::to_string(s.width) + "x" +
                            std::to_string(s.height),
-                       BuildBmp(Core(bits, s.width, s.height)), Sized(s.width, s.height, bits)});
+                       BuildBmp(Core(bits, s.width, s.height)), s.expected});
     }
   }
   RunCases(cases);
@@ -228,13 +230,13 @@ TEST(HostileTemplate, HeaderSizesAndPlanes) {
       {11, 1, kRefused},
       {13, 1, kRefused},
       {39, 1, kRefused},
-      {40, 1, Loads(2, 2)},
-      {44, 1, Loads(2, 2)},
-      {51, 1, Loads(2, 2)},
-      {56, 1, Loads(2, 2)},
-      {108, 1, Loads(2, 2)},
-      {124, 1, Loads(2, 2)},
-      {1024, 1, Loads(2, 2)},
+      {40, 1, kStopsAtARow},
+      {44, 1, kStopsAtARow},
+      {51, 1, kStopsAtARow},
+      {56, 1, kStopsAtARow},
+      {108, 1, kStopsAtARow},
+      {124, 1, kStopsAtARow},
+      {1024, 1, kStopsAtARow},
       {5000, 1, kReadError},
       {0x80000000, 1, kReadError},
       {0xFFFFFFFF, 1, kReadError},
@@ -243,7 +245,7 @@ TEST(HostileTemplate, HeaderSizesAndPlanes) {
       {40, 0xFFFF, kRefused},
       {12, 0, kRefused},
       {12, 2, kRefused},
-      {12, 1, Loads(2, 2)},
+      {12, 1, kStopsAtARow},
   };
   std::vector<Case> cases;
   for (const Header& h : headers) {
@@ -262,26 +264,39 @@ TEST(HostileTemplate, ColourTableSizes) {
     std::uint16_t bits;
     std::uint32_t clr_used;
     std::uint64_t present;  // entries actually in the file
+    Outcome expected;
   };
   // The declared table must be there whole at any bit count, however long;
-  // the pixel data starts behind it.
+  // the pixel data starts behind it, and its bytes count as table entries
+  // when the table is short (two rows of a 4 x 2 picture: 8 bytes at 1, 4
+  // and 8 bits, 16 at 16 bits, 24 at 24, 32 at 32).
   const DeclaredTable tables[] = {
-      {8, 0xFFFFFFFF, 0},   {8, 0xFFFFFFFF, 1024}, {24, 0xFFFFFFFF, 16}, {1, 0x40000000, 64},
-      {8, 257, 257},        {8, 257, 200},         {8, 1000, 1000},      {8, 1000, 900},
-      {1, 1000, 1000},      {4, 1, 1},             {24, 1000, 1000},     {24, 1000, 0},
-      {32, 257, 257},       {16, 3, 2},            {4, 17, 17},          {8, 0, 255},
+      {8, 0xFFFFFFFF, 0, kReadError},
+      {8, 0xFFFFFFFF, 1024, kReadError},
+      {24, 0xFFFFFFFF, 16, kReadError},
+      {1, 0x40000000, 64, kReadError},
+      {8, 257, 257, kStopsAtARow},
+      {8, 257, 200, kReadError},
+      {8, 1000, 1000, kStopsAtARow},
+      {8, 1000, 900, kReadError},
+      {1, 1000, 1000, kStopsAtARow},
+      {4, 1, 1, kStopsAtARow},
+      {24, 1000, 1000, kStopsAtARow},
+      {24, 1000, 0, kReadError},
+      {32, 257, 257, kStopsAtARow},
+      {16, 3, 2, kStopsAtARow},   // the third entry is pixel bytes
+      {4, 17, 17, kStopsAtARow},
+      {8, 0, 255, kStopsAtARow},  // 256 implied; the 256th entry is pixel bytes
+      {8, 0, 253, kReadError},    // 256 implied; only 255 entries' worth of bytes
   };
   std::vector<Case> cases;
   for (const DeclaredTable& t : tables) {
     BmpFields f = Good(t.bits, 4, 2);
     f.clr_used = t.clr_used;
     f.colour_table = Table(t.present);
-    const std::uint64_t declared = t.clr_used != 0 ? t.clr_used : std::uint64_t{1} << t.bits;
-    // Pixel bytes count as table entries when the table is short.
-    const std::uint64_t available = t.present + f.pixels.size() / 4;
     cases.push_back({std::to_string(t.bits) + " bits, " + std::to_string(t.clr_used) +
                          " declared, " + std::to_string(t.present) + " present",
-                     BuildBmp(f), available >= declared ? Loads(4, 2) : kReadError});
+                     BuildBmp(f), t.expected});
   }
   RunCases(cases);
 }
@@ -289,14 +304,16 @@ TEST(HostileTemplate, ColourTableSizes) {
 TEST(HostileTemplate, EveryCompressionAtEveryBitCount) {
   // The kinds read: plain indexed, 16, 24 and 32 bits; RLE8; RLE4; bit
   // fields at 16 and 32. Everything else is refused, JPEG and PNG included.
-  auto accepted = [](std::uint16_t bits, std::uint32_t compression) {
-    switch (compression) {
-      case 0: return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-      case 1: return bits == 8;
-      case 2: return bits == 4;
-      case 3: return bits == 16 || bits == 32;
-      default: return false;
-    }
+  struct Kind {
+    std::uint16_t bits;
+    std::uint32_t compression;
+    bool operator==(const Kind&) const = default;
+  };
+  const std::vector<Kind> accepted = {
+      {1, kCompressionRgb},        {4, kCompressionRgb},       {8, kCompressionRgb},
+      {16, kCompressionRgb},       {24, kCompressionRgb},      {32, kCompressionRgb},
+      {8, kCompressionRle8},       {4, kCompressionRle4},      {16, kCompressionBitFields},
+      {32, kCompressionBitFields},
   };
   std::vector<Case> cases;
   for (const std::uint16_t bits : {0, 1, 2, 4, 8, 16, 24, 32, 64}) {
@@ -305,7 +322,11 @@ TEST(HostileTemplate, EveryCompressionAtEveryBitCount) {
       // Bytes that are also a short run-length stream: a run, then the end.
       f.pixels.insert(f.pixels.begin(), {3, 0x21, 0, 1});
       cases.push_back({std::to_string(bits) + " bits, compression " + std::to_string(compression),
-                       BuildBmp(f), accepted(bits, compression) ? Loads(4, 2) : kRefused});
+                       BuildBmp(f),
+                       std::find(accepted.begin(), accepted.end(), Kind{bits, compression}) !=
+                               accepted.end()
+                           ? kStopsAtARow
+                           : kRefused});
     }
   }
   RunCases(cases);
@@ -338,15 +359,15 @@ TEST(HostileTemplate, RunLengthStreamsThatLeaveThePicture) {
   std::vector<Case> cases;
   for (const Stream& s : streams) {
     for (const bool four_bit : {false, true}) {
-      BmpFields f = Good(four_bit ? 4 : 8, 8, 4, four_bit ? 2 : 1);
+      BmpFields f = Good(four_bit ? 4 : 8, 8, 4, four_bit ? kCompressionRle4 : kCompressionRle8);
       f.pixels = s.bytes;
       f.size_image = s.size_image != 0 ? s.size_image : static_cast<std::uint32_t>(s.bytes.size());
-      cases.push_back({(four_bit ? "RLE4 " : "RLE8 ") + s.name, BuildBmp(f), Loads(8, 4)});
+      cases.push_back({(four_bit ? "RLE4 " : "RLE8 ") + s.name, BuildBmp(f), kStopsAtARow});
     }
   }
   // A run-length picture stored top row first is not one the format has.
   for (const bool four_bit : {false, true}) {
-    BmpFields f = Good(four_bit ? 4 : 8, 8, -4, four_bit ? 2 : 1);
+    BmpFields f = Good(four_bit ? 4 : 8, 8, -4, four_bit ? kCompressionRle4 : kCompressionRle8);
     f.pixels = {4, 0x12, 0, 1};
     cases.push_back({four_bit ? "RLE4 top-down" : "RLE8 top-down", BuildBmp(f), kRefused});
   }
@@ -354,13 +375,13 @@ TEST(HostileTemplate, RunLengthStreamsThatLeaveThePicture) {
   // row's end is visited.
   {
     const auto width = static_cast<std::int32_t>(std::min<std::uint64_t>(kMaxPixelBytes / 3 / 4, INT_MAX));
-    BmpFields f = Good(8, 1, 1, 1);
+    BmpFields f = Good(8, 1, 1, kCompressionRle8);
     f.width = width;
     f.height = 1;
     Bytes runs;
     for (int i = 0; i < 2000; ++i) runs.insert(runs.end(), {255, static_cast<std::uint8_t>(i)});
     f.pixels = runs;
-    cases.push_back({"RLE8 long runs on one wide row", BuildBmp(f), Sized(width, 1, 8)});
+    cases.push_back({"RLE8 long runs on one wide row", BuildBmp(f), kStopsAtARow});
   }
   RunCases(cases);
 }
@@ -373,12 +394,12 @@ TEST(HostileTemplate, CutAtEveryOffsetOfTheHeadersAndColourTable) {
     std::int32_t width, height;
   };
   BmpFields indexed1 = Good(1, 4, 2);
-  BmpFields bitfields = Good(16, 4, 2, 3);
+  BmpFields bitfields = Good(16, 4, 2, kCompressionBitFields);
   BmpFields core1 = Core(1, 4, 2);
   BmpFields short_table = Good(8, 4, 2);
   short_table.clr_used = 3;
   short_table.colour_table = Table(3);
-  BmpFields v4 = Good(32, 4, 2, 3);
+  BmpFields v4 = Good(32, 4, 2, kCompressionBitFields);
   v4.header_size = 108;
   v4.mask_block.clear();
   v4.header_masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
@@ -395,9 +416,9 @@ TEST(HostileTemplate, CutAtEveryOffsetOfTheHeadersAndColourTable) {
     ASSERT_GT(whole.size(), g.pixels_at) << g.name;
     for (std::size_t cut = 0; cut <= g.pixels_at; ++cut) {
       // An empty file is an empty image; short pixel data is legal.
-      const Outcome expected = cut == 0 ? Loads(0, 0)
+      const Outcome expected = cut == 0 ? kStopsAtARow
                                : cut < g.pixels_at ? kReadError
-                                                   : Loads(g.width, g.height);
+                                                   : kStopsAtARow;
       cases.push_back({g.name + " cut at " + std::to_string(cut),
                        Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)),
                        expected});
@@ -409,33 +430,29 @@ TEST(HostileTemplate, CutAtEveryOffsetOfTheHeadersAndColourTable) {
 // The few files that declare a picture at or just past the cap. The ones
 // that load allocate it for real, so they are kept to a handful.
 TEST(HostileTemplate, PicturesAtTheCap) {
+  // 16384 rows of 16384 32-bit pixels fill the 1 GiB cap exactly; so do
+  // 21845 rows of 16384 pixels at 24 bits, near enough (their 24-bit form
+  // is 48 KiB a row).
   constexpr std::int32_t kWidth = 16384;
-  // Rows of 32-bit pixels that fill the cap exactly, and of 8-bit ones whose
-  // 24-bit form does.
-  const auto rows32 = static_cast<std::int32_t>(kMaxPixelBytes / Stride(kWidth, 32));
-  const auto rows24 = static_cast<std::int32_t>(kMaxPixelBytes / Stride(kWidth, 24));
+  constexpr std::int32_t kRows32 = 16384;
+  constexpr std::int32_t kRows24 = 21845;
   auto header_only = [](std::uint16_t bits, std::int32_t width, std::int32_t height,
                         std::uint32_t compression = 0) {
     BmpFields f = Good(bits, 1, 1, compression);
     f.width = width;
     f.height = height;
-    f.pixels = compression == 1 ? Bytes{255, 7, 0, 0, 255, 9, 0, 1} : Bytes{};
+    f.pixels = compression == kCompressionRle8 ? Bytes{255, 7, 0, 0, 255, 9, 0, 1} : Bytes{};
     return BuildBmp(f);
   };
   const std::vector<Case> cases = {
-      {"32 bits at the cap, no pixel data", header_only(32, kWidth, rows32),
-       Sized(kWidth, rows32, 32)},
-      {"32 bits one row past the cap", header_only(32, kWidth, rows32 + 1),
-       Sized(kWidth, rows32 + 1, 32)},
-      {"8 bits whose 24-bit form is one row past the cap", header_only(8, kWidth, rows24 + 1),
-       Sized(kWidth, rows24 + 1, 8)},
-      {"24 bits top-down at the cap, no pixel data", header_only(24, kWidth, -rows24),
-       Sized(kWidth, -rows24, 24)},
-      {"RLE8 at the cap, a few codes", header_only(8, kWidth, rows24, 1), Sized(kWidth, rows24, 8)},
+      {"32 bits at the cap, no pixel data", header_only(32, kWidth, kRows32), kComplete},
+      {"32 bits one row past the cap", header_only(32, kWidth, kRows32 + 1), kRefused},
+      {"8 bits whose 24-bit form is one row past the cap", header_only(8, kWidth, kRows24 + 1),
+       kRefused},
+      {"24 bits top-down at the cap, no pixel data", header_only(24, kWidth, -kRows24),
+       kComplete},
+      {"RLE8 at the cap, a few codes", header_only(8, kWidth, kRows24, kCompressionRle8), kComplete},
   };
-  // The cases are what their names say only while the cap holds whole rows.
-  ASSERT_EQ(Sized(kWidth, rows32 + 1, 32).error, "EInvalidGraphic");
-  ASSERT_EQ(Sized(kWidth, rows24 + 1, 8).error, "EInvalidGraphic");
   RunCases(cases);
 }
 

@@ -22,6 +22,7 @@
 
 namespace {
 
+using namespace dravex;  // the format's numbers
 using dravex::test::BmpFields;
 using dravex::test::BuildBmp;
 using dravex::test::Bytes;
@@ -110,10 +111,10 @@ Seed BitFields(const std::string& name, int bits, std::uint32_t header_size,
   BmpFields f;
   f.header_size = header_size;
   f.bit_count = static_cast<std::uint16_t>(bits);
-  f.compression = 3;
+  f.compression = kCompressionBitFields;
   f.width = width;
   f.height = height;
-  if (header_size == 40) {
+  if (header_size == kInfoHeaderSize) {
     f.mask_block = Masks(masks[0], masks[1], masks[2]);
   } else {
     f.header_masks = masks;
@@ -125,7 +126,7 @@ Seed BitFields(const std::string& name, int bits, std::uint32_t header_size,
 Seed RunLength(const std::string& name, bool four_bit, int width, int height, const Bytes& stream) {
   BmpFields f;
   f.bit_count = four_bit ? 4 : 8;
-  f.compression = four_bit ? 2 : 1;
+  f.compression = four_bit ? kCompressionRle4 : kCompressionRle8;
   f.width = width;
   f.height = height;
   f.colour_table = Palette(four_bit ? 16 : 256);
@@ -136,7 +137,7 @@ Seed RunLength(const std::string& name, bool four_bit, int width, int height, co
 
 Seed Core(const std::string& name, int bits, int width, int height) {
   BmpFields f;
-  f.header_size = 12;
+  f.header_size = kCoreHeaderSize;
   f.bit_count = static_cast<std::uint16_t>(bits);
   f.width = width;
   f.height = height;
@@ -201,11 +202,11 @@ std::vector<Seed> AllSeeds() {
   f.width = 0;
   seeds.push_back(Broken("broken_width0", f));
   f = {};
-  f.compression = 4;  // embedded JPEG
+  f.compression = kCompressionJpeg;
   seeds.push_back(Broken("broken_compression4", f));
   f = {};
   f.bit_count = 8;
-  f.compression = 1;
+  f.compression = kCompressionRle8;
   f.height = -2;  // run-length pictures are only stored bottom row first
   f.colour_table = Palette(256);
   f.pixels = {0, 1};
