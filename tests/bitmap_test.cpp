@@ -5,11 +5,13 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include <gtest/gtest.h>
 
 #include "bitmap/bitmap.h"
 #include "platform/errors.h"
+#include "platform/stream.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -409,6 +411,26 @@ TEST(ReadTemplateFile, ExtensionPlaysNoPart) {
 }
 
 // The 24-bit rows are the file's rows, byte for byte, padding included.
+// Memory that runs out inside the loader, in whatever the decoding takes, is
+// the tool's own error, raised at a place inside the loader like every other.
+TEST(ReadTemplateFile, MemoryRunningOutWhileLoadingIsOutOfResources) {
+  class Exhausted : public TMemoryStream {
+   public:
+    using TMemoryStream::TMemoryStream;
+    std::size_t Read(void*, std::size_t) override { throw std::bad_alloc(); }
+  };
+  const Bytes file = BuildBmp(Base24());
+  Exhausted stream(file.data(), file.size());
+  TBitmap image;
+  try {
+    image.LoadFromStream(stream);
+    FAIL() << "loaded";
+  } catch (const EOutOfResources& error) {
+    EXPECT_EQ(error.Message(), "Out of system resources");
+    EXPECT_NE(error.Address(), 0u);
+  }
+}
+
 TEST(ReadTemplateFile, RowsAreTheFilesBytes) {
   TempDir dir;
   BmpFields f = Base24();

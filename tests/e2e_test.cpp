@@ -289,9 +289,27 @@ TEST_F(ToolRun, MemoryThatCannotBeHadBelowTheCap) {
   large.width = 16000;
   large.height = 16000;
   WriteFile(dir_ / "t.bmp", BuildBmp(large));
-  ExpectReport(RunTool({dir_ / "t.bmp", Skin()}, AllocationLimit()), "EOutOfResources",
-               "Out of system resources.");
+  const RunResult run = RunTool({dir_ / "t.bmp", Skin()}, AllocationLimit());
+  ExpectReport(run, "EOutOfResources", "Out of system resources.");
+  // Like every report, it says where the failure arose.
+  const std::optional<Report> report = ParseReport(run.out);
+  ASSERT_TRUE(report);
+  EXPECT_NE(report->location, "00000000");
   EXPECT_FALSE(Exists(Skin()));
+}
+
+TEST_F(ToolRun, OneEnormousRowIsReadInPartsOfTheBlock) {
+  // 120 million pixels at 16 bits in a file of a few bytes: the 24-bit
+  // picture (360 MB) fits under 512 MiB, but not beside a buffer of its
+  // whole stored row (240 MB). The run gets as far as the first piece.
+  BmpFields wide;
+  wide.width = 120'000'000;
+  wide.height = 1;
+  wide.bit_count = 16;
+  wide.pixels = Bytes(4096, 0x5A);
+  WriteFile(dir_ / "t.bmp", BuildBmp(wide));
+  ExpectReport(RunTool({dir_ / "t.bmp", Skin()}, AllocationLimit()), "EInvalidGraphicOperation",
+               "Scan line index out of range.");
 }
 
 // ------------------------------------------------------------ runs that stop

@@ -226,6 +226,54 @@ TEST(IndexedKinds, IndexWithoutAnEntryIsBlack) {
   });
 }
 
+// A full-size template is read a block of rows at a time. Cut short inside
+// a later block, the rows the file does not hold come from zero bytes (index
+// 0), never from what an earlier block held.
+TEST(IndexedKinds, FileCutInsideALaterBlockGivesIndexZeroRows) {
+  BmpFields f;
+  f.width = 667;
+  f.height = 1089;
+  f.bit_count = 8;
+  f.clr_used = 2;
+  f.colour_table = Table({{10, 20, 30}, {200, 100, 50}});
+  // Every pixel index 1; the file ends half-way into stored row 300 (the
+  // picture's row 788), past the fourth block of 64 KiB.
+  f.pixels = Bytes(668 * 300 + 333, 1);
+  ExpectPicture(BuildBmp(f), 667, 1089, [](int x, int y) {
+    const bool stored = y > 788 || (y == 788 && x < 333);
+    return stored ? Rgb{200, 100, 50} : Rgb{10, 20, 30};
+  });
+}
+
+// A row wider than a block is read in parts: every part lands at its own
+// columns, and a file that ends inside the row leaves zero bytes behind it.
+TEST(IndexedKinds, RowsWiderThanABlock) {
+  struct Case {
+    std::uint16_t bits;
+    int width;
+  };
+  // At 1 bit 600000 pixels are 75000 bytes a row; at 4 bits 150000.
+  for (const Case c : {Case{1, 600000}, Case{4, 150001}, Case{8, 70001}}) {
+    SCOPED_TRACE(c.bits);
+    BmpFields f;
+    f.width = c.width;
+    f.height = 2;
+    f.bit_count = c.bits;
+    f.colour_table = Table(IndexColours(1 << c.bits));
+    const int entries = 1 << c.bits;
+    auto index = [&](int x, int y) { return (x / 7 + y) % entries; };
+    f.pixels = IndexRows(c.width, 2, c.bits, index);
+    ExpectPicture(BuildBmp(f), c.width, 2, [&](int x, int y) { return IndexColour(index(x, y)); });
+    // Cut in the middle of the bottom row, which is stored first.
+    const std::size_t half = f.pixels.size() / 4;
+    f.pixels.resize(half);
+    ExpectPicture(BuildBmp(f), c.width, 2, [&](int x, int y) {
+      const bool stored = y == 1 && static_cast<std::size_t>(x) * c.bits / 8 < half;
+      return stored ? IndexColour(index(x, y)) : IndexColour(0);
+    });
+  }
+}
+
 TEST(IndexedKinds, LongTablesAreReadWhole) {
   struct Case {
     const char* name;
@@ -270,6 +318,49 @@ TEST(PlainKinds, SixteenBitFiveFiveFive) {
     return colours[x];
   });
   EXPECT_EQ(Scale(16, 31), 132);
+}
+
+// Rows wider than a block of 64 KiB at 16, 24 and 32 bits, whole and cut
+// short inside the bottom row (stored first).
+TEST(PlainKinds, RowsWiderThanABlock) {
+  // 16 bits: each channel at 0 or the top of its range, so 0 or 255.
+  auto word16 = [](int x, int y) -> std::uint32_t {
+    return (x % 2 ? 0x7C00u : 0) | (x % 3 ? 0x03E0u : 0) | (y == 0 ? 0x001Fu : 0);
+  };
+  auto colour16 = [](int x, int y) {
+    return Rgb{static_cast<std::uint8_t>(x % 2 ? 255 : 0), static_cast<std::uint8_t>(x % 3 ? 255 : 0),
+               static_cast<std::uint8_t>(y == 0 ? 255 : 0)};
+  };
+  // 32 bits: 0x00RRGGBB.
+  auto word32 = [](int x, int y) -> std::uint32_t {
+    const Rgb c = PositionColour(x, y);
+    return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+  };
+  struct Case {
+    std::string name;
+    int width;
+    Bytes rows;
+    PixelFn colour;
+  };
+  const std::vector<Case> cases = {
+      {"16 bits", 40001, WordRows(40001, 2, 2, word16), colour16},
+      {"24 bits", 30001, Rows24(30001, 2, PositionColour), PositionColour},
+      {"32 bits", 20001, WordRows(20001, 2, 4, word32), PositionColour},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpFields f;
+    f.width = c.width;
+    f.height = 2;
+    f.bit_count = static_cast<std::uint16_t>(c.rows.size() / 2 / static_cast<std::size_t>(c.width) * 8);
+    f.pixels = c.rows;
+    ExpectPicture(BuildBmp(f), c.width, 2, c.colour);
+    // The file ends 1001 pixels into the bottom row: the rest is black.
+    f.pixels.resize(1001 * f.bit_count / 8);
+    ExpectPicture(BuildBmp(f), c.width, 2, [&](int x, int y) {
+      return y == 1 && x < 1001 ? c.colour(x, y) : Rgb{0, 0, 0};
+    });
+  }
 }
 
 TEST(PlainKinds, ThirtyTwoBitIgnoresTheFourthByte) {
