@@ -1,9 +1,8 @@
-# Runs GENERATOR guide OUT and fails unless OUT equals EXPECTED byte for byte.
-execute_process(COMMAND ${GENERATOR} guide ${OUT} RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "${GENERATOR} failed: ${result}")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT} ${EXPECTED} RESULT_VARIABLE differ)
+# Fails unless GENERATED equals EXPECTED byte for byte.
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${GENERATED} ${EXPECTED}
+  RESULT_VARIABLE differ)
 if(NOT differ EQUAL 0)
-  message(FATAL_ERROR "${EXPECTED} is out of date: build again, or run ${GENERATOR} guide ${EXPECTED}")
+  message(FATAL_ERROR "${EXPECTED} differs from the guide the build made (${GENERATED}): "
+                      "if the layout or the guide changed on purpose, run "
+                      "cmake --build --preset default --target update-example-template")
 endif()

@@ -74,6 +74,22 @@ TEST_F(KitRun, GuideIsTheBundledExample) {
   EXPECT_EQ(Kit({"guide", dir_ / "missing/guide.bmp"}).exit_code, 1);
 }
 
+// The build's check of the committed example passes on the guide the build
+// made and fails on a copy with one byte changed.
+TEST_F(KitRun, ExampleCheckCatchesAChangedByte) {
+  auto check = [&](const std::string& expected) {
+    return RunProcess({DRAVEX_CMAKE, "-DGENERATED=" DRAVEX_GENERATED_GUIDE, "-DEXPECTED=" + expected,
+                       "-P", DRAVEX_COMPARE_GENERATED})
+        .exit_code;
+  };
+  EXPECT_EQ(check(DRAVEX_SOURCE_DIR "/examples/template.bmp"), 0);
+  Bytes changed = ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp");
+  ASSERT_GT(changed.size(), 5000u);
+  changed[5000] ^= 1;
+  WriteFile(dir_ / "template.bmp", changed);
+  EXPECT_NE(check(dir_ / "template.bmp"), 0);
+}
+
 // Packing a consistent skin and cutting the result gives the skin back, byte
 // for byte; cutting a template and packing the pieces gives back every pixel
 // some piece covers, and the guide's elsewhere.
