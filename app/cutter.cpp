@@ -12,9 +12,10 @@ std::unique_ptr<TBitmap> TemplateBitmap;
 
 namespace {
 
-// Columns X to X + Width - 1 must lie inside an image of `width` columns.
-bool ColumnsInside(std::int32_t X, std::int32_t Width, std::int32_t width) {
-  return X >= 0 && std::int64_t{X} + Width <= width;
+// Columns first to first + count - 1 must lie inside an image of
+// `image_width` columns.
+bool ColumnsInside(std::int32_t first, std::int32_t count, std::int32_t image_width) {
+  return first >= 0 && std::int64_t{first} + count <= image_width;
 }
 
 }  // namespace

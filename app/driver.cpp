@@ -1,9 +1,9 @@
 #include "app/driver.h"
 
-#include <cstdio>
 #include <new>
 
 #include "app/cutter.h"
+#include "app/hex.h"
 #include "app/layout.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -56,12 +56,6 @@ int Run(const std::vector<std::string>& arguments) {
   return 0;
 }
 
-std::string Hex8(std::uintptr_t value) {
-  char digits[9];
-  std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(value & 0xFFFFFFFFu));
-  return digits;
-}
-
 int Report(const Exception& error) {
   const std::uintptr_t offset = error.Address() == 0 ? 0 : CodeOffset(error.Address());
   WriteStdoutQuietly(FormatErrorReport(error, ModuleFileName(), offset));
@@ -74,7 +68,7 @@ std::string FormatErrorReport(const Exception& error, const std::string& module,
                               std::uintptr_t offset) {
   const std::string& message = error.Message();
   std::string report = std::string("Exception ") + error.ClassName() + " in module " + module +
-                       " at " + Hex8(offset) + ".\n" + message;
+                       " at " + HexDigits(offset & 0xFFFFFFFFu, 8) + ".\n" + message;
   if (!message.empty() && message.back() != '.') report += '.';
   if (report.size() > kMaxReportLength) report.resize(kMaxReportLength);
   return report + "\r\n";

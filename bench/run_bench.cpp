@@ -25,6 +25,7 @@
 
 #include "app/layout.h"
 #include "bitmap/bitmap.h"
+#include "tests/process/process.h"
 
 namespace {
 
@@ -190,41 +191,25 @@ std::string work_folder;  // kept on failure, for a look at what the runs left
   std::exit(1);
 }
 
-std::string DescribeStatus(int status) {
-  if (WIFEXITED(status)) return "exited " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
-  return "status " + std::to_string(status);
+std::string DescribeExit(int exit_code) {
+  if (exit_code >= 1000) return "killed by signal " + std::to_string(exit_code - 1000);
+  return "exited " + std::to_string(exit_code);
 }
 
-// One run of `args`, output to /dev/null; dies unless it exits with `expected`.
+// One run of `args`; dies unless it exits with `expected`.
 RunResult Run(const std::vector<std::string>& args, int expected = 0) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
   timespec start{}, end{};
   clock_gettime(CLOCK_MONOTONIC, &start);
-  const pid_t pid = fork();
-  if (pid < 0) Die("fork failed");
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) Die("wait4 failed");
+  const dravex::test::ProcessResult run = dravex::test::RunProcess(args);
   clock_gettime(CLOCK_MONOTONIC, &end);
-
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
+  if (run.exit_code != expected) {
     std::string command;
     for (const std::string& a : args) command += " " + a;
-    Die("expected exit " + std::to_string(expected) + ", " + DescribeStatus(status) + ":" +
+    Die("expected exit " + std::to_string(expected) + ", " + DescribeExit(run.exit_code) + ":" +
         command);
   }
   return {(end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6,
-          usage.ru_maxrss};
+          static_cast<long>(run.peak_bytes / 1024)};
 }
 
 std::string ReadAll(const fs::path& path) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/cutter.h"
+#include "app/hex.h"
 #include "app/layout.h"
 #include "bitmap/bmp_header.h"
 #include "kit/commands.h"
@@ -13,16 +14,6 @@
 namespace dravex::kit {
 
 namespace {
-
-std::string Hex(std::uint32_t value) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), digits[value & 15]);
-    value >>= 4;
-  } while (value != 0);
-  return text;
-}
 
 // The kind as the file's headers give it.
 std::string KindText(const std::string& path) {
@@ -52,8 +43,8 @@ std::string KindText(const std::string& path) {
         case BmpKind::kBitFields16:
         case BmpKind::kBitFields32:
           text = std::to_string(header.bit_count) + "-bit with channel masks red " +
-                 Hex(header.masks[0]) + ", green " + Hex(header.masks[1]) + ", blue " +
-                 Hex(header.masks[2]);
+                 HexDigits(header.masks[0]) + ", green " + HexDigits(header.masks[1]) + ", blue " +
+                 HexDigits(header.masks[2]);
           break;
         case BmpKind::kRgb24: text = "24-bit"; break;
       }

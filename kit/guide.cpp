@@ -138,16 +138,6 @@ std::optional<std::vector<LabelLine>> GuideLabel(std::size_t index) {
   return std::nullopt;
 }
 
-Colour PixelAt(const TBitmap& image, int x, int y) {
-  const std::uint8_t* p = image.ScanLine(y) + 3 * x;
-  return {p[2], p[1], p[0]};
-}
-
-void SetPixel(TBitmap& image, int x, int y, Colour colour) {
-  std::uint8_t* p = image.ScanLine(y) + 3 * x;
-  p[0] = colour.b, p[1] = colour.g, p[2] = colour.r;
-}
-
 TBitmap RenderGuide() {
   TBitmap guide;
   guide.SetPixelFormat(TPixelFormat::pf24bit);

@@ -13,13 +13,9 @@
 
 #include "app/layout.h"
 #include "bitmap/bitmap.h"
+#include "bitmap/colour.h"
 
 namespace dravex::kit {
-
-struct Colour {
-  std::uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Colour&) const = default;
-};
 
 inline constexpr Colour kGuideBackground{128, 128, 128};
 inline constexpr Colour kGuideText{0, 0, 0};
@@ -54,9 +50,5 @@ std::optional<std::vector<LabelLine>> GuideLabel(std::size_t index);
 
 // The 667 x 1089 24-bit guide.
 TBitmap RenderGuide();
-
-// Pixel access on a 24-bit image, (0, 0) being the top-left pixel.
-Colour PixelAt(const TBitmap& image, int x, int y);
-void SetPixel(TBitmap& image, int x, int y, Colour colour);
 
 }  // namespace dravex::kit

@@ -28,11 +28,6 @@ std::string ErrorOf(Action action) {
   }
 }
 
-Rgb PixelAt(const TBitmap& image, int x, int y) {
-  const std::uint8_t* p = image.ScanLine(y) + 3 * x;
-  return {p[2], p[1], p[0]};
-}
-
 void ExpectPicture(const TBitmap& image, int width, int height, const PixelFn& pixel) {
   ASSERT_EQ(image.Width(), width);
   ASSERT_EQ(image.Height(), height);

@@ -34,11 +34,6 @@ Outcome Load(const Bytes& file) {
   return outcome;
 }
 
-Rgb PixelAt(const TBitmap& image, int x, int y) {
-  const std::uint8_t* p = image.ScanLine(y) + 3 * x;
-  return {p[2], p[1], p[0]};
-}
-
 // Every pixel of a successfully loaded picture against the expected colours.
 void ExpectPicture(const Bytes& file, int width, int height, const PixelFn& expected) {
   const Outcome got = Load(file);

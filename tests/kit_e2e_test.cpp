@@ -110,11 +110,8 @@ TEST_F(KitRun, RoundTripsBothWays) {
       const bool covered = std::any_of(SkinLayout.begin(), SkinLayout.end(), [&](const LayoutEntry& e) {
         return x >= e.X && x < e.X + e.Width && y >= e.Y && y < e.Y + e.Height;
       });
-      const Rgb want = covered ? PositionColour(x, y)
-                               : Rgb{kit::PixelAt(guide, x, y).r, kit::PixelAt(guide, x, y).g,
-                                     kit::PixelAt(guide, x, y).b};
-      const kit::Colour got = kit::PixelAt(packed, x, y);
-      ASSERT_EQ((Rgb{got.r, got.g, got.b}), want) << x << "," << y;
+      const Rgb want = covered ? PositionColour(x, y) : PixelAt(guide, x, y);
+      ASSERT_EQ(PixelAt(packed, x, y), want) << x << "," << y;
     }
   }
 }
@@ -132,7 +129,7 @@ TEST_F(KitRun, PackReadsEveryKindOfPieceFile) {
   WriteFile(skin + "/btn_back.bmp", BuildBmp(flat));
   ASSERT_EQ(Kit({"pack", skin, dir_ / "packed.bmp"}).exit_code, 0);
   const TBitmap packed = LoadPicture(dir_ / "packed.bmp");
-  EXPECT_EQ(kit::PixelAt(packed, 282, 779), (kit::Colour{30, 20, 10}));
+  EXPECT_EQ(PixelAt(packed, 282, 779), (Colour{30, 20, 10}));
 }
 
 TEST_F(KitRun, EveryProblemIsOneLineAndTheTemplateIsWrittenAllTheSame) {
@@ -171,9 +168,8 @@ TEST_F(KitRun, EveryProblemIsOneLineAndTheTemplateIsWrittenAllTheSame) {
   // Written all the same: the containers' pixels, the guide where a piece is
   // missing.
   const TBitmap packed = LoadPicture(dir_ / "packed.bmp");
-  const Rgb status = PositionColour(207, 678);
-  EXPECT_EQ(kit::PixelAt(packed, 207, 678), (kit::Colour{status.r, status.g, status.b}));
-  EXPECT_EQ(kit::PixelAt(packed, 300, 870), kit::GuideFill(19));  // inside btn_ok (entry 20)
+  EXPECT_EQ(PixelAt(packed, 207, 678), PositionColour(207, 678));
+  EXPECT_EQ(PixelAt(packed, 300, 870), kit::GuideFill(19));  // inside btn_ok (entry 20)
 }
 
 TEST_F(KitRun, PackWritesNothingWithoutASkinFolderOrAPlaceToWrite) {

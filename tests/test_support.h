@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include "bitmap/bmp_format.h"
+#include "bitmap/colour.h"
+#include "tests/process/process.h"
 
 namespace dravex::test {
 
@@ -34,29 +35,6 @@ class TempDir {
 Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);
 bool Exists(const std::string& path);
-
-// How a program is started by RunProcess.
-struct ProcessOptions {
-  std::string cwd;  // empty: the test's own
-  std::vector<std::pair<std::string, std::string>> environment;  // set on top of the test's
-  std::optional<std::uint64_t> file_size_limit;      // RLIMIT_FSIZE, bytes
-  std::optional<std::uint64_t> address_space_limit;  // RLIMIT_AS, bytes
-  enum class Stdout { kPipe, kClosed, kFull } stdout_mode = Stdout::kPipe;
-  bool stderr_into_out = false;  // one stream, as a console shows it
-  // A run still going this long after its start is killed; none: no limit.
-  std::optional<std::chrono::milliseconds> timeout;
-};
-
-// Runs a program (argv[0] is its path) with the given arguments and collects
-// what it writes and how it ends; a death by signal shows as exit code
-// 1000 + the signal.
-struct ProcessResult {
-  int exit_code = -1;
-  std::string out, err;
-  bool timed_out = false;        // killed at the timeout
-  std::uint64_t peak_bytes = 0;  // the program's peak resident memory
-};
-ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
 // The parts of an error report: "Exception KIND in module MODULE at
 // LOCATION." LF, the message, CR LF. None when the text is not one report of
@@ -96,10 +74,7 @@ struct BmpFields {
 };
 Bytes BuildBmp(const BmpFields& fields);
 
-struct Rgb {
-  std::uint8_t r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
+using Rgb = Colour;
 using PixelFn = std::function<Rgb(int x, int y)>;
 
 // Stored 24-bit rows of a width x height picture (y = 0 is the top row),

@@ -1,0 +1,37 @@
+// Starting a program and collecting what it writes, how it ends and how much
+// memory it took: for the tests and the benchmark alike.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dravex::test {
+
+// How a program is started by RunProcess.
+struct ProcessOptions {
+  std::string cwd;  // empty: the test's own
+  std::vector<std::pair<std::string, std::string>> environment;  // set on top of the test's
+  std::optional<std::uint64_t> file_size_limit;      // RLIMIT_FSIZE, bytes
+  std::optional<std::uint64_t> address_space_limit;  // RLIMIT_AS, bytes
+  enum class Stdout { kPipe, kClosed, kFull } stdout_mode = Stdout::kPipe;
+  bool stderr_into_out = false;  // one stream, as a console shows it
+  // A run still going this long after its start is killed; none: no limit.
+  std::optional<std::chrono::milliseconds> timeout;
+};
+
+// Runs a program (argv[0] is its path) with the given arguments and collects
+// what it writes and how it ends; a death by signal shows as exit code
+// 1000 + the signal.
+struct ProcessResult {
+  int exit_code = -1;
+  std::string out, err;
+  bool timed_out = false;        // killed at the timeout
+  std::uint64_t peak_bytes = 0;  // the program's peak resident memory
+};
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+}  // namespace dravex::test
