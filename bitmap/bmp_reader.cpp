@@ -114,14 +114,14 @@ std::uint32_t ColourTableEntries(const BmpHeader& header) {
 
 std::optional<BmpGeometry> GeometryOf(const BmpHeader& header, BmpKind kind,
                                       std::uint64_t max_pixel_bytes) {
-  if (header.width < 1 || header.height == 0) return std::nullopt;
-  const bool run_length = kind == BmpKind::kRle8 || kind == BmpKind::kRle4;
-  if (run_length && header.height < 0) return std::nullopt;
-
-  BmpGeometry geometry;
   // 64-bit before negating, so that the most negative height is no trap.
   const std::int64_t height = header.height;
   const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
+  if (header.width < 1 || rows == 0) return std::nullopt;
+  const bool run_length = kind == BmpKind::kRle8 || kind == BmpKind::kRle4;
+  if (run_length && height < 0) return std::nullopt;
+
+  BmpGeometry geometry;
   const auto width = static_cast<std::uint64_t>(header.width);
   // Both the stored picture, as its header declares it, and its 24-bit form
   // must fit under the cap; only the 24-bit form is ever held whole.

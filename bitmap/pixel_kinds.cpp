@@ -14,9 +14,9 @@ ChannelScale::ChannelScale(std::uint32_t mask) : mask_(mask) {
   shift_ = static_cast<unsigned>(std::countr_zero(mask));
   max_ = mask >> shift_;
   if (max_ <= 0xFFFF) {
-    table_.resize(std::size_t{max_} + 1);
+    table_.reserve(std::size_t{max_} + 1);
     for (std::uint32_t v = 0; v <= max_; ++v) {
-      table_[v] = static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max_ / 2) / max_);
+      table_.push_back(static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max_ / 2) / max_));
     }
   }
 }

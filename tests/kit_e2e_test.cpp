@@ -226,9 +226,13 @@ TEST_F(KitRun, CheckAgreesWithWhatDravexDoes) {
     } else if (std::regex_search(check.out, match, stop)) {
       EXPECT_EQ(std::stoul(match[2].str()), written);
       EXPECT_EQ(std::stoul(match[1].str()), written + 1);
-      // The same error as the run's report.
-      EXPECT_NE(run.out.find("Exception " + match[3].str() + " "), std::string::npos) << run.out;
-      EXPECT_NE(run.out.find("\n" + match[4].str()), std::string::npos) << run.out;
+      // The same error as the run's report (appended: g++ 12 warns, wrongly, on
+      // a literal put before a temporary string).
+      EXPECT_NE(run.out.find(std::string("Exception ").append(match[3].str()).append(" ")),
+                std::string::npos)
+          << run.out;
+      EXPECT_NE(run.out.find(std::string("\n").append(match[4].str())), std::string::npos)
+          << run.out;
     } else {
       EXPECT_NE(check.out.find("dravex would stop before the first piece, writing nothing: "),
                 std::string::npos)

@@ -320,8 +320,12 @@ std::uint8_t ToolChannel(std::uint8_t im, int bits) {
   return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
 }
 
+// Appended piece by piece: g++ 12 warns (-Wrestrict, wrongly) on a literal
+// put before a temporary string.
 std::string Show(const Rgb& c) {
-  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+  std::string text = "(";
+  text.append(std::to_string(c.r)).append(", ").append(std::to_string(c.g)).append(", ");
+  return text.append(std::to_string(c.b)).append(")");
 }
 
 // The native path of an entry's file inside a skin folder.
