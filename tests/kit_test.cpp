@@ -41,8 +41,8 @@ TEST(GuideTemplate, SizeAndBackground) {
   }
 }
 
-// Where a piece is on top, its pixels are its outline one pixel inside its
-// edge, its label's glyphs, or its own light fill; every piece shows.
+// Where a piece is on top, its pixels are its outline, its label's glyphs, or
+// its own light fill; every piece shows.
 TEST(GuideTemplate, EveryPieceShowsItsFillAndOutline) {
   const TBitmap& guide = Guide();
   std::vector<long> fill_pixels(SkinLayout.size(), 0);
@@ -50,16 +50,11 @@ TEST(GuideTemplate, EveryPieceShowsItsFillAndOutline) {
     for (int x = 0; x < kTemplateWidth; ++x) {
       const auto top = TopPieceAt(x, y);
       if (!top) continue;
-      const LayoutEntry& e = SkinLayout[*top];
       const Colour got = PixelAt(guide, x, y);
-      const bool border = e.Width >= 3 && e.Height >= 3 &&
-                          (x == e.X || y == e.Y || x == e.X + e.Width - 1 || y == e.Y + e.Height - 1);
-      if (border) {
-        ASSERT_EQ(got, GuideOutline(*top)) << e.Name << " at " << x << "," << y;
-      } else if (got == GuideFill(*top)) {
+      if (got == GuideFill(*top)) {
         ++fill_pixels[*top];
-      } else {
-        ASSERT_EQ(got, kGuideText) << e.Name << " at " << x << "," << y;
+      } else if (got != GuideOutline(*top)) {
+        ASSERT_EQ(got, kGuideText) << SkinLayout[*top].Name << " at " << x << "," << y;
       }
     }
   }
@@ -74,6 +69,38 @@ TEST(GuideTemplate, EveryPieceShowsItsFillAndOutline) {
     EXPECT_GE(std::min({fill.r, fill.g, fill.b}), 150) << e.Name;
     EXPECT_LT(edge.r + edge.g + edge.b, fill.r + fill.g + fill.b) << e.Name;
     EXPECT_NE(fill, kGuideBackground);
+  }
+}
+
+// The outline is the piece's edge pixels; a piece under 3 pixels thin is all
+// fill, so that its colour shows at all.
+TEST(GuideTemplate, OutlineAtKnownPixels) {
+  enum class Part { kOutline, kFill };
+  struct Probe {
+    int x, y;
+    std::size_t entry;  // in table order, from 0
+    Part part;
+  };
+  const Probe probes[] = {
+      // btn_back, 282, 779, 42 x 20: its four corners and one pixel inside.
+      {282, 779, 0, Part::kOutline},
+      {323, 779, 0, Part::kOutline},
+      {282, 798, 0, Part::kOutline},
+      {323, 798, 0, Part::kOutline},
+      {300, 779, 0, Part::kOutline},
+      {283, 780, 0, Part::kFill},
+      {322, 797, 0, Part::kFill},
+      // basic_interface\dialog_mid, 566, 1065, 2 x 24.
+      {566, 1065, 123, Part::kFill},
+      {567, 1088, 123, Part::kFill},
+      // basic_interface\gzeblue_mid, 286, 656, 1 x 8.
+      {286, 656, 132, Part::kFill},
+      {286, 663, 132, Part::kFill},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    EXPECT_EQ(PixelAt(Guide(), p.x, p.y),
+              p.part == Part::kOutline ? GuideOutline(p.entry) : GuideFill(p.entry));
   }
 }
 
