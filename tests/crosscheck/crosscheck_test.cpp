@@ -208,7 +208,7 @@ Header ReadHeader(const Bytes& file) {
   Header h;
   h.pixels_at = U32At(file, 10);
   h.size = U32At(file, 14);
-  if (h.size == 12) {
+  if (h.size == kCoreHeaderSize) {
     h.width = static_cast<std::int16_t>(U16At(file, 18));
     h.height = static_cast<std::int16_t>(U16At(file, 20));
     h.bit_count = U16At(file, 24);
@@ -237,7 +237,7 @@ std::string Hex(const Bytes& b, std::size_t count) {
 // The file headers and, for bit fields, the masks, as a hex dump.
 std::string HeaderDump(const Bytes& file) {
   const std::uint32_t size = U32At(file, 14);
-  return Hex(file, 14 + size + (size == 40 ? 12 : 0));
+  return Hex(file, kFileHeaderSize + size + (size == kInfoHeaderSize ? kMaskBlockSize : 0));
 }
 
 void ExpectKind(const Bytes& file, const Form& form) {
@@ -287,7 +287,7 @@ std::vector<Rgb> ReadCutout(const std::string& path, int width, int height) {
   const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
   const std::size_t size = 54 + stride * static_cast<std::size_t>(height);
   if (file.size() != size || file[0] != 'B' || file[1] != 'M' || U32At(file, 10) != 54 ||
-      U32At(file, 14) != 40 || static_cast<std::int32_t>(U32At(file, 18)) != width ||
+      U32At(file, 14) != kInfoHeaderSize || static_cast<std::int32_t>(U32At(file, 18)) != width ||
       static_cast<std::int32_t>(U32At(file, 22)) != height || U16At(file, 28) != 24 ||
       U32At(file, 30) != 0) {
     ADD_FAILURE() << path << " is not a " << width << " x " << height << " 24-bit BMP:\n"
