@@ -1,0 +1,11 @@
+#include "platform/console_policy.h"
+
+namespace dravex {
+
+bool WritesWideToConsole(const ConsoleState& state) { return state.output_is_console; }
+
+bool HoldsConsoleOpen(const ConsoleState& state) {
+  return state.output_is_console && state.console_processes == 1;
+}
+
+}  // namespace dravex

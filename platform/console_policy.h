@@ -1,0 +1,26 @@
+// How the Windows side talks to its console, decided from what it finds at
+// the start: a pure function of that, so that every case is tested anywhere.
+#pragma once
+
+#include <cstdint>
+
+namespace dravex {
+
+struct ConsoleState {
+  bool output_is_console = false;        // standard output is a console window
+  std::uint32_t console_processes = 0;   // processes attached to it; 0: no console
+};
+
+// A console takes the text as UTF-16, so that every name shows as typed; a
+// file or a pipe takes bytes in the ANSI code page, as scripts that read the
+// report expect.
+bool WritesWideToConsole(const ConsoleState& state);
+
+// After the usage text or a report, the window is held open until Enter only
+// when the console is this process's alone (made for it when it was started
+// from Explorer, by a double-click or a file dropped on it) and the text went
+// to it. Started from a command prompt or a script, or with its output
+// redirected, nothing waits.
+bool HoldsConsoleOpen(const ConsoleState& state);
+
+}  // namespace dravex
