@@ -36,12 +36,16 @@ std::string JoinPath(const std::string& folder, const std::string& relative);
 bool IsFolder(const std::string& path);
 bool PathExists(const std::string& path);
 
-// Creates the last level of the path. Failure (the folder exists, its parent
-// is missing, no right) is not reported.
-void CreateFolder(const std::string& path);
+// Creates the last level of the path. Returns 0 when it was made or something
+// of that name exists already, else the system's error code (its parent is
+// missing, no right, a read-only disk); reports nothing.
+int CreateFolder(const std::string& path);
 
-// Makes the folder the current directory; EOSError with the system's code when
-// it cannot be used.
-void SetCurrentFolder(const std::string& path);
+// Makes the folder the current directory; EOSError when it cannot be used,
+// with `why_missing` (CreateFolder's code for making it, when not 0) or else
+// the system's code for entering it. The making's code is the cause a user
+// can act on: entering a folder that could not be made only says it is not
+// there.
+void SetCurrentFolder(const std::string& path, int why_missing = 0);
 
 }  // namespace dravex

@@ -58,10 +58,13 @@ bool PathExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-void CreateFolder(const std::string& path) { (void)mkdir(path.c_str(), 0777); }
+int CreateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return 0;
+  return errno;
+}
 
-void SetCurrentFolder(const std::string& path) {
-  if (chdir(path.c_str()) != 0) RaiseError(MakeOSError(errno));
+void SetCurrentFolder(const std::string& path, int why_missing) {
+  if (chdir(path.c_str()) != 0) RaiseError(MakeOSError(why_missing != 0 ? why_missing : errno));
 }
 
 }  // namespace dravex
