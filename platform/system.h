@@ -10,6 +10,8 @@
 
 namespace dravex {
 
+class EInOutError;
+
 // Prepares the process for the run: a write that the system refuses (a full
 // disk, a file-size limit) must come back as a failed write, never end the
 // process by a signal.
@@ -47,5 +49,10 @@ int CreateFolder(const std::string& path);
 // can act on: entering a folder that could not be made only says it is not
 // there.
 void SetCurrentFolder(const std::string& path, int why_missing = 0);
+
+// The run-time library's I/O error for an error code of the system's own
+// numbering: named where the code means what one of the library's numbers
+// means, else "I/O error N" with the system's number.
+EInOutError MakeSystemInOutError(int code);
 
 }  // namespace dravex

@@ -17,6 +17,28 @@ namespace {
 
 using test::TempDir;
 
+TEST(SystemInOutError, NamedOnlyWhereTheErrorNumberMeansTheSame) {
+  const std::pair<int, const char*> cases[] = {
+      {ENOENT, "File not found"},
+      {EMFILE, "Too many open files"},
+      {EACCES, "File access denied"},
+      {ENOSPC, "Disk full"},
+      {EBADF, "I/O error 105"},  // no standard output at all
+      // Numbers that the library names differently, shown by number.
+      {ESRCH, "I/O error 3"},
+      {EINTR, "I/O error 4"},
+      {EIO, "I/O error 5"},
+      {EPIPE, "I/O error 32"},
+      {EFBIG, "I/O error 27"},
+      {EROFS, "I/O error 30"},
+      {EPERM, "I/O error 1"},
+  };
+  for (const auto& [code, message] : cases) {
+    EXPECT_EQ(MakeSystemInOutError(code).Message(), message) << code;
+    EXPECT_STREQ(MakeSystemInOutError(code).ClassName(), "EInOutError");
+  }
+}
+
 TEST(Folders, CreateFolderGivesTheMakingsOwnError) {
   TempDir dir;
   test::WriteFile(dir / "file", {});

@@ -66,4 +66,7 @@ void SetCurrentFolder(const std::string& path, int why_missing) {
   }
 }
 
+// The library's numbers are the system's own error codes.
+EInOutError MakeSystemInOutError(int code) { return MakeInOutError(code); }
+
 }  // namespace dravex
