@@ -130,6 +130,17 @@ TEST(SaveProtocol, TemporaryBesideTheTargetUntilCommit) {
   }
 }
 
+// A name as long as the system allows one (255 bytes here) fits its
+// temporary too.
+TEST(SaveProtocol, TargetNameAtTheSystemsLimit) {
+  TempDir dir;
+  const std::string target = std::string(251, 'n') + ".bmp";
+  TFileStream file(dir / target, FileMode::kCreate);
+  file.WriteBuffer("new", 3);
+  file.Commit();
+  EXPECT_EQ(ReadFile(dir / target), (Bytes{'n', 'e', 'w'}));
+}
+
 TEST(SaveProtocol, StreamGoneBeforeCommitLeavesTheTarget) {
   TempDir dir;
   const Bytes old(40, 0x22);
