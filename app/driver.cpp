@@ -42,11 +42,11 @@ int Run(const std::vector<std::string>& arguments) {
   TemplateBitmap->LoadFromFile(template_path);
   TemplateBitmap->SetPixelFormat(TPixelFormat::pf24bit);
 
-  CreateFolder(skin_folder);
+  const int why_missing = CreateFolder(skin_folder);
   // The skin folder must be usable before anything goes into it; the
   // subfolder is then made inside it, never from the bare argument, so an
   // empty or unusable argument creates nothing anywhere.
-  SetCurrentFolder(skin_folder);
+  SetCurrentFolder(skin_folder, why_missing);
   CreateFolder(kSubfolder);
 
   for (const LayoutEntry& entry : SkinLayout) {

@@ -31,7 +31,7 @@ EInOutError MakeInOutError(int code) {
     case 100: return EInOutError("Read beyond end of file");
     case 101: return EInOutError("Disk full");
     case 106: return EInOutError("Invalid numeric input");
-    default: return EInOutError("I/O error " + std::to_string(code));
+    default: return EInOutError(kInOutErrorNumber + std::to_string(code));
   }
 }
 

@@ -76,11 +76,14 @@ inline constexpr const char* kInvalidBitmap = "Bitmap image is not valid";
 inline constexpr const char* kScanLineOutOfRange = "Scan line index out of range";
 inline constexpr const char* kScanColumnOutOfRange = "Scan line column out of range";
 inline constexpr const char* kOutOfSystemResources = "Out of system resources";
+inline constexpr const char* kInOutErrorNumber = "I/O error ";  // and the number
 
 // "System Error.  Code: %d." CR LF, then the system's description of the code.
 EOSError MakeOSError(int code);
 
-// "I/O error %d", or the run-time library's name for the well-known numbers.
+// "I/O error %d", or the run-time library's name for the well-known numbers
+// (the library's own numbering; MakeSystemInOutError in system.h takes the
+// system's).
 EInOutError MakeInOutError(int code);
 
 // The description is the system's text for the code, cleaned as the report

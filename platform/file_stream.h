@@ -2,9 +2,10 @@
 //
 // A stream opened for reading is shared with readers only. A stream created
 // for writing never touches the file of its name until Commit(): the bytes go
-// to a temporary file in the same folder, which Commit() moves over the
-// target in one step, so that a failed save leaves any earlier file of that
-// name exactly as it was.
+// to a temporary file in the same folder (its name: temporary_name.h), which
+// Commit() moves over the target in one step, so that a failed save leaves
+// any earlier file of that name exactly as it was. The protocol is written
+// once, in file_stream.cpp; the system calls beneath it are file_calls.h.
 #pragma once
 
 #include <cstddef>

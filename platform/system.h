@@ -10,6 +10,8 @@
 
 namespace dravex {
 
+class EInOutError;
+
 // Prepares the process for the run: a write that the system refuses (a full
 // disk, a file-size limit) must come back as a failed write, never end the
 // process by a signal.
@@ -36,12 +38,21 @@ std::string JoinPath(const std::string& folder, const std::string& relative);
 bool IsFolder(const std::string& path);
 bool PathExists(const std::string& path);
 
-// Creates the last level of the path. Failure (the folder exists, its parent
-// is missing, no right) is not reported.
-void CreateFolder(const std::string& path);
+// Creates the last level of the path. Returns 0 when it was made or something
+// of that name exists already, else the system's error code (its parent is
+// missing, no right, a read-only disk); reports nothing.
+int CreateFolder(const std::string& path);
 
-// Makes the folder the current directory; EOSError with the system's code when
-// it cannot be used.
-void SetCurrentFolder(const std::string& path);
+// Makes the folder the current directory; EOSError when it cannot be used,
+// with `why_missing` (CreateFolder's code for making it, when not 0) or else
+// the system's code for entering it. The making's code is the cause a user
+// can act on: entering a folder that could not be made only says it is not
+// there.
+void SetCurrentFolder(const std::string& path, int why_missing = 0);
+
+// The run-time library's I/O error for an error code of the system's own
+// numbering: named where the code means what one of the library's numbers
+// means, else "I/O error N" with the system's number.
+EInOutError MakeSystemInOutError(int code);
 
 }  // namespace dravex

@@ -423,6 +423,40 @@ TEST_F(ToolRun, UnusableSkinFolderWritesNothingAnywhere) {
   EXPECT_EQ(Exists("/basic_interface"), root_had_it);
 }
 
+// A skin folder that cannot be made is reported with the making's error, not
+// with the entering's "No such file or directory".
+TEST_F(ToolRun, SkinFolderThatCannotBeMadeReportsWhy) {
+  const std::string parent = dir_ / "parent";
+  fs::create_directory(parent);
+  std::vector<std::string> argv;
+  if (geteuid() == 0) {
+    // Root may make folders anywhere; the run goes as the user nobody, for
+    // whom the root-owned parent (mode 0755) refuses new entries.
+    const std::vector<std::string> as_nobody = {"/usr/bin/setpriv", "--reuid=65534",
+                                                "--regid=65534", "--clear-groups"};
+    std::vector<std::string> probe = as_nobody;
+    probe.push_back("/bin/true");
+    if (access(as_nobody[0].c_str(), X_OK) != 0 || RunProcess(probe).exit_code != 0) {
+      GTEST_SKIP() << "running as root, and setpriv cannot run the tool as the user nobody";
+    }
+    argv = as_nobody;
+    chmod(dir_.path().c_str(), 0755);
+    chmod(parent.c_str(), 0755);
+  } else {
+    chmod(parent.c_str(), 0555);
+  }
+  // The tool and the template where that user can reach them.
+  fs::copy_file(DRAVEX_EXE, dir_ / "dravex");
+  chmod((dir_ / "dravex").c_str(), 0755);
+  const std::string template_path = MakeTemplate();
+  chmod(template_path.c_str(), 0644);
+  argv.insert(argv.end(), {dir_ / "dravex", template_path, parent + "/skin"});
+
+  test::ExpectReport(RunProcess(argv), "EOSError",
+                     "System Error.  Code: 13.\r\nPermission denied.", "dravex");
+  EXPECT_TRUE(Listing(parent).empty());
+}
+
 // ------------------------------------------------------------ the report
 
 TEST_F(ToolRun, LongReportIsCutAfter1024Characters) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/errors.h"
+#include "platform/system.h"
 
 namespace dravex {
 namespace {
@@ -26,8 +27,7 @@ int WriteAll(std::string_view text) noexcept {
 void WriteStdout(std::string_view text) {
   const int error = WriteAll(text);
   if (error == 0) return;
-  // No standard output at all is the run-time library's number 105.
-  RaiseError(MakeInOutError(error == EBADF ? 105 : error));
+  RaiseError(MakeSystemInOutError(error));
 }
 
 void WriteStdoutQuietly(std::string_view text) noexcept { (void)WriteAll(text); }

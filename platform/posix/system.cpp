@@ -58,10 +58,27 @@ bool PathExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-void CreateFolder(const std::string& path) { (void)mkdir(path.c_str(), 0777); }
+int CreateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return 0;
+  return errno;
+}
 
-void SetCurrentFolder(const std::string& path) {
-  if (chdir(path.c_str()) != 0) RaiseError(MakeOSError(errno));
+void SetCurrentFolder(const std::string& path, int why_missing) {
+  if (chdir(path.c_str()) != 0) RaiseError(MakeOSError(why_missing != 0 ? why_missing : errno));
+}
+
+EInOutError MakeSystemInOutError(int code) {
+  // Only where the error number means what the library's number means; the
+  // library's numbers are DOS codes, and errno 5 (EIO), say, is no "File
+  // access denied".
+  switch (code) {
+    case ENOENT: return MakeInOutError(2);    // File not found
+    case EMFILE: return MakeInOutError(4);    // Too many open files
+    case EACCES: return MakeInOutError(5);    // File access denied
+    case ENOSPC: return MakeInOutError(101);  // Disk full
+    case EBADF: return MakeInOutError(105);   // file not open for output
+    default: return EInOutError(kInOutErrorNumber + std::to_string(code));
+  }
 }
 
 }  // namespace dravex

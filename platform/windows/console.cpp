@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/errors.h"
+#include "platform/system.h"
 
 namespace dravex {
 namespace {
@@ -25,7 +26,7 @@ DWORD WriteAll(std::string_view text) noexcept {
 
 void WriteStdout(std::string_view text) {
   const DWORD error = WriteAll(text);
-  if (error != 0) RaiseError(MakeInOutError(static_cast<int>(error)));
+  if (error != 0) RaiseError(MakeSystemInOutError(static_cast<int>(error)));
 }
 
 void WriteStdoutQuietly(std::string_view text) noexcept { (void)WriteAll(text); }

@@ -51,15 +51,22 @@ bool PathExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void CreateFolder(const std::string& path) { (void)CreateDirectoryA(path.c_str(), nullptr); }
+int CreateFolder(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return 0;
+  const DWORD error = GetLastError();
+  return error == ERROR_ALREADY_EXISTS ? 0 : static_cast<int>(error);
+}
 
-void SetCurrentFolder(const std::string& path) {
+void SetCurrentFolder(const std::string& path, int why_missing) {
   // An empty name would leave the current directory where it is; it names no
   // skin folder.
-  if (path.empty()) RaiseError(MakeOSError(ERROR_PATH_NOT_FOUND));
+  if (path.empty()) RaiseError(MakeOSError(why_missing != 0 ? why_missing : ERROR_PATH_NOT_FOUND));
   if (!SetCurrentDirectoryA(path.c_str())) {
-    RaiseError(MakeOSError(static_cast<int>(GetLastError())));
+    RaiseError(MakeOSError(why_missing != 0 ? why_missing : static_cast<int>(GetLastError())));
   }
 }
+
+// The library's numbers are the system's own error codes.
+EInOutError MakeSystemInOutError(int code) { return MakeInOutError(code); }
 
 }  // namespace dravex

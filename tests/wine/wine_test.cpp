@@ -190,6 +190,32 @@ TEST_F(WineTool, ReadOnlyPieceInTheSubfolder) {
   EXPECT_TRUE(Exists(dir_ / "skin/win_msgbox.bmp"));  // entry 74, written before it
 }
 
+// The Windows calls beneath the save: refused at once when a folder holds
+// the name, refused at the rename when another program holds the file open;
+// either way no temporary file stays behind.
+TEST_F(WineTool, PieceThatCannotBeReplacedLeavesTheFolderAsItWas) {
+  MakeTemplate("t.bmp");
+  fs::create_directories(dir_ / "in-the-way/basic_interface");
+  fs::create_directories(dir_ / "in-the-way/btn_back.bmp");
+  ExpectReport(Run("dravex.exe t.bmp in-the-way"), "EFCreateError",
+               "Cannot create file btn_back.bmp.");
+
+  fs::create_directories(dir_ / "held/basic_interface");
+  const Bytes old(66, 0x3C);
+  WriteFile(dir_ / "held/btn_back.bmp", old);
+  ExpectReport(Run("dravex.exe t.bmp held", "held\\btn_back.bmp"), "EFCreateError",
+               "Cannot create file btn_back.bmp.");
+  EXPECT_EQ(ReadFile(dir_ / "held/btn_back.bmp"), old);
+
+  for (const char* skin : {"in-the-way", "held"}) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / skin)) {
+      names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"basic_interface", "btn_back.bmp"})) << skin;
+  }
+}
+
 TEST_F(WineTool, UnusableSkinFolderWritesNothing) {
   MakeTemplate("t.bmp");
   WriteFile(dir_ / "file", {});

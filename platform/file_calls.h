@@ -1,0 +1,53 @@
+// The system calls beneath TFileStream, one implementation per system in
+// platform/posix and platform/windows; the stream itself (file_stream.cpp)
+// is written once over them.
+//
+// Creating a file, renaming one over another and removing one are each one
+// system call that returns the system's error code (0 when it worked) and
+// does nothing else about a failure: what a code means for the save is
+// decided by the save alone, in one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/file_stream.h"
+
+namespace dravex::file_calls {
+
+using Handle = std::intptr_t;
+inline constexpr Handle kNoHandle = -1;  // no file: -1 on every system
+
+// Opens an existing regular file for reading, shared with readers only, and
+// gives its size; kNoHandle when it is missing, is not a regular file or
+// cannot be read.
+Handle OpenForReading(const std::string& path, std::uint64_t* size);
+// Reads up to count bytes, at least one unless at the end: how many came, or
+// -1 when the system refused.
+std::int64_t ReadSome(Handle file, void* buffer, std::size_t count);
+bool Seek(Handle file, std::uint64_t position);
+
+// Whether a save must not replace what holds the name: a folder or a
+// read-only file. A symbolic link is not in the way: the rename replaces the
+// link itself, never what it points to.
+bool IsInTheWay(const std::string& path);
+
+// Creates a new file, for no one else to open while it is written.
+int CreateExclusive(const std::string& path, Handle* file);
+// Whether an error of CreateExclusive means that the name is taken.
+bool IsNameTaken(int error);
+// Writes all pieces, in one system call where the system has one for it;
+// 0, or the error code of the write that the system refused.
+int WriteAll(Handle file, const TFileStream::Piece* pieces, std::size_t count);
+int Close(Handle file);
+// Puts `from` in place of `to` in one step, replacing any file of that name.
+int RenameOver(const std::string& from, const std::string& to);
+int Remove(const std::string& path);
+
+// Where the last name of a path begins, behind its folders.
+std::size_t NameStart(const std::string& path);
+// A number that no other running process has.
+std::uint32_t ProcessTag();
+
+}  // namespace dravex::file_calls

@@ -1,0 +1,120 @@
+// The stream and its save protocol, the same on every system; the system
+// calls beneath it are in platform/*/file_calls.cpp.
+#include "platform/file_stream.h"
+
+#include <atomic>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/file_calls.h"
+#include "platform/temporary_name.h"
+
+namespace dravex {
+namespace {
+
+using file_calls::kNoHandle;
+
+// Leftovers of killed runs may hold a few names; a folder where every name
+// is taken is refused after this many tries.
+constexpr unsigned kCreateAttempts = 101;
+
+// Beside the target, so that the final rename never crosses file systems;
+// every attempt of the process takes a new sequence number.
+std::string TemporaryPathFor(const std::string& path) {
+  static std::atomic<std::uint64_t> sequence{0};
+  static const std::uint32_t process = file_calls::ProcessTag();
+  const std::size_t start = file_calls::NameStart(path);
+  return path.substr(0, start) +
+         TemporaryName(std::string_view(path).substr(start), process, sequence++);
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
+  if (mode == FileMode::kOpenRead) {
+    handle_ = file_calls::OpenForReading(path, &size_);
+    if (handle_ == kNoHandle) Raise<EFOpenError>(path);
+    return;
+  }
+
+  // Refused at once: no temporary is made for a file that cannot be replaced.
+  if (file_calls::IsInTheWay(path)) Raise<EFCreateError>(path);
+  for (unsigned attempt = 1;; ++attempt) {
+    std::string temp = TemporaryPathFor(path);
+    const int error = file_calls::CreateExclusive(temp, &handle_);
+    if (error == 0) {
+      temp_path_ = std::move(temp);
+      return;
+    }
+    // A leftover of a killed run may hold the name; anything else is final.
+    if (!file_calls::IsNameTaken(error) || attempt >= kCreateAttempts) {
+      Raise<EFCreateError>(path);
+    }
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (temp_path_.empty()) {
+    if (handle_ != kNoHandle) (void)file_calls::Close(handle_);
+  } else {
+    Discard();
+  }
+}
+
+void TFileStream::Discard() noexcept {
+  if (handle_ != kNoHandle) (void)file_calls::Close(handle_);
+  handle_ = kNoHandle;
+  if (!temp_path_.empty()) (void)file_calls::Remove(temp_path_);
+  temp_path_.clear();
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::int64_t got = file_calls::ReadSome(handle_, out + done, count - done);
+    if (got < 0) Raise<EReadError>(kStreamReadError);
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  position_ += done;
+  return done;
+}
+
+void TFileStream::SeekTo(std::uint64_t position) {
+  if (!file_calls::Seek(handle_, position)) Raise<EReadError>(kStreamReadError);
+  position_ = position;
+}
+
+void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
+  const Piece piece{buffer, count};
+  WriteBuffers(&piece, 1);
+}
+
+void TFileStream::WriteBuffers(const Piece* pieces, std::size_t count) {
+  // A full disk or a file-size limit: the partial temporary file goes, the
+  // target stays as it was.
+  if (file_calls::WriteAll(handle_, pieces, count) != 0) {
+    Discard();
+    Raise<EWriteError>(kStreamWriteError);
+  }
+  for (std::size_t i = 0; i < count; ++i) position_ += pieces[i].size;
+}
+
+void TFileStream::Commit() {
+  const file_calls::Handle file = handle_;
+  handle_ = kNoHandle;
+  if (file_calls::Close(file) != 0) {
+    Discard();
+    Raise<EWriteError>(kStreamWriteError);
+  }
+  // One step puts the complete file in place of the old one; a target that
+  // cannot be replaced stays as it is.
+  if (file_calls::RenameOver(temp_path_, path_) != 0) {
+    Discard();
+    Raise<EFCreateError>(path_);
+  }
+  temp_path_.clear();
+}
+
+}  // namespace dravex

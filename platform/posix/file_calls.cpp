@@ -1,0 +1,120 @@
+#include "platform/file_calls.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace dravex::file_calls {
+namespace {
+
+int Fd(Handle handle) { return static_cast<int>(handle); }
+
+// A file whose write bits are all clear is read-only for every user, root
+// included, as it is on the systems where skins are used.
+bool IsReadOnly(const std::string& path, const struct stat& info) {
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  // For the owner the owner's bit decides; anyone else asks the system.
+  static const uid_t user = geteuid();
+  if (info.st_uid == user) return (info.st_mode & S_IWUSR) == 0 && user != 0;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+}  // namespace
+
+Handle OpenForReading(const std::string& path, std::uint64_t* size) {
+  // Non-blocking, so that a named pipe in place of a template cannot hang
+  // the open; only regular files are read.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return kNoHandle;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+    close(fd);
+    return kNoHandle;
+  }
+  *size = static_cast<std::uint64_t>(info.st_size);
+  return fd;
+}
+
+std::int64_t ReadSome(Handle file, void* buffer, std::size_t count) {
+  for (;;) {
+    const ssize_t got = read(Fd(file), buffer, count);
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}
+
+bool Seek(Handle file, std::uint64_t position) {
+  return lseek(Fd(file), static_cast<off_t>(position), SEEK_SET) >= 0;
+}
+
+bool IsInTheWay(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && IsReadOnly(path, info));
+}
+
+int CreateExclusive(const std::string& path, Handle* file) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  *file = fd;
+  return 0;
+}
+
+bool IsNameTaken(int error) { return error == EEXIST; }
+
+int WriteAll(Handle file, const TFileStream::Piece* pieces, std::size_t count) {
+  constexpr std::size_t kMaxPieces = 16;
+  if (count > kMaxPieces) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (const int error = WriteAll(file, &pieces[i], 1)) return error;
+    }
+    return 0;
+  }
+  // Empty pieces are left out: a write that takes nothing of what is left is
+  // a refusal, and one of nothing would look like one.
+  iovec vectors[kMaxPieces];
+  std::size_t left = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (pieces[i].size != 0) vectors[left++] = {const_cast<void*>(pieces[i].data), pieces[i].size};
+  }
+  iovec* next = vectors;
+  while (left > 0) {
+    const ssize_t put = writev(Fd(file), next, static_cast<int>(left));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return EIO;
+    // A short write: go on behind the last byte the system took.
+    auto done = static_cast<std::size_t>(put);
+    while (left > 0 && done >= next->iov_len) {
+      done -= next->iov_len;
+      ++next;
+      --left;
+    }
+    if (left > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + done;
+      next->iov_len -= done;
+    }
+  }
+  return 0;
+}
+
+int Close(Handle file) { return close(Fd(file)) == 0 ? 0 : errno; }
+
+int RenameOver(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int Remove(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
+
+std::size_t NameStart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::uint32_t ProcessTag() { return static_cast<std::uint32_t>(getpid()); }
+
+}  // namespace dravex::file_calls

@@ -1,0 +1,102 @@
+#include <windows.h>
+
+#include <string>
+
+#include "platform/file_calls.h"
+
+namespace dravex::file_calls {
+namespace {
+
+HANDLE Native(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// One call moves at most this much, well inside a DWORD.
+constexpr std::size_t kMaxTransfer = 0x40000000;
+
+DWORD Clamped(std::size_t count) {
+  return count > kMaxTransfer ? static_cast<DWORD>(kMaxTransfer) : static_cast<DWORD>(count);
+}
+
+}  // namespace
+
+Handle OpenForReading(const std::string& path, std::uint64_t* size) {
+  // Shared with readers only: a file that another program holds open for
+  // writing cannot be opened. A folder cannot be opened this way at all.
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kNoHandle;
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(file, &length) || length.QuadPart < 0 ||
+      GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return kNoHandle;
+  }
+  *size = static_cast<std::uint64_t>(length.QuadPart);
+  return reinterpret_cast<Handle>(file);
+}
+
+std::int64_t ReadSome(Handle file, void* buffer, std::size_t count) {
+  DWORD got = 0;
+  if (!ReadFile(Native(file), buffer, Clamped(count), &got, nullptr)) return -1;
+  return got;
+}
+
+bool Seek(Handle file, std::uint64_t position) {
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(position);
+  return SetFilePointerEx(Native(file), to, nullptr, FILE_BEGIN) != 0;
+}
+
+bool IsInTheWay(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
+
+int CreateExclusive(const std::string& path, Handle* file) {
+  // Shared with no one while it is written.
+  const HANDLE created = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (created == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  *file = reinterpret_cast<Handle>(created);
+  return 0;
+}
+
+bool IsNameTaken(int error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+int WriteAll(Handle file, const TFileStream::Piece* pieces, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto* in = static_cast<const unsigned char*>(pieces[i].data);
+    std::size_t done = 0;
+    while (done < pieces[i].size) {
+      DWORD put = 0;
+      if (!WriteFile(Native(file), in + done, Clamped(pieces[i].size - done), &put, nullptr)) {
+        return static_cast<int>(GetLastError());
+      }
+      if (put == 0) return ERROR_WRITE_FAULT;
+      done += put;
+    }
+  }
+  return 0;
+}
+
+int Close(Handle file) { return CloseHandle(Native(file)) ? 0 : static_cast<int>(GetLastError()); }
+
+int RenameOver(const std::string& from, const std::string& to) {
+  // A read-only target or one that another program holds open stays as it is.
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)
+             ? 0
+             : static_cast<int>(GetLastError());
+}
+
+int Remove(const std::string& path) {
+  return DeleteFileA(path.c_str()) ? 0 : static_cast<int>(GetLastError());
+}
+
+std::size_t NameStart(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/:");
+  return separator == std::string::npos ? 0 : separator + 1;
+}
+
+std::uint32_t ProcessTag() { return GetCurrentProcessId(); }
+
+}  // namespace dravex::file_calls

@@ -1,0 +1,250 @@
+// The save protocol of the file stream: the temporary file's name, the
+// temporary beside the target while it is written, leftovers of killed runs,
+// and refused writes.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "platform/file_stream.h"
+#include "platform/temporary_name.h"
+#include "tests/test_support.h"
+
+namespace dravex {
+namespace {
+
+using test::Bytes;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::set<std::string> Listing(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// ------------------------------------------------------------ the name
+
+TEST(TemporaryName, ExactNames) {
+  struct Case {
+    const char* target;
+    std::uint32_t process;
+    std::uint64_t sequence;
+    const char* name;
+  };
+  const Case cases[] = {
+      // The shortest piece name: 7 digits, the sequence repeats after 18.
+      {"shop.bmp", 1, 0, ".0000001"},
+      {"shop.bmp", 2, 0, ".0000002"},
+      {"shop.bmp", 1, 1, ".1z141z5"},  // 2^32 + 1
+      {"shop.bmp", 1, 17, ".xjiwxkx"},
+      {"shop.bmp", 1, 18, ".0000001"},
+      {"shop.bmp", 4294967295, 17, ".zik0zjz"},  // the largest number of 7 digits used
+      // Shorter targets get the 8 characters all the same.
+      {"a.bmp", 1234, 0, ".00000ya"},
+      {"", 5, 1, ".1z141z9"},
+      {"basic.bmp", 7, 655, ".zwd8rxtz"},
+      {"arw_up.bmp", 99, 3, ".005x3c603"},
+      {"btn_back.bmp", 4194304, 5, ".00009v82680"},
+      {"btn_back.bmp", 4194305, 5, ".00009v82681"},
+      // Longer targets stop at 13 characters.
+      {"skillcollection.bmp", 65534, 123456789, ".410zes8logse"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TemporaryName(c.target, c.process, c.sequence), c.name)
+        << c.target << " " << c.process << " " << c.sequence;
+  }
+}
+
+TEST(TemporaryName, NoLongerThanTheTargetFromEightCharacters) {
+  struct Case {
+    std::string target;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"a.bmp", 8},           {"shop.bmp", 8},          {"btn_ok.bmp", 10},
+      {"win_base.bmp", 12},   {"titlebar_mid.bmp", 13}, {"skillcollection.bmp", 13},
+      {std::string(255, 'n'), 13},
+  };
+  for (const Case& c : cases) {
+    for (const std::uint32_t process : {1u, 65534u, 4194304u, 4294967295u}) {
+      EXPECT_EQ(TemporaryName(c.target, process, 99).size(), c.length) << c.target;
+    }
+  }
+}
+
+TEST(TemporaryName, NewForEverySequenceOfACycleAndPerProcess) {
+  struct Case {
+    const char* target;
+    std::uint64_t cycle;
+  };
+  for (const Case& c : {Case{"shop.bmp", 18}, Case{"shop1.bmp", 656}}) {
+    std::set<std::string> names;
+    for (std::uint64_t sequence = 0; sequence < c.cycle; ++sequence) {
+      for (const std::uint32_t process : {1u, 2u, 4194304u, 4294967295u}) {
+        names.insert(TemporaryName(c.target, process, sequence));
+      }
+    }
+    EXPECT_EQ(names.size(), 4 * c.cycle) << c.target;
+    EXPECT_EQ(names.count(TemporaryName(c.target, 1, c.cycle)), 1u) << "a new cycle repeats";
+  }
+}
+
+// ------------------------------------------------------------ the stream
+
+TEST(SaveProtocol, TemporaryBesideTheTargetUntilCommit) {
+  struct Case {
+    std::string target;
+    std::size_t temp_length;
+  };
+  for (const Case& c : {Case{"shop.bmp", 8}, Case{"a.bmp", 8}, Case{"btn_back.bmp", 12},
+                        Case{"skillcollection.bmp", 13}}) {
+    const std::string& target = c.target;
+    TempDir dir;
+    const Bytes old(40, 0x11);
+    WriteFile(dir / target, old);
+    {
+      TFileStream file(dir / target, FileMode::kCreate);
+      file.WriteBuffer("new", 3);
+      const std::set<std::string> names = Listing(dir.path());
+      ASSERT_EQ(names.size(), 2u) << target;
+      ASSERT_EQ(names.count(target), 1u);
+      const std::string temp = *names.begin() == target ? *names.rbegin() : *names.begin();
+      EXPECT_EQ(temp[0], '.') << temp;
+      EXPECT_EQ(temp.size(), c.temp_length) << temp;
+      EXPECT_EQ(ReadFile(dir / target), old);
+      file.Commit();
+    }
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{target});
+    EXPECT_EQ(ReadFile(dir / target), (Bytes{'n', 'e', 'w'}));
+  }
+}
+
+// A name as long as the system allows one (255 bytes here) fits its
+// temporary too.
+TEST(SaveProtocol, TargetNameAtTheSystemsLimit) {
+  TempDir dir;
+  const std::string target = std::string(251, 'n') + ".bmp";
+  TFileStream file(dir / target, FileMode::kCreate);
+  file.WriteBuffer("new", 3);
+  file.Commit();
+  EXPECT_EQ(ReadFile(dir / target), (Bytes{'n', 'e', 'w'}));
+}
+
+TEST(SaveProtocol, StreamGoneBeforeCommitLeavesTheTarget) {
+  TempDir dir;
+  const Bytes old(40, 0x22);
+  WriteFile(dir / "btn_ok.bmp", old);
+  {
+    TFileStream file(dir / "btn_ok.bmp", FileMode::kCreate);
+    file.WriteBuffer("new", 3);
+  }
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"btn_ok.bmp"});
+  EXPECT_EQ(ReadFile(dir / "btn_ok.bmp"), old);
+}
+
+// Every name that this process can take for "shop.bmp", held by leftovers of
+// killed runs, except the one of `free_sequence` (18 or more: none).
+void HoldLeftovers(const TempDir& dir, std::uint64_t free_sequence) {
+  for (std::uint64_t sequence = 0; sequence < 18; ++sequence) {
+    if (sequence == free_sequence) continue;
+    WriteFile(dir / TemporaryName("shop.bmp", static_cast<std::uint32_t>(getpid()), sequence),
+              Bytes{'l', 'e', 'f', 't'});
+  }
+}
+
+TEST(SaveProtocol, LeftoversOfKilledRunsAreSkippedAndKept) {
+  for (const std::uint64_t free_sequence : {0u, 9u, 17u}) {
+    TempDir dir;
+    HoldLeftovers(dir, free_sequence);
+    {
+      TFileStream file(dir / "shop.bmp", FileMode::kCreate);
+      file.WriteBuffer("new", 3);
+      file.Commit();
+    }
+    EXPECT_EQ(ReadFile(dir / "shop.bmp"), (Bytes{'n', 'e', 'w'}));
+    const std::set<std::string> names = Listing(dir.path());
+    EXPECT_EQ(names.size(), 18u);  // the piece and the 17 leftovers
+    for (const std::string& name : names) {
+      if (name == "shop.bmp") continue;
+      EXPECT_EQ(ReadFile(dir / name), (Bytes{'l', 'e', 'f', 't'})) << name;
+    }
+  }
+}
+
+TEST(SaveProtocol, EveryNameTakenIsRefusedAfterBoundedAttempts) {
+  TempDir dir;
+  HoldLeftovers(dir, 18);
+  const Bytes old(10, 0x33);
+  WriteFile(dir / "shop.bmp", old);
+  try {
+    TFileStream file(dir / "shop.bmp", FileMode::kCreate);
+    ADD_FAILURE() << "created";
+  } catch (const EFCreateError& error) {
+    EXPECT_EQ(error.Message(), "Cannot create file " + (dir / "shop.bmp"));
+  }
+  EXPECT_EQ(ReadFile(dir / "shop.bmp"), old);
+  EXPECT_EQ(Listing(dir.path()).size(), 19u);
+}
+
+TEST(SaveProtocol, PiecesGoOutWholeInOrder) {
+  // More pieces than one gathered write takes, and empty ones among them.
+  for (const std::size_t count : {1u, 2u, 16u, 17u, 40u}) {
+    TempDir dir;
+    std::vector<Bytes> parts;
+    std::vector<TFileStream::Piece> pieces;
+    Bytes expected;
+    for (std::size_t i = 0; i < count; ++i) {
+      parts.push_back(Bytes(i % 3 == 1 ? 0 : 100 + i, static_cast<std::uint8_t>(i)));
+    }
+    for (const Bytes& part : parts) {
+      pieces.push_back({part.data(), part.size()});
+      expected.insert(expected.end(), part.begin(), part.end());
+    }
+    TFileStream file(dir / "piece.bmp", FileMode::kCreate);
+    file.WriteBuffers(pieces.data(), pieces.size());
+    EXPECT_EQ(file.Position(), expected.size());
+    file.Commit();
+    EXPECT_EQ(ReadFile(dir / "piece.bmp"), expected) << count;
+  }
+}
+
+// Run in a child process: under a file-size limit of 100 bytes the system
+// takes part of a gathered write of 120, then refuses the rest. Exit code 7:
+// the stream said so with the stream write error.
+[[noreturn]] void WriteBeyondTheSizeLimit(const std::string& path) {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{100, 100};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const Bytes part(60, 0x55);
+  const TFileStream::Piece pieces[] = {{part.data(), part.size()}, {part.data(), part.size()}};
+  TFileStream file(path, FileMode::kCreate);
+  try {
+    file.WriteBuffers(pieces, 2);
+  } catch (const EWriteError& error) {
+    std::exit(error.Message() == "Stream write error" ? 7 : 8);
+  }
+  std::exit(9);
+}
+
+TEST(SaveProtocol, RefusedWriteRemovesTheTemporaryAndKeepsTheTarget) {
+  TempDir dir;
+  const Bytes old(30, 0x44);
+  WriteFile(dir / "btn_buy.bmp", old);
+  EXPECT_EXIT(WriteBeyondTheSizeLimit(dir / "btn_buy.bmp"), ::testing::ExitedWithCode(7), "");
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"btn_buy.bmp"});
+  EXPECT_EQ(ReadFile(dir / "btn_buy.bmp"), old);
+}
+
+}  // namespace
+}  // namespace dravex

@@ -1,0 +1,92 @@
+// The system services beneath the tool on this system: folders and the
+// errors built from the system's own codes.
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "platform/system.h"
+#include "tests/test_support.h"
+
+namespace dravex {
+namespace {
+
+using test::TempDir;
+
+TEST(SystemInOutError, NamedOnlyWhereTheErrorNumberMeansTheSame) {
+  const std::pair<int, const char*> cases[] = {
+      {ENOENT, "File not found"},
+      {EMFILE, "Too many open files"},
+      {EACCES, "File access denied"},
+      {ENOSPC, "Disk full"},
+      {EBADF, "I/O error 105"},  // no standard output at all
+      // Numbers that the library names differently, shown by number.
+      {ESRCH, "I/O error 3"},
+      {EINTR, "I/O error 4"},
+      {EIO, "I/O error 5"},
+      {EPIPE, "I/O error 32"},
+      {EFBIG, "I/O error 27"},
+      {EROFS, "I/O error 30"},
+      {EPERM, "I/O error 1"},
+  };
+  for (const auto& [code, message] : cases) {
+    EXPECT_EQ(MakeSystemInOutError(code).Message(), message) << code;
+    EXPECT_STREQ(MakeSystemInOutError(code).ClassName(), "EInOutError");
+  }
+}
+
+TEST(Folders, CreateFolderGivesTheMakingsOwnError) {
+  TempDir dir;
+  test::WriteFile(dir / "file", {});
+  struct Case {
+    std::string path;
+    int code;
+  };
+  for (const Case& c : {Case{dir / "new", 0}, Case{dir / "new", 0},  // made, then exists
+                        Case{dir / "file", 0}, Case{dir / "missing/new", ENOENT},
+                        Case{dir / "file/new", ENOTDIR}, Case{"", ENOENT}}) {
+    EXPECT_EQ(CreateFolder(c.path), c.code) << c.path;
+  }
+}
+
+// Entering changes the process's current folder; each case goes back.
+class CurrentFolder : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(getcwd(start_, sizeof start_), nullptr); }
+  void TearDown() override { ASSERT_EQ(chdir(start_), 0); }
+  char start_[4096];
+};
+
+TEST_F(CurrentFolder, ReportsWhyTheFolderIsMissingOrElseTheEntering) {
+  TempDir dir;
+  struct Case {
+    std::string path;
+    int why_missing;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir / "missing", 0, "System Error.  Code: 2.\r\nNo such file or directory"},
+      {dir / "missing", EACCES, "System Error.  Code: 13.\r\nPermission denied"},
+      {dir / "missing", EROFS, "System Error.  Code: 30.\r\nRead-only file system"},
+  };
+  for (const Case& c : cases) {
+    try {
+      SetCurrentFolder(c.path, c.why_missing);
+      ADD_FAILURE() << "entered " << c.path;
+    } catch (const EOSError& error) {
+      EXPECT_EQ(error.Message(), c.message);
+    }
+  }
+  // A folder that can be entered reports nothing, whatever its making said.
+  SetCurrentFolder(dir.path(), EACCES);
+  char now[4096];
+  ASSERT_NE(getcwd(now, sizeof now), nullptr);
+  EXPECT_TRUE(std::filesystem::equivalent(now, dir.path()));
+}
+
+}  // namespace
+}  // namespace dravex
