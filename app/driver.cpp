@@ -5,6 +5,7 @@
 #include "app/cutter.h"
 #include "app/hex.h"
 #include "app/layout.h"
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -74,16 +75,19 @@ std::string FormatErrorReport(const Exception& error, const std::string& module,
   return report + "\r\n";
 }
 
-int RunDravex(const std::vector<std::string>& arguments) {
+int RunDravex(int argc, char** argv) {
+  int code = 1;
   try {
-    return Run(arguments);
+    code = Run(CommandLineArguments(argc, argv));
   } catch (const Exception& error) {
     TemplateBitmap.reset();
-    return Report(error);
+    code = Report(error);
   } catch (const std::bad_alloc&) {
     TemplateBitmap.reset();
-    return Report(EOutOfResources(kOutOfSystemResources));
+    code = Report(EOutOfResources(kOutOfSystemResources));
   }
+  if (code != 0) HoldConsoleIfAlone();
+  return code;
 }
 
 }  // namespace dravex

@@ -23,8 +23,9 @@ inline constexpr std::size_t kMaxReportLength = 1024;
 std::string FormatErrorReport(const Exception& error, const std::string& module,
                               std::uintptr_t offset);
 
-// Runs the tool on the arguments after the program's name and returns the
-// exit code: 0 after a complete run, 1 after the usage text or a report.
-int RunDravex(const std::vector<std::string>& arguments);
+// Runs the tool on its command line and returns the exit code: 0 after a
+// complete run, 1 after the usage text or a report (behind which a console
+// window of the tool's own is held open until Enter).
+int RunDravex(int argc, char** argv);
 
 }  // namespace dravex

@@ -1,10 +1,12 @@
 // dravex-kit: what the cutter cannot do for a skin author.
-#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kit/commands.h"
 #include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/errors.h"
 #include "platform/system.h"
 
 namespace {
@@ -54,17 +56,17 @@ constexpr const char* kCheckHelp =
     "\n"
     "Exit status: 0 a dravex run would complete, 1 it would not.\n";
 
+// What a command writes, gathered and handed to the console at the end, which
+// shows every name as typed on any system.
+std::ostringstream out, err;
+
 int Usage(const char* text, int code) {
-  (code == 0 ? std::cout : std::cerr) << text;
+  (code == 0 ? out : err) << text;
   return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunKit(const std::vector<std::string>& args) {
   using namespace dravex::kit;
-  dravex::PrepareProcess();
-  const std::vector<std::string> args = dravex::CommandLineArguments(argc, argv);
   if (args.empty()) return Usage(kUsage, kExitUsage);
   const std::string& command = args[0];
   const bool help = args.size() >= 2 && (args[1] == "--help" || args[1] == "-h");
@@ -72,18 +74,34 @@ int main(int argc, char** argv) {
   if (command == "guide") {
     if (help) return Usage(kGuideHelp, kExitOk);
     if (args.size() != 2) return Usage(kGuideHelp, kExitUsage);
-    return Guide(args[1], std::cerr);
+    return Guide(args[1], err);
   }
   if (command == "pack") {
     if (help) return Usage(kPackHelp, kExitOk);
     if (args.size() != 3) return Usage(kPackHelp, kExitUsage);
-    return Pack(args[1], args[2], std::cerr);
+    return Pack(args[1], args[2], err);
   }
   if (command == "check") {
     if (help) return Usage(kCheckHelp, kExitOk);
     if (args.size() != 2) return Usage(kCheckHelp, kExitUsage);
-    return Check(args[1], std::cout);
+    return Check(args[1], out);
   }
-  std::cerr << "dravex-kit: unknown command '" << command << "'\n\n";
+  err << "dravex-kit: unknown command '" << command << "'\n\n";
   return Usage(kUsage, kExitUsage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dravex::PrepareProcess();
+  int code = dravex::kit::kExitFailed;
+  try {
+    code = RunKit(dravex::CommandLineArguments(argc, argv));
+  } catch (const dravex::Exception& error) {
+    err << "dravex-kit: " << error.Message() << "\n";
+  }
+  dravex::WriteStdoutQuietly(out.str());
+  dravex::WriteStderrQuietly(err.str());
+  dravex::HoldConsoleIfAlone();
+  return code;
 }

@@ -1,17 +1,26 @@
-// Standard output, unbuffered: every call hands its bytes to the system at
-// once, so nothing is waiting when the report is written.
+// Standard output and standard error, unbuffered: every call hands its bytes
+// to the system at once, so nothing is waiting when the report is written.
+// Text is UTF-8 inside the program; on Windows a console gets it as UTF-16
+// and a file or a pipe in the ANSI code page.
 #pragma once
 
 #include <string_view>
 
 namespace dravex {
 
-// Writes all bytes; EInOutError with the system's error number when standard
-// output cannot take them (105 when there is no standard output at all).
+// Writes all of it; EInOutError with the system's error number when standard
+// output cannot take it (105 when there is no standard output at all).
 void WriteStdout(std::string_view text);
 
-// Writes what it can and reports nothing: for the error report itself, which
-// has nowhere else to go.
+// Write what they can and report nothing: for the error report itself, which
+// has nowhere else to go, and for the kit's messages.
 void WriteStdoutQuietly(std::string_view text) noexcept;
+void WriteStderrQuietly(std::string_view text) noexcept;
+
+// After the usage text or a report: where the console window was made for
+// this process alone (on Windows, started from Explorer), says so and waits
+// for Enter, so that the text can be read before the window closes. Anywhere
+// else it does nothing.
+void HoldConsoleIfAlone() noexcept;
 
 }  // namespace dravex

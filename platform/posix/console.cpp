@@ -11,9 +11,9 @@ namespace dravex {
 namespace {
 
 // Writes everything or returns the system's error number.
-int WriteAll(std::string_view text) noexcept {
+int WriteAll(int fd, std::string_view text) noexcept {
   while (!text.empty()) {
-    const ssize_t put = write(STDOUT_FILENO, text.data(), text.size());
+    const ssize_t put = write(fd, text.data(), text.size());
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return errno;
     if (put == 0) return EIO;
@@ -25,11 +25,16 @@ int WriteAll(std::string_view text) noexcept {
 }  // namespace
 
 void WriteStdout(std::string_view text) {
-  const int error = WriteAll(text);
+  const int error = WriteAll(STDOUT_FILENO, text);
   if (error == 0) return;
   RaiseError(MakeSystemInOutError(error));
 }
 
-void WriteStdoutQuietly(std::string_view text) noexcept { (void)WriteAll(text); }
+void WriteStdoutQuietly(std::string_view text) noexcept { (void)WriteAll(STDOUT_FILENO, text); }
+
+void WriteStderrQuietly(std::string_view text) noexcept { (void)WriteAll(STDERR_FILENO, text); }
+
+// A terminal stays open after the program ends.
+void HoldConsoleIfAlone() noexcept {}
 
 }  // namespace dravex

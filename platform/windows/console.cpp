@@ -1,34 +1,110 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/console.h"
+#include "platform/console_policy.h"
 #include "platform/errors.h"
 #include "platform/system.h"
+#include "platform/windows/wide.h"
 
 namespace dravex {
 namespace {
 
-// Writes everything or returns the system's error number.
-DWORD WriteAll(std::string_view text) noexcept {
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  // No standard output at all is the run-time library's number 105.
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return 105;
+ConsoleState StateOf(HANDLE out) {
+  ConsoleState state;
+  DWORD mode = 0;
+  state.output_is_console = out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode);
+  DWORD processes[2];
+  state.console_processes = GetConsoleProcessList(processes, 2);
+  return state;
+}
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The text in the ANSI code page, with "?" for a character it lacks and no
+// best-fit look-alikes. ASCII text is those bytes already.
+std::string InAnsiCodePage(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
+  const std::optional<std::wstring> wide = Wide(text);
+  if (!wide || wide->empty()) return std::string(text);
+  const int length = static_cast<int>(wide->size());
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide->data(), length,
+                                       nullptr, 0, "?", nullptr);
+  if (size <= 0) return std::string(text);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide->data(), length, bytes.data(), size,
+                      "?", nullptr);
+  return bytes;
+}
+
+DWORD WriteBytes(HANDLE out, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    DWORD put = 0;
+    const DWORD want = bytes.size() > 0x10000 ? 0x10000 : static_cast<DWORD>(bytes.size());
+    if (!WriteFile(out, bytes.data(), want, &put, nullptr)) return GetLastError();
+    if (put == 0) return ERROR_WRITE_FAULT;
+    bytes.remove_prefix(put);
+  }
+  return 0;
+}
+
+DWORD WriteWide(HANDLE out, std::wstring_view text) noexcept {
   while (!text.empty()) {
     DWORD put = 0;
-    const DWORD want = text.size() > 0x10000 ? 0x10000 : static_cast<DWORD>(text.size());
-    if (!WriteFile(out, text.data(), want, &put, nullptr)) return GetLastError();
+    const DWORD want = text.size() > 0x4000 ? 0x4000 : static_cast<DWORD>(text.size());
+    if (!WriteConsoleW(out, text.data(), want, &put, nullptr)) return GetLastError();
     if (put == 0) return ERROR_WRITE_FAULT;
     text.remove_prefix(put);
   }
   return 0;
 }
 
+// Writes everything to the standard handle or returns the system's error
+// number.
+DWORD WriteAll(DWORD which, std::string_view text) noexcept {
+  const HANDLE out = GetStdHandle(which);
+  // No standard output at all is the run-time library's number 105.
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return 105;
+  try {
+    if (WritesWideToConsole(StateOf(out))) {
+      if (const std::optional<std::wstring> wide = Wide(text)) return WriteWide(out, *wide);
+    }
+    return WriteBytes(out, InAnsiCodePage(text));
+  } catch (...) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
 }  // namespace
 
 void WriteStdout(std::string_view text) {
-  const DWORD error = WriteAll(text);
+  const DWORD error = WriteAll(STD_OUTPUT_HANDLE, text);
   if (error != 0) RaiseError(MakeSystemInOutError(static_cast<int>(error)));
 }
 
-void WriteStdoutQuietly(std::string_view text) noexcept { (void)WriteAll(text); }
+void WriteStdoutQuietly(std::string_view text) noexcept { (void)WriteAll(STD_OUTPUT_HANDLE, text); }
+
+void WriteStderrQuietly(std::string_view text) noexcept { (void)WriteAll(STD_ERROR_HANDLE, text); }
+
+void HoldConsoleIfAlone() noexcept {
+  if (!HoldsConsoleOpen(StateOf(GetStdHandle(STD_OUTPUT_HANDLE)))) return;
+  (void)WriteAll(STD_OUTPUT_HANDLE, "Press Enter to close this window.\r\n");
+  // The console's own input, whatever standard input is.
+  const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+  if (in == INVALID_HANDLE_VALUE) return;
+  wchar_t c = 0;
+  DWORD got = 0;
+  while (ReadConsoleW(in, &c, 1, &got, nullptr) && got == 1 && c != L'\r' && c != L'\n') {
+  }
+  CloseHandle(in);
+}
 
 }  // namespace dravex

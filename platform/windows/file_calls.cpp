@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/file_calls.h"
+#include "platform/windows/wide.h"
 
 namespace dravex::file_calls {
 namespace {
@@ -16,12 +17,17 @@ DWORD Clamped(std::size_t count) {
   return count > kMaxTransfer ? static_cast<DWORD>(kMaxTransfer) : static_cast<DWORD>(count);
 }
 
+// A name that is not UTF-8 names no file the system has.
+constexpr int kNoSuchName = ERROR_NO_UNICODE_TRANSLATION;
+
 }  // namespace
 
 Handle OpenForReading(const std::string& path, std::uint64_t* size) {
   // Shared with readers only: a file that another program holds open for
   // writing cannot be opened. A folder cannot be opened this way at all.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  const std::optional<std::wstring> name = Wide(path);
+  if (!name) return kNoHandle;
+  const HANDLE file = CreateFileW(name->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNoHandle;
   LARGE_INTEGER length{};
@@ -47,14 +53,18 @@ bool Seek(Handle file, std::uint64_t position) {
 }
 
 bool IsInTheWay(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::optional<std::wstring> name = Wide(path);
+  if (!name) return false;
+  const DWORD attributes = GetFileAttributesW(name->c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
 }
 
 int CreateExclusive(const std::string& path, Handle* file) {
   // Shared with no one while it is written.
-  const HANDLE created = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  const std::optional<std::wstring> name = Wide(path);
+  if (!name) return kNoSuchName;
+  const HANDLE created = CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (created == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
   *file = reinterpret_cast<Handle>(created);
@@ -83,13 +93,17 @@ int Close(Handle file) { return CloseHandle(Native(file)) ? 0 : static_cast<int>
 
 int RenameOver(const std::string& from, const std::string& to) {
   // A read-only target or one that another program holds open stays as it is.
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)
+  const std::optional<std::wstring> from_name = Wide(from), to_name = Wide(to);
+  if (!from_name || !to_name) return kNoSuchName;
+  return MoveFileExW(from_name->c_str(), to_name->c_str(), MOVEFILE_REPLACE_EXISTING)
              ? 0
              : static_cast<int>(GetLastError());
 }
 
 int Remove(const std::string& path) {
-  return DeleteFileA(path.c_str()) ? 0 : static_cast<int>(GetLastError());
+  const std::optional<std::wstring> name = Wide(path);
+  if (!name) return kNoSuchName;
+  return DeleteFileW(name->c_str()) ? 0 : static_cast<int>(GetLastError());
 }
 
 std::size_t NameStart(const std::string& path) {

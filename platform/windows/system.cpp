@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/system.h"
+#include "platform/windows/wide.h"
 
 // The linker's symbol at the executable's image base.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -15,20 +16,34 @@ void PrepareProcess() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
+namespace {
+
+// Folders and files by the program's UTF-8 name: the attributes, or
+// INVALID_FILE_ATTRIBUTES for a name the system does not have.
+DWORD AttributesOf(const std::string& path) {
+  const std::optional<std::wstring> name = Wide(path);
+  return name ? GetFileAttributesW(name->c_str()) : INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
 std::string SystemErrorDescription(int code) {
-  char buffer[512];
+  wchar_t buffer[512];
   const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(code), 0, buffer, sizeof buffer, nullptr);
-  return std::string(buffer, length);
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(code), 0, buffer, 512, nullptr);
+  return Narrow(std::wstring_view(buffer, length)).value_or("");
 }
 
 std::string ModuleFileName() {
-  char buffer[MAX_PATH + 1];
-  const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-  const std::string path(buffer, length);
-  const std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  // Long enough for a long-path-aware process's own file name.
+  static wchar_t buffer[32768];
+  const DWORD length = GetModuleFileNameW(nullptr, buffer, 32768);
+  const std::wstring_view path(buffer, length < 32768 ? length : 0);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  const std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+  // The name as it is, or the program's own when the system's has no UTF-8 form.
+  return Narrow(name).value_or("dravex.exe");
 }
 
 std::uintptr_t CodeOffset(std::uintptr_t address) {
@@ -43,16 +58,18 @@ std::string JoinPath(const std::string& folder, const std::string& relative) {
 }
 
 bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = AttributesOf(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool PathExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 int CreateFolder(const std::string& path) {
-  if (CreateDirectoryA(path.c_str(), nullptr)) return 0;
+  const std::optional<std::wstring> name = Wide(path);
+  if (!name) return ERROR_NO_UNICODE_TRANSLATION;
+  if (CreateDirectoryW(name->c_str(), nullptr)) return 0;
   const DWORD error = GetLastError();
   return error == ERROR_ALREADY_EXISTS ? 0 : static_cast<int>(error);
 }
@@ -61,7 +78,9 @@ void SetCurrentFolder(const std::string& path, int why_missing) {
   // An empty name would leave the current directory where it is; it names no
   // skin folder.
   if (path.empty()) RaiseError(MakeOSError(why_missing != 0 ? why_missing : ERROR_PATH_NOT_FOUND));
-  if (!SetCurrentDirectoryA(path.c_str())) {
+  const std::optional<std::wstring> name = Wide(path);
+  if (!name) RaiseError(MakeOSError(ERROR_NO_UNICODE_TRANSLATION));
+  if (!SetCurrentDirectoryW(name->c_str())) {
     RaiseError(MakeOSError(why_missing != 0 ? why_missing : static_cast<int>(GetLastError())));
   }
 }
