@@ -18,6 +18,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   const pid_t pid = fork();
   if (pid == 0) {
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
+    if (options.stdin_null) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
     switch (options.stdout_mode) {
       case ProcessOptions::Stdout::kPipe: dup2(out_pipe[1], STDOUT_FILENO); break;
       case ProcessOptions::Stdout::kClosed: close(STDOUT_FILENO); break;

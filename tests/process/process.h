@@ -19,6 +19,7 @@ struct ProcessOptions {
   std::optional<std::uint64_t> address_space_limit;  // RLIMIT_AS, bytes
   enum class Stdout { kPipe, kClosed, kFull } stdout_mode = Stdout::kPipe;
   bool stderr_into_out = false;  // one stream, as a console shows it
+  bool stdin_null = false;       // standard input from /dev/null, else the caller's
   // A run still going this long after its start is killed; none: no limit.
   std::optional<std::chrono::milliseconds> timeout;
 };

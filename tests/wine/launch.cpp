@@ -1,7 +1,8 @@
 // A tiny Windows program for the tests under Wine: starts another program
-// with an exact command line, the way a Windows shell would, and returns its
-// exit code. It takes its orders from the environment, so that its own
-// command line cannot change them:
+// with an exact command line, the way a Windows shell would (in UTF-16, so
+// that names in any language arrive as typed), and returns its exit code. It
+// takes its orders from the environment, so that its own command line cannot
+// change them:
 //   DRAVEX_CMDLINE    the whole command line to start, passed unchanged
 //   DRAVEX_HOLD_OPEN  a file to hold open for writing while the program runs
 #include <windows.h>
@@ -10,39 +11,39 @@
 
 namespace {
 
-bool Variable(const char* name, char* value, DWORD size) {
-  const DWORD length = GetEnvironmentVariableA(name, value, size);
+bool Variable(const wchar_t* name, wchar_t* value, DWORD size) {
+  const DWORD length = GetEnvironmentVariableW(name, value, size);
   return length > 0 && length < size;
 }
 
 }  // namespace
 
 int main() {
-  static char command_line[32768];
-  if (!Variable("DRAVEX_CMDLINE", command_line, sizeof command_line)) {
+  static wchar_t command_line[32768];
+  if (!Variable(L"DRAVEX_CMDLINE", command_line, 32768)) {
     std::fprintf(stderr, "launch: DRAVEX_CMDLINE is not set\n");
     return 120;
   }
   HANDLE held = INVALID_HANDLE_VALUE;
-  char hold[MAX_PATH];
-  if (Variable("DRAVEX_HOLD_OPEN", hold, sizeof hold)) {
-    held = CreateFileA(hold, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  static wchar_t hold[32768];
+  if (Variable(L"DRAVEX_HOLD_OPEN", hold, 32768)) {
+    held = CreateFileW(hold, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) {
-      std::fprintf(stderr, "launch: cannot hold %s open\n", hold);
+      std::fprintf(stderr, "launch: cannot hold %ls open\n", hold);
       return 121;
     }
   }
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+  if (!CreateProcessW(nullptr, command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {
-    std::fprintf(stderr, "launch: cannot start %s (error %lu)\n", command_line, GetLastError());
+    std::fprintf(stderr, "launch: cannot start %ls (error %lu)\n", command_line, GetLastError());
     return 122;
   }
   WaitForSingleObject(process.hProcess, INFINITE);

@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
+#include <clocale>
 #include <cstdlib>
+#include <locale.h>
 #include <iostream>
 #include <filesystem>
 #include <set>
@@ -51,6 +55,24 @@ int Quietly(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+const std::string kWestern = "en_US.UTF-8";
+const std::string kKorean = "ko_KR.UTF-8";
+
+bool HaveLocale(const std::string& name) {
+  const locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), nullptr);
+  if (locale == nullptr) return false;
+  freelocale(locale);
+  return true;
+}
+
+// The names in a folder, as the Linux side sees them (UTF-8).
+std::set<std::string> Listing(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  names.erase("stderr.txt");
+  return names;
+}
+
 class WineTool : public ::testing::Test {
  protected:
   // One Wine prefix and one wine server for all cases: starting them is the
@@ -76,11 +98,21 @@ class WineTool : public ::testing::Test {
     fs::copy_file(DRAVEX_WIN_LAUNCHER, dir_ / "launch.exe");
   }
 
-  // Starts `command_line` exactly as given, from the test's folder.
-  ProcessResult Run(const std::string& command_line, const std::string& hold_open = "") {
+  // Starts `command_line` exactly as given (UTF-8 here, UTF-16 for the exe),
+  // from the test's folder, under the Western code page unless a locale is
+  // named; standard input is never a console.
+  ProcessResult Run(const std::string& command_line, const std::string& hold_open = "",
+                    const std::string& locale = "") {
     ProcessOptions options;
     options.cwd = dir_.path();
+    options.stdin_null = true;
+    options.timeout = std::chrono::seconds(120);  // a guard against a run that waits
     options.environment = {{"DRAVEX_CMDLINE", command_line}};
+    // Wine takes the ANSI code page from the locale: 1252 for en_US, 949 for
+    // ko_KR; a UTF-8 locale also hands the environment over intact.
+    if (!locale.empty() || HaveLocale(kWestern)) {
+      options.environment.emplace_back("LC_ALL", locale.empty() ? kWestern : locale);
+    }
     if (!hold_open.empty()) options.environment.emplace_back("DRAVEX_HOLD_OPEN", hold_open);
     const ProcessResult run = RunProcess({DRAVEX_WINE, "launch.exe"}, options);
     if (!run.err.empty()) std::cerr << "[wine] " << run.err;  // Wine's own complaints
@@ -226,6 +258,67 @@ TEST_F(WineTool, UnusableSkinFolderWritesNothing) {
     EXPECT_NE(run.out.find("\nSystem Error.  Code: "), std::string::npos) << run.out;
   }
   EXPECT_FALSE(Exists(dir_ / "missing"));
+}
+
+// Names in any language, under a Western and a Korean ANSI code page: each
+// run goes into exactly the folder named, nothing is renamed on the way.
+TEST_F(WineTool, NamesInAnyLanguage) {
+  for (const std::string& locale : {kWestern, kKorean}) {
+    if (!HaveLocale(locale)) GTEST_SKIP() << "locale " << locale << " is not generated here (Debian package locales)";
+  }
+  struct Names {
+    std::string template_name, skin;
+  };
+  const Names names[] = {
+      {"modèle é.bmp", "skin é ü"},
+      {"템플릿.bmp", "스킨 폴더"},
+  };
+  for (const std::string& locale : {kWestern, kKorean}) {
+    for (const Names& n : names) {
+      SCOPED_TRACE(locale + " " + n.skin);
+      MakeTemplate(n.template_name);
+      const ProcessResult run =
+          Run("dravex.exe \"" + n.template_name + "\" \"" + n.skin + "\"", "", locale);
+      EXPECT_EQ(run.exit_code, 0) << run.out;
+      EXPECT_EQ(run.out, "");
+      ExpectSkin(n.skin);
+      fs::remove_all(dir_ / n.skin);
+      fs::remove(dir_ / n.template_name);
+      EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"dravex.exe", "launch.exe"}));
+    }
+  }
+}
+
+// Redirected, the report is in the ANSI code page, "?" for what it lacks.
+TEST_F(WineTool, ReportOfAMissingNonAsciiTemplateInTheAnsiCodePage) {
+  struct Case {
+    std::string locale, name, message;
+  };
+  const Case cases[] = {
+      {kWestern, "nofile é.bmp", "Cannot open file nofile \xE9.bmp."},
+      {kWestern, "없음.bmp", "Cannot open file ??.bmp."},
+      {kKorean, "없음.bmp", "Cannot open file \xBE\xF8\xC0\xBD.bmp."},
+      {kKorean, "nofile é.bmp", "Cannot open file nofile ?.bmp."},
+  };
+  for (const Case& c : cases) {
+    if (!HaveLocale(c.locale)) GTEST_SKIP() << "locale " << c.locale << " is not generated here (Debian package locales)";
+    SCOPED_TRACE(c.locale + " " + c.name);
+    ExpectReport(Run("dravex.exe \"" + c.name + "\" skin", "", c.locale), "EFOpenError", c.message);
+  }
+  EXPECT_FALSE(Exists(dir_ / "skin"));
+}
+
+// Output redirected, no console input: the usage text and a report end the
+// run at once, with nothing more written and nothing waited for.
+TEST_F(WineTool, RedirectedRunsNeverWait) {
+  const ProcessResult usage = Run("dravex.exe");
+  EXPECT_FALSE(usage.timed_out);
+  EXPECT_EQ(usage.exit_code, 1);
+  EXPECT_EQ(usage.out, std::string(kUsageText));
+  const ProcessResult report = Run("dravex.exe missing.bmp skin");
+  EXPECT_FALSE(report.timed_out);
+  ExpectReport(report, "EFOpenError", "Cannot open file missing.bmp.");
+  EXPECT_EQ(report.out.find("Press Enter"), std::string::npos);
 }
 
 }  // namespace
