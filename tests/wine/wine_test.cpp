@@ -260,6 +260,33 @@ TEST_F(WineTool, UnusableSkinFolderWritesNothing) {
   EXPECT_FALSE(Exists(dir_ / "missing"));
 }
 
+// The kit's three commands through dravex-kit.exe: a guide that dravex.exe
+// cuts completely, packed back into the same template byte for byte, and
+// checked; a name in another language among them.
+TEST_F(WineTool, KitCommands) {
+  fs::copy_file(DRAVEX_WIN_KIT_EXE, dir_ / "dravex-kit.exe");
+  const std::string guide = HaveLocale(kWestern) ? "안내 guide.bmp" : "guide.bmp";
+  ASSERT_EQ(Run("dravex-kit.exe guide \"" + guide + "\"").exit_code, 0);
+  EXPECT_EQ(ReadFile(dir_ / guide), ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
+
+  const ProcessResult cut = Run("dravex.exe \"" + guide + "\" skin");
+  ASSERT_EQ(cut.exit_code, 0) << cut.out;
+  for (const LayoutEntry& e : SkinLayout) ASSERT_TRUE(Exists(PieceFile(dir_ / "skin", e.Name)));
+
+  const ProcessResult pack = Run("dravex-kit.exe pack skin packed.bmp");
+  EXPECT_EQ(pack.exit_code, 0) << pack.out;
+  EXPECT_EQ(ReadFile(dir_ / "packed.bmp"), ReadFile(dir_ / guide));
+
+  const ProcessResult check = Run("dravex-kit.exe check \"" + guide + "\"");
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_NE(check.out.find("dravex would write all 198 pieces"), std::string::npos) << check.out;
+  WriteFile(dir_ / "short.bmp", Bmp24(kTemplateWidth, 100, PositionColour));
+  const ProcessResult short_check = Run("dravex-kit.exe check short.bmp");
+  EXPECT_EQ(short_check.exit_code, 1) << short_check.out;
+  EXPECT_NE(short_check.out.find("dravex would stop at entry 1, btn_back.bmp"), std::string::npos)
+      << short_check.out;
+}
+
 // Names in any language, under a Western and a Korean ANSI code page: each
 // run goes into exactly the folder named, nothing is renamed on the way.
 TEST_F(WineTool, NamesInAnyLanguage) {
