@@ -5,6 +5,7 @@
 #include "app/cutter.h"
 #include "app/hex.h"
 #include "app/layout.h"
+#include "dravex/version.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -13,7 +14,7 @@
 namespace dravex {
 
 const std::string_view kUsageText =
-    "Dravex  v0.11\r\n"
+    "Dravex  v" DRAVEX_VERSION "\r\n"
     "Use: dravex.exe <templatefile> <skin directory>\r\n"
     "For example: dravex.exe c:\\work\\mytemplate.bmp c:\\games\\ragnarok\\skin\\myskin\r\n"
     "\r\n"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dravex/version.h"
 #include "kit/commands.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
@@ -18,6 +19,7 @@ constexpr const char* kUsage =
     "                          colour of its own, outlined and labelled\n"
     "  pack SKINDIR OUT.bmp    paint the pieces of an existing skin into a template\n"
     "  check TEMPLATE          say what a dravex run would make of a template\n"
+    "  --version               print the version\n"
     "\n"
     "'dravex-kit COMMAND --help' tells more about a command.\n";
 
@@ -71,6 +73,7 @@ int RunKit(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   const bool help = args.size() >= 2 && (args[1] == "--help" || args[1] == "-h");
   if (command == "--help" || command == "-h" || command == "help") return Usage(kUsage, kExitOk);
+  if (command == "--version") return Usage("dravex-kit (Dravex) " DRAVEX_VERSION "\n", kExitOk);
   if (command == "guide") {
     if (help) return Usage(kGuideHelp, kExitOk);
     if (args.size() != 2) return Usage(kGuideHelp, kExitUsage);

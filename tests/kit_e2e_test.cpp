@@ -66,6 +66,17 @@ TEST_F(KitRun, UsageAndHelp) {
     EXPECT_EQ(help.out.find(std::string("Usage: dravex-kit ") + command), 0u) << help.out;
   }
   EXPECT_EQ(Kit({"--help"}).exit_code, 0);
+  EXPECT_NE(Kit({"--help"}).out.find("--version"), std::string::npos);
+}
+
+// Both programs name the project's version, the one in the top CMakeLists.txt.
+TEST_F(KitRun, VersionIsTheProjects) {
+  const ProcessResult kit = Kit({"--version"});
+  EXPECT_EQ(kit.exit_code, 0);
+  EXPECT_EQ(kit.out, "dravex-kit (Dravex) " DRAVEX_PROJECT_VERSION "\n");
+  const ProcessResult usage = RunProcess({DRAVEX_EXE});
+  const std::string first_line = "Dravex  v" DRAVEX_PROJECT_VERSION "\r\n";
+  EXPECT_EQ(usage.out.substr(0, first_line.size()), first_line);
 }
 
 TEST_F(KitRun, GuideIsTheBundledExample) {

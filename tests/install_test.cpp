@@ -1,0 +1,176 @@
+// `cmake --install` into a fresh prefix: every file a Linux user and a
+// distribution's packaging expect, the installed dravex cutting the installed
+// example, the bash completions, and manual pages that render cleanly.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/layout.h"
+#include "tests/test_support.h"
+
+namespace dravex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> FilesUnder(const std::string& root) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_directory()) files.insert(fs::relative(entry.path(), root).string());
+  }
+  return files;
+}
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+class Installed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ProcessResult install =
+        RunProcess({DRAVEX_CMAKE, "--install", DRAVEX_BINARY_DIR, "--prefix", prefix_.path()});
+    ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+  }
+  std::string Path(const std::string& relative) const { return prefix_ / relative; }
+  TempDir prefix_;
+};
+
+TEST_F(Installed, EveryFileInItsPlaceAndNothingElse) {
+  EXPECT_EQ(FilesUnder(prefix_.path()), (std::set<std::string>{
+                                            "bin/dravex",
+                                            "bin/dravex-kit",
+                                            "share/bash-completion/completions/dravex",
+                                            "share/bash-completion/completions/dravex-kit",
+                                            "share/doc/dravex/LICENSE",
+                                            "share/doc/dravex/README.md",
+                                            "share/dravex/template.bmp",
+                                            "share/man/man1/dravex-kit.1",
+                                            "share/man/man1/dravex.1",
+                                        }));
+  for (const char* program : {"bin/dravex", "bin/dravex-kit"}) {
+    struct stat info {};
+    ASSERT_EQ(stat(Path(program).c_str(), &info), 0) << program;
+    EXPECT_EQ(info.st_mode & 0777, 0755u) << program;
+  }
+  EXPECT_EQ(ReadFile(Path("share/dravex/template.bmp")),
+            ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
+  EXPECT_EQ(ReadFile(Path("share/doc/dravex/LICENSE")), ReadFile(DRAVEX_SOURCE_DIR "/LICENSE"));
+}
+
+TEST_F(Installed, DravexCutsTheInstalledExampleCompletely) {
+  const std::string skin = prefix_ / "skin";
+  const ProcessResult run =
+      RunProcess({Path("bin/dravex"), Path("share/dravex/template.bmp"), skin});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+  std::size_t top = 0, basic = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(skin)) {
+    if (!entry.is_regular_file()) continue;
+    (entry.path().parent_path() == fs::path(skin) ? top : basic) += 1;
+  }
+  EXPECT_EQ(top, 74u);
+  EXPECT_EQ(basic, 124u);
+  for (const LayoutEntry& entry : SkinLayout) {
+    EXPECT_TRUE(Exists(PieceFile(skin, entry.Name))) << entry.Name;
+  }
+}
+
+TEST_F(Installed, KitNamesTheProjectsVersion) {
+  const ProcessResult run = RunProcess({Path("bin/dravex-kit"), "--version"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "dravex-kit (Dravex) " DRAVEX_PROJECT_VERSION "\n");
+}
+
+// What the completion offers for a command line whose last word is being
+// typed, run in a folder with one file and one subfolder.
+TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
+  if (std::string(DRAVEX_BASH).empty()) GTEST_SKIP() << "bash not found: completions not tried";
+  const std::string work = prefix_ / "work";
+  fs::create_directories(work + "/skins");
+  WriteFile(work + "/mytemplate.bmp", Bytes{'B', 'M'});
+  struct Case {
+    const char* command;
+    std::vector<std::string> words;
+    std::string offered;  // COMPREPLY, one word per line
+  } const cases[] = {
+      {"dravex-kit", {""}, "guide\npack\ncheck\n--help\n--version\n"},
+      {"dravex-kit", {"p"}, "pack\n"},
+      {"dravex-kit", {"--v"}, "--version\n"},
+      {"dravex-kit", {"check", "--"}, "--help\n"},
+      {"dravex-kit", {"check", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"pack", ""}, "skins\n"},
+      {"dravex-kit", {"pack", "skins", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"guide", "mytemplate.bmp", ""}, ""},
+      {"dravex", {"my"}, "mytemplate.bmp\n"},
+      {"dravex", {"mytemplate.bmp", ""}, "skins\n"},
+      {"dravex", {"mytemplate.bmp", "skins", ""}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string words = std::string("'") + c.command + "'";
+    for (const std::string& word : c.words) words += " '" + word + "'";
+    const std::string function = std::string(c.command) == "dravex" ? "_dravex" : "_dravex_kit";
+    const std::string script = "source '" + Path("share/bash-completion/completions/") +
+                               c.command + "' && COMP_WORDS=(" + words +
+                               ") && COMP_CWORD=" + std::to_string(c.words.size()) + " && " +
+                               function + " && printf '%s\\n' \"${COMPREPLY[@]}\"";
+    ProcessOptions options;
+    options.cwd = work;
+    const ProcessResult run = RunProcess({DRAVEX_BASH, "--norc", "-c", script}, options);
+    EXPECT_EQ(run.exit_code, 0) << words << run.err;
+    // printf prints one empty line for an empty list.
+    EXPECT_EQ(run.out, c.offered.empty() ? "\n" : c.offered) << words;
+  }
+}
+
+// The sections a reader looks for, the version, and each program's own
+// points: the report kinds (dravex), the exit status 64 and --version (kit).
+TEST_F(Installed, ManualPagesHaveTheirSections) {
+  struct Case {
+    const char* page;
+    std::vector<std::string> expected;
+  } const cases[] = {
+      {"share/man/man1/dravex.1",
+       {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SS Template kinds", ".SH EXIT STATUS",
+        ".SH DIAGNOSTICS", ".SH FILES", ".SH EXAMPLES", ".SH SEE ALSO",
+        "\"Dravex " DRAVEX_PROJECT_VERSION "\"", "EFOpenError", "EReadError", "EInvalidGraphic ",
+        "Scan line index out of range", "Scan line column out of range", "EOSError",
+        "EFCreateError", "EWriteError", "EOutOfResources", "EInOutError", "The 74 pieces",
+        "The 124 pieces"}},
+      {"share/man/man1/dravex-kit.1",
+       {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS",
+        ".SH FILES", ".SH EXAMPLES", ".SH SEE ALSO", "\"Dravex " DRAVEX_PROJECT_VERSION "\"",
+        ".B \\-\\-version", ".B 64", "dravex\\-kit guide mytemplate.bmp",
+        "dravex\\-kit check mytemplate.bmp", "dravex mytemplate.bmp"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = Text(ReadFile(Path(c.page)));
+    for (const std::string& expected : c.expected) {
+      EXPECT_NE(text.find(expected), std::string::npos) << c.page << ": " << expected;
+    }
+  }
+}
+
+TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
+  if (std::string(DRAVEX_GROFF).empty() || std::string(DRAVEX_MAN).empty()) {
+    GTEST_SKIP() << "groff or man not found: the manual pages are not rendered (Debian "
+                    "packages groff, man-db)";
+  }
+  for (const char* page : {"share/man/man1/dravex.1", "share/man/man1/dravex-kit.1"}) {
+    const ProcessResult groff = RunProcess({DRAVEX_GROFF, "-man", "-ww", "-z", Path(page)});
+    EXPECT_EQ(groff.exit_code, 0) << page;
+    EXPECT_EQ(groff.err, "") << page;
+    ProcessOptions options;
+    options.environment = {{"MANWIDTH", "80"}, {"LC_ALL", "C.UTF-8"}};
+    const ProcessResult man = RunProcess({DRAVEX_MAN, "--warnings", "-l", Path(page)}, options);
+    EXPECT_EQ(man.exit_code, 0) << page;
+    EXPECT_EQ(man.err, "") << page;
+    EXPECT_NE(man.out.find("EXIT STATUS"), std::string::npos) << page;
+  }
+}
+
+}  // namespace
+}  // namespace dravex::test
