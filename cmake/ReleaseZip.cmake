@@ -1,18 +1,22 @@
 # Makes the Windows release zip, the same bytes from every build of a commit.
 #   cmake -DZIP=out.zip -DWORK=folder -DEPOCH=seconds -DCPACK=cpack -DVERSION=x.y
-#         -DENTRIES=source|name;... -P ReleaseZip.cmake
+#         -DTOP=folder -DENTRIES=source|name;... -P ReleaseZip.cmake
+# Every entry goes into the one top-level folder TOP.
 # cmake -E tar would store each file's access and change times and its
 # owner; CPack's ZIP writer stamps every time with SOURCE_DATE_EPOCH and
 # takes permissions from the files, which are set here.
-foreach(var ZIP WORK EPOCH CPACK VERSION ENTRIES)
+foreach(var ZIP WORK EPOCH CPACK VERSION TOP ENTRIES)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "ReleaseZip.cmake: ${var} is not set")
   endif()
 endforeach()
 
-set(stage ${WORK}/stage)
+set(root ${WORK}/stage)
+set(stage ${root}/${TOP})
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${stage})
+file(CHMOD ${stage} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+     WORLD_READ WORLD_EXECUTE)
 foreach(entry IN LISTS ENTRIES)
   string(REPLACE "|" ";" pair "${entry}")
   list(GET pair 0 source)
@@ -33,7 +37,7 @@ set(CPACK_PACKAGE_VERSION \"${VERSION}\")
 set(CPACK_PACKAGE_DESCRIPTION \"Dravex for Windows\")
 set(CPACK_PACKAGE_FILE_NAME \"${zip_name}\")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-set(CPACK_INSTALLED_DIRECTORIES \"${stage};.\")
+set(CPACK_INSTALLED_DIRECTORIES \"${root};.\")
 set(CPACK_INSTALL_CMAKE_PROJECTS \"\")
 set(CPACK_PACKAGE_DIRECTORY \"${WORK}/out\")
 ")

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <locale.h>
 #include <iostream>
@@ -285,6 +286,37 @@ TEST_F(WineTool, KitCommands) {
   EXPECT_EQ(short_check.exit_code, 1) << short_check.out;
   EXPECT_NE(short_check.out.find("dravex would stop at entry 1, btn_back.bmp"), std::string::npos)
       << short_check.out;
+}
+
+// A report's location is turned into the raising source line with the exe's
+// own debug information, kept beside it, and the link-time image base, as
+// the README says.
+TEST_F(WineTool, LocationNamesTheRaisingSourceLine) {
+  if (std::string(DRAVEX_MINGW_ADDR2LINE).empty()) {
+    GTEST_SKIP() << "x86_64-w64-mingw32-addr2line not found (Debian package binutils-mingw-w64-x86-64)";
+  }
+  const std::string debug = std::string(DRAVEX_WIN_EXE) + ".debug";
+  ASSERT_TRUE(Exists(debug)) << debug;
+  // The image base the README adds: PE32+ optional header, ImageBase at 24.
+  const Bytes image = ReadFile(DRAVEX_WIN_EXE);
+  const std::size_t pe = image[0x3C] | image[0x3D] << 8;
+  std::uint64_t base = 0;
+  for (int i = 7; i >= 0; --i) base = base << 8 | image[pe + 24 + 24 + static_cast<std::size_t>(i)];
+  EXPECT_EQ(base, 0x140000000u);
+
+  const ProcessResult run = Run("dravex.exe missing.bmp skin");
+  const std::optional<Report> report = ParseReport(run.out);
+  ASSERT_TRUE(report) << run.out;
+  const std::uint64_t address = 0x140000000u + std::stoull(report->location, nullptr, 16);
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%llX", static_cast<unsigned long long>(address));
+  const std::string command = "'" + std::string(DRAVEX_MINGW_ADDR2LINE) + "' -e '" + debug + "' " +
+                              hex + " > '" + (dir_ / "line.txt") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Bytes line = ReadFile(dir_ / "line.txt");
+  // Opening the template is the file stream's business.
+  EXPECT_NE(std::string(line.begin(), line.end()).find("file_stream.cpp:"), std::string::npos)
+      << std::string(line.begin(), line.end());
 }
 
 // Names in any language, under a Western and a Korean ANSI code page: each

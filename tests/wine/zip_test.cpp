@@ -1,5 +1,6 @@
-// The Windows release zip holds both exes, the example template and the
-// read-me, and nothing else; the exes carry no link time.
+// The Windows release zip: one folder with both exes, the example template,
+// the read-me and the licence, and nothing else; the exes carry a version
+// resource and a manifest, and no link time.
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
                   "mingw-w64 cross compiler (Debian package g++-mingw-w64-x86-64) and "     \
                   "DRAVEX_CROSS_BUILD_WINDOWS on"
 
-TEST(WindowsRelease, ZipHoldsTheExesTheExampleAndTheReadMe) {
+TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheReadMeAndTheLicence) {
   SKIP_WITHOUT_WINDOWS_BUILD();
   ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
   TempDir dir;
@@ -32,14 +33,83 @@ TEST(WindowsRelease, ZipHoldsTheExesTheExampleAndTheReadMe) {
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
     names.insert(fs::relative(entry.path(), dir.path()).string());
   }
-  EXPECT_EQ(names, (std::set<std::string>{"README.txt", "dravex-kit.exe", "dravex.exe",
-                                           "template.bmp"}));
-  EXPECT_EQ(ReadFile(dir / "dravex.exe"), ReadFile(DRAVEX_WIN_EXE));
-  EXPECT_EQ(ReadFile(dir / "dravex-kit.exe"), ReadFile(DRAVEX_WIN_KIT_EXE));
-  EXPECT_EQ(ReadFile(dir / "template.bmp"), ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
-  const Bytes readme = ReadFile(dir / "README.txt");
-  EXPECT_NE(std::string(readme.begin(), readme.end()).find("dravex.exe <templatefile> <skin directory>"),
-            std::string::npos);
+  const std::string top = "dravex-" DRAVEX_PROJECT_VERSION;
+  EXPECT_EQ(names, (std::set<std::string>{top, top + "/README.txt", top + "/LICENSE.txt",
+                                           top + "/dravex-kit.exe", top + "/dravex.exe",
+                                           top + "/template.bmp"}));
+  const std::string folder = dir / top;
+  EXPECT_EQ(ReadFile(folder + "/dravex.exe"), ReadFile(DRAVEX_WIN_EXE));
+  EXPECT_EQ(ReadFile(folder + "/dravex-kit.exe"), ReadFile(DRAVEX_WIN_KIT_EXE));
+  EXPECT_EQ(ReadFile(folder + "/template.bmp"), ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
+
+  // The texts in CR LF, as every Windows editor shows them.
+  for (const char* name : {"/README.txt", "/LICENSE.txt"}) {
+    const Bytes text = ReadFile(folder + name);
+    ASSERT_FALSE(text.empty()) << name;
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n') continue;
+      ++lines;
+      ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << name << ": a line ends in LF alone, at byte " << i;
+    }
+    EXPECT_GT(lines, 10u) << name;
+  }
+  const Bytes readme_bytes = ReadFile(folder + "/README.txt");
+  const std::string readme(readme_bytes.begin(), readme_bytes.end());
+  // Both programs, the report kinds and the steps of making a skin, with
+  // Windows command lines.
+  for (const char* part :
+       {"Dravex " DRAVEX_PROJECT_VERSION " for Windows", "dravex.exe <templatefile> <skin directory>",
+        "dravex-kit.exe guide c:\\work\\mytemplate.bmp", "dravex-kit.exe pack ",
+        "dravex-kit.exe check c:\\work\\mytemplate.bmp",
+        "dravex.exe c:\\work\\mytemplate.bmp c:\\games\\ragnarok\\skin\\myskin", "EFOpenError",
+        "EReadError", "EInvalidGraphic ", "EInvalidGraphicOperation", "EOSError", "EFCreateError",
+        "EWriteError", "EOutOfResources", "wait for Enter", "any language", "MIT licence"}) {
+    EXPECT_NE(readme.find(part), std::string::npos) << part;
+  }
+  const Bytes licence = ReadFile(folder + "/LICENSE.txt");
+  EXPECT_NE(std::string(licence.begin(), licence.end()).find("The Dravex authors"), std::string::npos);
+}
+
+// Whether the bytes hold the text as UTF-16LE, as a version resource keeps it.
+bool HoldsWide(const Bytes& image, const std::string& text) {
+  std::string wide;
+  for (const char c : text) wide += std::string{c, '\0'};
+  return std::string(image.begin(), image.end()).find(wide) != std::string::npos;
+}
+
+bool Holds(const Bytes& image, const std::string& text) {
+  return std::string(image.begin(), image.end()).find(text) != std::string::npos;
+}
+
+TEST(WindowsRelease, ExesCarryAVersionResourceAndAManifest) {
+  SKIP_WITHOUT_WINDOWS_BUILD();
+  struct Exe {
+    const char* path;
+    std::string description, file_name;
+  };
+  const Exe exes[] = {
+      {DRAVEX_WIN_EXE, "Dravex skin cutter", "dravex.exe"},
+      {DRAVEX_WIN_KIT_EXE, "Dravex skin author's kit", "dravex-kit.exe"},
+  };
+  for (const Exe& exe : exes) {
+    SCOPED_TRACE(exe.file_name);
+    const Bytes image = ReadFile(exe.path);
+    for (const std::string& text :
+         {std::string("VS_VERSION_INFO"), std::string("FileDescription"), exe.description,
+          std::string("ProductName"), std::string("Dravex"), std::string("FileVersion"),
+          std::string("ProductVersion"), std::string(DRAVEX_PROJECT_VERSION),
+          std::string("OriginalFilename"), exe.file_name}) {
+      EXPECT_TRUE(HoldsWide(image, text)) << text;
+    }
+    for (const char* text :
+         {"<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+          "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>",
+          "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+          ">true</longPathAware>"}) {
+      EXPECT_TRUE(Holds(image, text)) << text;
+    }
+  }
 }
 
 // A link time in the PE header would make every build's exe differ.
