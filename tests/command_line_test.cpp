@@ -42,6 +42,13 @@ const SplitCase kCases[] = {
     {"TripleQuoteAtTheEnd", "x a \"\"\"", V{"x", "a"}},
     {"QuotedBlankIsAPiece", "x \" \" y", V{"x", " ", "y"}},
     {"HighBytesAreCharacters", "x \xE4\xF6 \xFF", V{"x", "\xE4\xF6", "\xFF"}},
+    // The Windows side splits the UTF-8 form of its UTF-16 line: separators
+    // and quotes are ASCII, never part of a longer character.
+    {"LatinNames", "dravex.exe \"mod\xC3\xA8le \xC3\xA9.bmp\" skin\xC3\xBC",
+     V{"dravex.exe", "mod\xC3\xA8le \xC3\xA9.bmp", "skin\xC3\xBC"}},
+    {"KoreanNames", "dravex.exe \xED\x85\x9C\xED\x94\x8C\xEB\xA6\xBF.bmp \"\xEC\x8A\xA4\xED\x82\xA8 \xED\x8F\xB4\xEB\x8D\x94\"",
+     V{"dravex.exe", "\xED\x85\x9C\xED\x94\x8C\xEB\xA6\xBF.bmp", "\xEC\x8A\xA4\xED\x82\xA8 \xED\x8F\xB4\xEB\x8D\x94"}},
+    {"ThaiNameQuotedInside", "x a\"\xE0\xB8\xAA \xE0\xB8\x81\"" "b", V{"x", "a\xE0\xB8\xAA \xE0\xB8\x81" "b"}},
     {"EndsAtNul", std::string("x a\0b", 5), V{"x", "a"}},
     {"Empty", "", V{}},
     {"BlanksOnly", " \t ", V{}},
