@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
+#include "tests/installed_files.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -40,17 +41,7 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, EveryFileInItsPlaceAndNothingElse) {
-  EXPECT_EQ(FilesUnder(prefix_.path()), (std::set<std::string>{
-                                            "bin/dravex",
-                                            "bin/dravex-kit",
-                                            "share/bash-completion/completions/dravex",
-                                            "share/bash-completion/completions/dravex-kit",
-                                            "share/doc/dravex/LICENSE",
-                                            "share/doc/dravex/README.md",
-                                            "share/dravex/template.bmp",
-                                            "share/man/man1/dravex-kit.1",
-                                            "share/man/man1/dravex.1",
-                                        }));
+  EXPECT_EQ(FilesUnder(prefix_.path()), kInstalledFiles);
   for (const char* program : {"bin/dravex", "bin/dravex-kit"}) {
     struct stat info {};
     ASSERT_EQ(stat(Path(program).c_str(), &info), 0) << program;

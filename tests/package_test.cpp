@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/installed_files.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -58,17 +59,7 @@ TEST(Packages, TarballHoldsTheInstalledTreeAndTheLicence) {
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
     if (!entry.is_directory()) files.insert(fs::relative(entry.path(), top).string());
   }
-  EXPECT_EQ(files, (std::set<std::string>{
-                       "bin/dravex",
-                       "bin/dravex-kit",
-                       "share/bash-completion/completions/dravex",
-                       "share/bash-completion/completions/dravex-kit",
-                       "share/doc/dravex/LICENSE",
-                       "share/doc/dravex/README.md",
-                       "share/dravex/template.bmp",
-                       "share/man/man1/dravex-kit.1",
-                       "share/man/man1/dravex.1",
-                   }));
+  EXPECT_EQ(files, kInstalledFiles);
   // The packaged programs are stripped, and they still cut the example.
   const ProcessResult run = RunProcess(
       {top + "/bin/dravex", top + "/share/dravex/template.bmp", dir / "skin"});
