@@ -310,8 +310,10 @@ TEST_F(WineTool, LocationNamesTheRaisingSourceLine) {
   const std::uint64_t address = 0x140000000u + std::stoull(report->location, nullptr, 16);
   char hex[32];
   std::snprintf(hex, sizeof hex, "0x%llX", static_cast<unsigned long long>(address));
-  const std::string command = "'" + std::string(DRAVEX_MINGW_ADDR2LINE) + "' -e '" + debug + "' " +
-                              hex + " > '" + (dir_ / "line.txt") + "'";
+  // Appended: g++ 12 warns, wrongly, on a literal put before a temporary string.
+  std::string command = "'";
+  command.append(DRAVEX_MINGW_ADDR2LINE).append("' -e '").append(debug).append("' ").append(hex);
+  command.append(" > '").append(dir_ / "line.txt").append("'");
   ASSERT_EQ(std::system(command.c_str()), 0);
   const Bytes line = ReadFile(dir_ / "line.txt");
   // Opening the template is the file stream's business.
