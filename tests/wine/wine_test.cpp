@@ -192,10 +192,13 @@ class WineTool : public ::testing::Test {
   // The 198 pieces' names and the subfolder, and nothing else: no temporary
   // stayed behind.
   void ExpectOnlyThePieces(const std::string& skin) {
-    std::set<std::string> expected{dir_ / (skin + "/basic_interface")}, names;
-    for (const LayoutEntry& e : SkinLayout) expected.insert(PieceFile(dir_ / skin, e.Name));
-    for (const auto& entry : fs::recursive_directory_iterator(dir_ / skin)) {
-      names.insert(entry.path().string());
+    const fs::path folder = dir_ / skin;
+    std::set<std::string> expected{"basic_interface"}, names;
+    for (const LayoutEntry& e : SkinLayout) {
+      expected.insert(fs::path(PieceFile(folder, e.Name)).lexically_relative(folder).string());
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      names.insert(entry.path().lexically_relative(folder).string());
     }
     EXPECT_EQ(names, expected);
   }
