@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
   } catch (const dravex::Exception& error) {
     err << "dravex-kit: " << error.Message() << "\n";
   }
-  dravex::WriteStdoutQuietly(out.str());
-  dravex::WriteStderrQuietly(err.str());
+  dravex::WriteStdoutQuietly(dravex::NativeLineEnds(out.str()));
+  dravex::WriteStderrQuietly(dravex::NativeLineEnds(err.str()));
   dravex::HoldConsoleIfAlone();
   return code;
 }

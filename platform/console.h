@@ -4,6 +4,7 @@
 // and a file or a pipe in the ANSI code page.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace dravex {
@@ -16,6 +17,11 @@ void WriteStdout(std::string_view text);
 // has nowhere else to go, and for the kit's messages.
 void WriteStdoutQuietly(std::string_view text) noexcept;
 void WriteStderrQuietly(std::string_view text) noexcept;
+
+// Text whose lines end in LF, with the system's own line ends: CR LF on
+// Windows, as a program's text output there has always had them; unchanged
+// elsewhere.
+std::string NativeLineEnds(std::string_view text);
 
 // After the usage text or a report: where the console window was made for
 // this process alone (on Windows, started from Explorer), says so and waits

@@ -8,6 +8,7 @@
 // decided by the save alone, in one place.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,6 +45,14 @@ int Close(Handle file);
 // Puts `from` in place of `to` in one step, replacing any file of that name.
 int RenameOver(const std::string& from, const std::string& to);
 int Remove(const std::string& path);
+
+// Whether an error of CreateExclusive, RenameOver or Remove is one that goes
+// away by itself: another program holds the file open for a moment (see
+// patience.h). Never on a system where an open file does not keep a save
+// from replacing or removing it.
+bool IsTransient(int error);
+// Waits about this long before the call is tried again.
+void Pause(std::chrono::milliseconds pause);
 
 // Where the last name of a path begins, behind its folders.
 std::size_t NameStart(const std::string& path);

@@ -46,10 +46,11 @@ TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
       temp_path_ = std::move(temp);
       return;
     }
-    // A leftover of a killed run may hold the name; anything else is final.
-    if (!file_calls::IsNameTaken(error) || attempt >= kCreateAttempts) {
-      Raise<EFCreateError>(path);
-    }
+    // A leftover of a killed run may hold the name: the next name at once.
+    if (file_calls::IsNameTaken(error) && attempt < kCreateAttempts) continue;
+    // A program that has the folder's files open for a moment: a new name
+    // after a pause. Anything else is final.
+    if (!patience_.Again(error)) Raise<EFCreateError>(path);
   }
 }
 
@@ -64,7 +65,12 @@ TFileStream::~TFileStream() {
 void TFileStream::Discard() noexcept {
   if (handle_ != kNoHandle) (void)file_calls::Close(handle_);
   handle_ = kNoHandle;
-  if (!temp_path_.empty()) (void)file_calls::Remove(temp_path_);
+  if (!temp_path_.empty()) {
+    // With patience of its own: the move may have used up the piece's, and
+    // the program that kept it from moving may still hold the temporary.
+    Patience patience;
+    (void)Patiently(patience, [this] { return file_calls::Remove(temp_path_); });
+  }
   temp_path_.clear();
 }
 
@@ -110,7 +116,7 @@ void TFileStream::Commit() {
   }
   // One step puts the complete file in place of the old one; a target that
   // cannot be replaced stays as it is.
-  if (file_calls::RenameOver(temp_path_, path_) != 0) {
+  if (Patiently(patience_, [this] { return file_calls::RenameOver(temp_path_, path_); }) != 0) {
     Discard();
     Raise<EFCreateError>(path_);
   }

@@ -4,7 +4,9 @@
 // for writing never touches the file of its name until Commit(): the bytes go
 // to a temporary file in the same folder (its name: temporary_name.h), which
 // Commit() moves over the target in one step, so that a failed save leaves
-// any earlier file of that name exactly as it was. The protocol is written
+// any earlier file of that name exactly as it was. Creating the temporary,
+// moving it and removing it are tried again for a while when another program
+// holds the file open for a moment (patience.h). The protocol is written
 // once, in file_stream.cpp; the system calls beneath it are file_calls.h.
 #pragma once
 
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/patience.h"
 #include "platform/stream.h"
 
 namespace dravex {
@@ -26,7 +29,8 @@ class TFileStream : public TStream {
   // kOpenRead: EFOpenError when the file is missing, is a folder or cannot be
   // read. kCreate: EFCreateError when the file cannot be created: its folder
   // is missing or refuses new files, or a read-only file or a folder of that
-  // name is in the way.
+  // name is in the way, or another program holds the file open for longer
+  // than a save waits.
   TFileStream(const std::string& path, FileMode mode);
   ~TFileStream();
   TFileStream(const TFileStream&) = delete;
@@ -54,6 +58,7 @@ class TFileStream : public TStream {
   std::string path_;       // as passed, for the messages
   std::string temp_path_;  // kCreate: where the bytes go until Commit()
   std::intptr_t handle_ = -1;
+  Patience patience_;  // kCreate: for the creating and the moving together
 };
 
 }  // namespace dravex

@@ -34,6 +34,8 @@ void WriteStdoutQuietly(std::string_view text) noexcept { (void)WriteAll(STDOUT_
 
 void WriteStderrQuietly(std::string_view text) noexcept { (void)WriteAll(STDERR_FILENO, text); }
 
+std::string NativeLineEnds(std::string_view text) { return std::string(text); }
+
 // A terminal stays open after the program ends.
 void HoldConsoleIfAlone() noexcept {}
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 
 namespace dravex::file_calls {
@@ -109,6 +110,16 @@ int RenameOver(const std::string& from, const std::string& to) {
 }
 
 int Remove(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
+
+// An open file keeps no one from renaming over it or removing it here.
+bool IsTransient(int /*error*/) { return false; }
+
+void Pause(std::chrono::milliseconds pause) {
+  const auto count = pause.count();
+  timespec left{static_cast<time_t>(count / 1000), static_cast<long>(count % 1000 * 1000000)};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
 
 std::size_t NameStart(const std::string& path) {
   const std::size_t slash = path.rfind('/');

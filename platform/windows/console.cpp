@@ -92,6 +92,16 @@ void WriteStdoutQuietly(std::string_view text) noexcept { (void)WriteAll(STD_OUT
 
 void WriteStderrQuietly(std::string_view text) noexcept { (void)WriteAll(STD_ERROR_HANDLE, text); }
 
+std::string NativeLineEnds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 void HoldConsoleIfAlone() noexcept {
   if (!HoldsConsoleOpen(StateOf(GetStdHandle(STD_OUTPUT_HANDLE)))) return;
   (void)WriteAll(STD_OUTPUT_HANDLE, "Press Enter to close this window.\r\n");

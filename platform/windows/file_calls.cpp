@@ -106,6 +106,19 @@ int Remove(const std::string& path) {
   return DeleteFileW(name->c_str()) ? 0 : static_cast<int>(GetLastError());
 }
 
+// What a program that holds the file open for a moment causes: opened
+// without sharing deletion, a file cannot be replaced or removed (sharing
+// violation, or access denied from MoveFileEx), and a removed file that is
+// still open keeps its name taken (access denied). A read-only file or a
+// folder in the way answers access denied too, but those are refused by
+// IsInTheWay before any call.
+bool IsTransient(int error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED;
+}
+
+void Pause(std::chrono::milliseconds pause) { Sleep(static_cast<DWORD>(pause.count())); }
+
 std::size_t NameStart(const std::string& path) {
   const std::size_t separator = path.find_last_of("\\/:");
   return separator == std::string::npos ? 0 : separator + 1;

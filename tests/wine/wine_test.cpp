@@ -3,20 +3,21 @@
 // system. Each case starts the exe through a small launcher with an exact
 // command line, as a Windows shell would.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <locale.h>
 
-#include <clocale>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,73 @@ std::set<std::string> Listing(const std::string& folder) {
   return names;
 }
 
+// holder.exe beside a case's runs, under the same wine server, in the case's
+// folder: it holds files open as a virus scanner does (holder.cpp). The
+// constructor returns once it watches or holds; Stop() ends it.
+class Holder {
+ public:
+  Holder(const std::string& dir, const std::vector<std::string>& orders) : dir_(dir) {
+    fs::remove(dir_ + "/holder.ready");
+    fs::remove(dir_ + "/holder.stop");
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      const int null = open("/dev/null", O_RDWR);
+      const int log = open("holder.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(null, 0), dup2(log, 1), dup2(null, 2);
+      std::vector<std::string> argv{DRAVEX_WINE, "holder.exe", "holder.ready", "holder.stop"};
+      argv.insert(argv.end(), orders.begin(), orders.end());
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    // A hang guard only: Wine starts a program in well under a second.
+    for (int waited = 0; waited < 6000 && !Exists(dir_ + "/holder.ready"); ++waited) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        ADD_FAILURE() << "holder ended before it was ready: " << Said();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(Exists(dir_ + "/holder.ready")) << "holder not ready after a minute";
+  }
+  ~Holder() { Stop(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  // Tells it to stop and waits for it; what it said.
+  std::string Stop() {
+    if (pid_ < 0) return Said();
+    WriteFile(dir_ + "/holder.stop", {});
+    int status = 0;
+    for (int waited = 0; waited < 6000 && waitpid(pid_, &status, WNOHANG) == 0; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      ADD_FAILURE() << "holder did not stop within a minute";
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "holder: " << Said();
+    return Said();
+  }
+
+ private:
+  std::string Said() const {
+    if (!Exists(dir_ + "/holder.log")) return "";
+    const Bytes log = ReadFile(dir_ + "/holder.log");
+    return std::string(log.begin(), log.end());
+  }
+
+  std::string dir_;
+  pid_t pid_ = -1;
+};
+
 class WineTool : public ::testing::Test {
  protected:
   // One Wine prefix and one wine server for all cases: starting them is the
@@ -99,6 +167,9 @@ class WineTool : public ::testing::Test {
     fs::copy_file(DRAVEX_WIN_LAUNCHER, dir_ / "launch.exe");
   }
 
+  // Copies the Windows program into the test's folder, as dravex.exe is.
+  void Copy(const char* program, const char* name) { fs::copy_file(program, dir_ / name); }
+
   // Starts `command_line` exactly as given (UTF-8 here, UTF-16 for the exe),
   // from the test's folder, under the Western code page unless a locale is
   // named; standard input is never a console.
@@ -107,7 +178,7 @@ class WineTool : public ::testing::Test {
     ProcessOptions options;
     options.cwd = dir_.path();
     options.stdin_null = true;
-    options.timeout = std::chrono::seconds(120);  // a guard against a run that waits
+    options.timeout = std::chrono::minutes(2);  // a hang guard only: nothing may wait
     options.environment = {{"DRAVEX_CMDLINE", command_line}};
     // Wine takes the ANSI code page from the locale: 1252 for en_US, 949 for
     // ko_KR; a UTF-8 locale also hands the environment over intact.
@@ -133,6 +204,33 @@ class WineTool : public ::testing::Test {
       ASSERT_EQ(ReadFile(file), ExpectedCutout(PositionColour, e.X, e.Y, e.Width, e.Height))
           << file;
     }
+  }
+
+  // Every piece in `skin` with the same bytes as `old`.
+  void WriteOldSkin(const std::string& skin, const Bytes& old) {
+    fs::create_directories(dir_ / (skin + "/basic_interface"));
+    for (const LayoutEntry& e : SkinLayout) WriteFile(PieceFile(dir_ / skin, e.Name), old);
+  }
+
+  // The Linux tool's cut of the template, in a folder of its own.
+  std::string LinuxCut(const std::string& template_name) {
+    const ProcessResult run = RunProcess({DRAVEX_EXE, dir_ / template_name, dir_ / "linux-cut"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    return dir_ / "linux-cut";
+  }
+
+  // The 198 pieces' names and the subfolder, and nothing else: no temporary
+  // stayed behind.
+  void ExpectOnlyThePieces(const std::string& skin) {
+    const fs::path folder = dir_ / skin;
+    std::set<std::string> expected{"basic_interface"}, names;
+    for (const LayoutEntry& e : SkinLayout) {
+      expected.insert(fs::path(PieceFile(folder, e.Name)).lexically_relative(folder).string());
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      names.insert(entry.path().lexically_relative(folder).string());
+    }
+    EXPECT_EQ(names, expected);
   }
 
   void ExpectReport(const ProcessResult& run, const std::string& kind, const std::string& message,
@@ -380,6 +478,92 @@ TEST_F(WineTool, RedirectedRunsNeverWait) {
   EXPECT_FALSE(report.timed_out);
   ExpectReport(report, "EFOpenError", "Cannot open file missing.bmp.");
   EXPECT_EQ(report.out.find("Press Enter"), std::string::npos);
+}
+
+// A scanner that looks at every new or changed file of the skin for 30 ms,
+// one after another, sharing it with readers only. The old skin appears
+// while it watches, as a cut leaves it, so the scanner still has those files
+// to look at when the re-cut begins: the re-cut overtakes it, and from then
+// on meets every piece held, each until the scanner's look is over.
+TEST_F(WineTool, RecutWhileAScannerLooksAtEveryNewFile) {
+  Copy(DRAVEX_WIN_HOLDER, "holder.exe");
+  MakeTemplate("t.bmp");
+  fs::create_directories(dir_ / "skin/basic_interface");
+  Holder holder(dir_.path(), {"watch", "30", "skin", "skin\\basic_interface"});
+  WriteOldSkin("skin", Bytes(58, 0x77));
+  const ProcessResult run = Run("dravex.exe t.bmp skin");
+  std::cerr << "[holder] " << holder.Stop();
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+  const std::string linux_cut = LinuxCut("t.bmp");
+  for (const LayoutEntry& e : SkinLayout) {
+    EXPECT_EQ(ReadFile(PieceFile(dir_ / "skin", e.Name)), ReadFile(PieceFile(linux_cut, e.Name)))
+        << e.Name;
+  }
+  ExpectOnlyThePieces("skin");
+}
+
+// A program that keeps one piece open for the whole run: after a while of
+// trying, the run stops at that piece as it did before it tried again.
+TEST_F(WineTool, PieceHeldOpenForTheWholeRun) {
+  Copy(DRAVEX_WIN_HOLDER, "holder.exe");
+  MakeTemplate("t.bmp");
+  const Bytes old(58, 0x77);
+  WriteOldSkin("skin", old);
+  Holder holder(dir_.path(), {"hold", "skin\\scroll0bar_mid.bmp"});
+  ExpectReport(Run("dravex.exe t.bmp skin"), "EFCreateError",
+               "Cannot create file scroll0bar_mid.bmp.");
+  std::cerr << "[holder] " << holder.Stop();
+  const std::string linux_cut = LinuxCut("t.bmp");
+  bool before = true;  // the pieces before the held one are written
+  for (const LayoutEntry& e : SkinLayout) {
+    if (std::string(e.Name) == "scroll0bar_mid") before = false;
+    EXPECT_EQ(ReadFile(PieceFile(dir_ / "skin", e.Name)),
+              before ? ReadFile(PieceFile(linux_cut, e.Name)) : old)
+        << e.Name;
+  }
+  ExpectOnlyThePieces("skin");
+}
+
+// dravex-kit.exe saves its one file through the same protocol: held for a
+// moment after the save has come to it, the file is replaced; held for the
+// whole run, it stays as it was.
+TEST_F(WineTool, KitOutputHeldOpen) {
+  Copy(DRAVEX_WIN_HOLDER, "holder.exe");
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  struct Case {
+    const char* what;
+    std::vector<std::string> orders;
+    int exit_code;
+    const char* err;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"a moment", {"hold", "out\\guide.bmp", "30"}, 0, "", true},
+      {"the whole run",
+       {"hold", "out\\guide.bmp"},
+       1,
+       "dravex-kit guide: Cannot create file out\\guide.bmp\r\n",
+       false},
+  };
+  const Bytes old(58, 0x77);
+  const Bytes guide = ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp");
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ / "out");
+    fs::create_directory(dir_ / "out");
+    WriteFile(dir_ / "out/guide.bmp", old);
+    Holder holder(dir_.path(), c.orders);
+    const ProcessResult run = Run("dravex-kit.exe guide out\\guide.bmp");
+    holder.Stop();
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_EQ(ReadFile(dir_ / "out/guide.bmp"), c.replaced ? guide : old) << c.what;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
+      names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::set<std::string>{"guide.bmp"}) << c.what;
+  }
 }
 
 }  // namespace
