@@ -300,9 +300,6 @@ int Check(const std::string& template_path, const std::string& map_path, std::os
   for (const LayoutEntry& e : SkinLayout) {
     if (e.X + e.Width > image.Width() || e.Y + e.Height > image.Height()) ++outside;
   }
-  Findings findings(notes, image.Width(), image.Height());
-  findings.FindAll();
-  for (const std::string& warning : findings.Warnings()) out << warning << "\n";
   if (outside == 0) {
     out << "pieces: all " << SkinLayout.size() << " lie inside the template\n";
   } else {
@@ -310,6 +307,9 @@ int Check(const std::string& template_path, const std::string& map_path, std::os
         << " reach past the template's edge; it needs " << kTemplateWidth << " x "
         << kTemplateHeight << " pixels\n";
   }
+  Findings findings(notes, image.Width(), image.Height());
+  findings.FindAll();
+  for (const std::string& warning : findings.Warnings()) out << warning << "\n";
 
   std::vector<PieceState> states(SkinLayout.size(), PieceState::kClean);
   for (std::size_t i : findings.Touched()) states[i] = PieceState::kWarned;
