@@ -29,6 +29,7 @@ ExternalProject_Add(dravex_windows
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS
     ${DRAVEX_WINDOWS_BUILD_DIR}/app/dravex.exe
+    ${DRAVEX_WINDOWS_BUILD_DIR}/kit/dravex-kit.exe
     ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/launch.exe
     ${DRAVEX_WINDOWS_BUILD_DIR}/dravex-${PROJECT_VERSION}-win64.zip)
 set(DRAVEX_HAVE_WINDOWS_BUILD 1)
