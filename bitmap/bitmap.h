@@ -25,6 +25,7 @@ enum class TPixelFormat {
 };
 
 class TStream;
+struct LoadNotes;
 
 // The largest pixel storage one image may take, in bytes. Any real template
 // up to 16384 x 16384 at 32 bits per pixel (exactly this much) still loads;
@@ -77,10 +78,14 @@ class TBitmap {
 
   // Reads a BMP file of any kind the tool accepts into a 24-bit image; a
   // picture whose pixels would take more than max_pixel_bytes is not valid.
-  // On failure the image keeps what it held.
-  void LoadFromFile(const std::string& path, std::uint64_t max_pixel_bytes = kMaxPixelBytes);
+  // On failure the image keeps what it held. With `notes`, loading also
+  // records what the picture hides (bitmap/load_notes.h); the image is the
+  // same either way.
+  void LoadFromFile(const std::string& path, std::uint64_t max_pixel_bytes = kMaxPixelBytes,
+                    LoadNotes* notes = nullptr);
   // Reads a BMP file's bytes from the stream's position.
-  void LoadFromStream(TStream& stream, std::uint64_t max_pixel_bytes = kMaxPixelBytes);
+  void LoadFromStream(TStream& stream, std::uint64_t max_pixel_bytes = kMaxPixelBytes,
+                      LoadNotes* notes = nullptr);
   // Writes the 24-bit image as a BMP file; an image without pixels writes an
   // empty file. An existing file of that name is replaced whole, and only
   // once the new one is complete.

@@ -13,6 +13,8 @@ inline constexpr std::uint32_t kInfoHeaderSize = 40;  // the Windows info header
 // The red, green and blue masks: behind a 40-byte header when the
 // compression is bit fields, inside any longer header at its bytes 40 to 51.
 inline constexpr std::uint32_t kMaskBlockSize = 12;
+// The alpha mask, behind the three others in a header of 56 bytes or more.
+inline constexpr std::uint32_t kAlphaMaskSize = 4;
 // Bytes of one colour-table entry: blue, green, red, and a fourth byte in
 // every header but the core one.
 inline constexpr std::uint32_t kCoreColourEntrySize = 3;

@@ -24,6 +24,8 @@ struct BmpHeader {
   std::uint32_t clr_used = 0;
   // Red, green, blue; from the mask block or the longer header's own bytes.
   std::array<std::uint32_t, 3> masks{};
+  // The alpha mask at bytes 52 to 55 of a header that long; 0 otherwise.
+  std::uint32_t alpha_mask = 0;
   bool core() const { return header_size == kCoreHeaderSize; }
 };
 

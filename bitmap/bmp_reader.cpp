@@ -10,6 +10,7 @@
 #include "bitmap/bmp_format.h"
 #include "bitmap/bmp_header.h"
 #include "bitmap/le_bytes.h"
+#include "bitmap/load_notes.h"
 #include "bitmap/pixel_kinds.h"
 #include "bitmap/run_length.h"
 #include "platform/errors.h"
@@ -40,8 +41,8 @@ BmpHeader ReadBmpHeader(TStream& file) {
     header.bit_count = in.U16();
   } else if (header.header_size >= kInfoHeaderSize) {
     // The 36 bytes of the info header behind its size field, and the masks
-    // at bytes 40 to 51 where a longer header holds them.
-    std::uint8_t info[kInfoHeaderSize - 4 + kMaskBlockSize] = {};
+    // at bytes 40 to 55 where a longer header holds them.
+    std::uint8_t info[kInfoHeaderSize - 4 + kMaskBlockSize + kAlphaMaskSize] = {};
     const std::size_t take = std::min<std::uint64_t>(header.header_size - 4, sizeof info);
     file.ReadBuffer(info, take);
     file.Skip(header.header_size - 4 - take);
@@ -57,6 +58,7 @@ BmpHeader ReadBmpHeader(TStream& file) {
     header.clr_used = in.U32();
     (void)in.U32();  // biClrImportant
     for (auto& mask : header.masks) mask = in.U32();
+    header.alpha_mask = in.U32();
   } else {
     // 13 to 39: no header of the format has such a size.
     Raise<EInvalidGraphic>(kInvalidBitmap);
@@ -159,6 +161,9 @@ class PixelFeed {
   // Bytes read at a time: small enough to stay in the cache.
   static constexpr std::size_t kBlockBytes = 64 * 1024;
 
+  // How many of the bytes handed out so far came from the file.
+  std::uint64_t Supplied() const { return supplied_; }
+
  private:
   // Moves the bytes not yet handed out to the front and reads behind them;
   // what the file does not supply becomes 0, never what a block held before.
@@ -169,6 +174,7 @@ class PixelFeed {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes - left, take_));
     const std::size_t got = want == 0 ? 0 : in_.Read(block_.data() + left, want);
     take_ = got == want ? take_ - got : 0;
+    supplied_ += got;
     std::fill(block_.begin() + static_cast<std::ptrdiff_t>(left + got), block_.end(),
               std::uint8_t{0});
     at_ = 0;
@@ -180,15 +186,65 @@ class PixelFeed {
   std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kBlockBytes);
   std::size_t filled_ = 0;
   std::size_t at_ = 0;
+  std::uint64_t supplied_ = 0;
+};
+
+// What DecodeRows shows a watch: the stored bytes of `count` pixels of a
+// template row from column x on. A cut passes NoWatch, which compiles to
+// nothing; check passes one that records what the pixels hide.
+struct NoWatch {
+  void operator()(const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t) const {}
+};
+
+// Indices at or past the colour table's entries.
+template <unsigned Bits>
+class IndexWatch {
+ public:
+  explicit IndexWatch(LoadNotes* notes) : notes_(notes) {}
+  void operator()(const std::uint8_t* in, std::int32_t row, std::int32_t x,
+                  std::int32_t count) const {
+    if (notes_->colour_entries >= (1u << Bits)) return;
+    constexpr unsigned kPerByte = 8 / Bits;
+    for (std::int32_t i = 0; i < count; ++i) {
+      const auto at = static_cast<unsigned>(i);
+      const unsigned shift = (kPerByte - 1 - at % kPerByte) * Bits;
+      const unsigned index = (in[at / kPerByte] >> shift) & ((1u << Bits) - 1);
+      if (index >= notes_->colour_entries) notes_->past_table.Mark(x + i, row);
+    }
+  }
+
+ private:
+  LoadNotes* notes_;
+};
+
+// Pixels whose alpha bits are not all set, where the file declares alpha.
+template <unsigned Bytes>
+class AlphaWatch {
+ public:
+  explicit AlphaWatch(LoadNotes* notes) : notes_(notes) {}
+  void operator()(const std::uint8_t* in, std::int32_t row, std::int32_t x,
+                  std::int32_t count) const {
+    const std::uint32_t mask = notes_->alpha_mask;
+    if (mask == 0) return;
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::uint8_t* p = in + static_cast<std::size_t>(i) * Bytes;
+      std::uint32_t word = 0;
+      for (unsigned b = 0; b < Bytes; ++b) word |= std::uint32_t{p[b]} << (8 * b);
+      if ((word & mask) != mask) notes_->not_opaque.Mark(x + i, row);
+    }
+  }
+
+ private:
+  LoadNotes* notes_;
 };
 
 // Stored rows, in the file's order, through the decoder of their kind into
 // the image's 24-bit rows. A row that fits the block is handed over whole; a
 // wider one in parts that each start on a byte, 8 pixels being a whole number
 // of bytes at every bit count.
-template <class Decoder>
+template <class Decoder, class Watch>
 void DecodeRows(PixelFeed& feed, const BmpGeometry& geometry, unsigned bits,
-                const Decoder& decoder, TBitmap& image) {
+                const Decoder& decoder, const Watch& watch, TBitmap& image) {
   const std::uint64_t pixel_bytes = (static_cast<std::uint64_t>(geometry.width) * bits + 7) / 8;
   const auto padding = static_cast<std::size_t>(geometry.stride - pixel_bytes);  // 0 to 3
   const std::uint64_t part_pixels = PixelFeed::kBlockBytes * 8 / bits / 8 * 8;
@@ -199,8 +255,9 @@ void DecodeRows(PixelFeed& feed, const BmpGeometry& geometry, unsigned bits,
       const auto count = static_cast<std::int32_t>(
           std::min<std::uint64_t>(part_pixels, static_cast<std::uint64_t>(geometry.width - x)));
       const std::uint64_t bytes = (static_cast<std::uint64_t>(count) * bits + 7) / 8;
-      decoder.Decode(feed.Next(static_cast<std::size_t>(bytes)),
-                     out + static_cast<std::size_t>(x) * 3, count);
+      const std::uint8_t* stored_pixels = feed.Next(static_cast<std::size_t>(bytes));
+      decoder.Decode(stored_pixels, out + static_cast<std::size_t>(x) * 3, count);
+      if constexpr (!std::is_same_v<Watch, NoWatch>) watch(stored_pixels, row, x, count);
       x += count;
     }
     const std::uint8_t* pad = feed.Next(padding);
@@ -209,6 +266,41 @@ void DecodeRows(PixelFeed& feed, const BmpGeometry& geometry, unsigned bits,
       std::copy(pad, pad + padding, out + pixel_bytes);
     }
   }
+}
+
+// Where the stored bytes ran out, as template rows, and the colour that
+// the decoder makes of the zero bytes in their place.
+template <class Decoder>
+void NoteMissingRows(std::uint64_t supplied, const BmpGeometry& geometry, unsigned bits,
+                     const Decoder& decoder, bool by_size_field, LoadNotes& notes) {
+  if (supplied >= geometry.pixel_bytes) return;
+  std::uint64_t stored = supplied / geometry.stride;
+  // The first pixel not all of whose bits are there.
+  std::uint64_t column = supplied % geometry.stride * 8 / bits;
+  if (column >= static_cast<std::uint64_t>(geometry.width)) ++stored, column = 0;
+  if (stored >= static_cast<std::uint64_t>(geometry.height)) return;
+  const auto first = static_cast<std::int32_t>(stored);
+  const auto last = geometry.height - 1;
+  const auto to_row = [&](std::int32_t s) { return geometry.bottom_up ? last - s : s; };
+  LoadNotes::MissingRows missing;
+  missing.first_row = std::min(to_row(first), to_row(last));
+  missing.last_row = std::max(to_row(first), to_row(last));
+  missing.by_size_field = by_size_field;
+  if (column > 0) {
+    missing.partial_row = to_row(first);
+    missing.partial_column = static_cast<std::int32_t>(column);
+  }
+  for (std::int32_t s = first; s <= last; ++s) {
+    notes.missing_pixels.MarkSpan(s == first ? static_cast<std::int32_t>(column) : 0,
+                                  geometry.width, to_row(s));
+  }
+  notes.missing = missing;
+  const std::uint8_t zeros[4] = {};
+  std::uint8_t colour[3] = {};
+  decoder.Decode(zeros, colour, 1);
+  notes.missing_colour = {colour[0], colour[1], colour[2]};
+  // Alpha of bytes the file does not have is no alpha the author painted.
+  notes.not_opaque.Clear(notes.missing_pixels);
 }
 
 // The table is read in one piece and must be there whole, however many
@@ -232,8 +324,9 @@ ColourTable ReadColourTable(TStream& in, const BmpHeader& header) {
 
 // Loading runs the reading steps in the order of the format: headers, mask
 // block, colour table; then the image is made from the header, black, and
-// the picture's kind decides, once, how its bytes fill it.
-TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes) {
+// the picture's kind decides, once, how its bytes fill it. With notes, the
+// same decoders run and a watch beside them records what the picture hides.
+TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   TBitmap image;
   // An empty file is an empty image, not an error.
   if (in.Size() == 0) return image;
@@ -249,42 +342,58 @@ TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes) {
   // The pixel-data rule: biSizeImage bytes, or the whole picture when it is
   // 0; never more than the file has left.
   std::uint64_t take = header.size_image != 0 ? header.size_image : geometry->pixel_bytes;
+  const bool by_size_field = take < std::min(geometry->pixel_bytes, in.Remaining());
   take = std::min(take, in.Remaining());
+  if (notes != nullptr) {
+    notes->Begin(*kind, geometry->width, geometry->height);
+    notes->colour_entries = ColourTableEntries(header);
+    if (*kind == BmpKind::kBitFields16 || *kind == BmpKind::kBitFields32) {
+      notes->channel_masks = header.masks;
+      // A 16-bit pixel has no bits above its 16 to hold alpha in.
+      notes->alpha_mask = header.alpha_mask & (*kind == BmpKind::kBitFields16 ? 0xFFFFu : ~0u);
+    }
+  }
 
   // Stored rows: at most the picture's own bytes are taken.
-  const auto rows = [&](const auto& decoder) {
+  const auto rows = [&](const auto& decoder, const auto& watch) {
     PixelFeed feed(in, std::min(take, geometry->pixel_bytes));
-    DecodeRows(feed, *geometry, header.bit_count, decoder, image);
+    if (notes == nullptr) {
+      DecodeRows(feed, *geometry, header.bit_count, decoder, NoWatch(), image);
+      return;
+    }
+    DecodeRows(feed, *geometry, header.bit_count, decoder, watch, image);
+    NoteMissingRows(feed.Supplied(), *geometry, header.bit_count, decoder, by_size_field, *notes);
   };
   switch (*kind) {
-    case BmpKind::kRgb24: rows(Copy24Decoder()); break;
-    case BmpKind::kIndexed1: rows(IndexedDecoder<1>(colours)); break;
-    case BmpKind::kIndexed4: rows(IndexedDecoder<4>(colours)); break;
-    case BmpKind::kIndexed8: rows(IndexedDecoder<8>(colours)); break;
-    case BmpKind::kPlain16: rows(Masked16Decoder(kPlain16Masks)); break;
-    case BmpKind::kBitFields16: rows(Masked16Decoder(header.masks)); break;
-    case BmpKind::kPlain32: rows(Masked32Decoder(kPlain32Masks)); break;
-    case BmpKind::kBitFields32: rows(Masked32Decoder(header.masks)); break;
-    case BmpKind::kRle8: ExpandRunLength(in, take, false, colours, image); break;
-    case BmpKind::kRle4: ExpandRunLength(in, take, true, colours, image); break;
+    case BmpKind::kRgb24: rows(Copy24Decoder(), NoWatch()); break;
+    case BmpKind::kIndexed1: rows(IndexedDecoder<1>(colours), IndexWatch<1>(notes)); break;
+    case BmpKind::kIndexed4: rows(IndexedDecoder<4>(colours), IndexWatch<4>(notes)); break;
+    case BmpKind::kIndexed8: rows(IndexedDecoder<8>(colours), IndexWatch<8>(notes)); break;
+    case BmpKind::kPlain16: rows(Masked16Decoder(kPlain16Masks), NoWatch()); break;
+    case BmpKind::kBitFields16: rows(Masked16Decoder(header.masks), AlphaWatch<2>(notes)); break;
+    case BmpKind::kPlain32: rows(Masked32Decoder(kPlain32Masks), NoWatch()); break;
+    case BmpKind::kBitFields32: rows(Masked32Decoder(header.masks), AlphaWatch<4>(notes)); break;
+    case BmpKind::kRle8: ExpandRunLength(in, take, false, colours, image, notes); break;
+    case BmpKind::kRle4: ExpandRunLength(in, take, true, colours, image, notes); break;
   }
   return image;
 }
 
 }  // namespace
 
-void TBitmap::LoadFromStream(TStream& stream, std::uint64_t max_pixel_bytes) {
+void TBitmap::LoadFromStream(TStream& stream, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   try {
-    *this = Load(stream, max_pixel_bytes);
+    *this = Load(stream, max_pixel_bytes, notes);
   } catch (const std::bad_alloc&) {
     // The decoders' own tables and buffers: the loader is where memory ran out.
     Raise<EOutOfResources>(kOutOfSystemResources);
   }
 }
 
-void TBitmap::LoadFromFile(const std::string& path, std::uint64_t max_pixel_bytes) {
+void TBitmap::LoadFromFile(const std::string& path, std::uint64_t max_pixel_bytes,
+                           LoadNotes* notes) {
   TFileStream file(path, FileMode::kOpenRead);
-  LoadFromStream(file, max_pixel_bytes);
+  LoadFromStream(file, max_pixel_bytes, notes);
 }
 
 }  // namespace dravex

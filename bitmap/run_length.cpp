@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/load_notes.h"
 #include "platform/stream.h"
 
 namespace dravex {
@@ -42,31 +43,45 @@ class ByteFeed {
   std::size_t at_ = 0;
 };
 
-// Where the next pixel goes; pixels outside the picture are dropped.
+// Where the next pixel goes; pixels outside the picture are dropped. A
+// noting cursor (for check) also records what the codes leave unset or
+// drop; the cut's cursor does none of that.
+template <bool kNoting>
 class Cursor {
  public:
-  Cursor(TBitmap& image, const ColourTable& colours)
+  Cursor(TBitmap& image, const ColourTable& colours, LoadNotes* notes)
       : image_(image), width_(static_cast<std::uint64_t>(image.Width())),
-        height_(static_cast<std::uint64_t>(image.Height())), colours_(colours) {
+        height_(static_cast<std::uint64_t>(image.Height())), colours_(colours), notes_(notes) {
     FindRow();
   }
 
   bool PastLastRow() const { return y_ >= height_; }
   void NextLine() {
+    if constexpr (kNoting) Gap(width_, y_, kGapByEndOfLine);
     x_ = 0;
     ++y_;
     FindRow();
   }
   void Move(std::uint8_t dx, std::uint8_t dy) {
+    if constexpr (kNoting) Gap(x_ + dx, y_ + dy, kGapByDelta);
     x_ += dx;
     y_ += dy;
     FindRow();
+  }
+  // Where decoding ends before the last row: the rest stays unset.
+  void End(RunLengthGap why) {
+    if constexpr (kNoting) Gap(0, height_, why);
   }
   void Put(std::uint8_t index) {
     if (x_ < width_ && row_ != nullptr) {
       std::uint8_t* p = row_ + x_ * 3;
       const Bgr& c = colours_[index];
       p[0] = c.b, p[1] = c.g, p[2] = c.r;
+      if constexpr (kNoting) {
+        if (index >= notes_->colour_entries) notes_->past_table.Mark(Column(x_), Row(y_));
+      }
+    } else if constexpr (kNoting) {
+      Overrun();
     }
     ++x_;
   }
@@ -76,6 +91,9 @@ class Cursor {
     const std::uint64_t room = x_ < width_ ? width_ - x_ : 0;
     const unsigned inside = static_cast<unsigned>(std::min<std::uint64_t>(count, room));
     for (unsigned i = 0; i < inside; ++i) Put((i & 1) ? second : first);
+    if constexpr (kNoting) {
+      if (inside < count) Overrun();
+    }
     x_ += count - inside;
   }
 
@@ -85,23 +103,42 @@ class Cursor {
     row_ = PastLastRow() ? nullptr
                          : image_.ScanLine(static_cast<std::int32_t>(height_ - 1 - y_));
   }
+  std::int32_t Row(std::uint64_t y) const { return static_cast<std::int32_t>(height_ - 1 - y); }
+  static std::int32_t Column(std::uint64_t x) { return static_cast<std::int32_t>(x); }
+
+  void Overrun() {
+    if (!PastLastRow()) notes_->overrun_rows[static_cast<std::size_t>(Row(y_))] = 1;
+  }
+  // The pixels from the cursor up to (x, y) in decoding order, which no
+  // code sets: the rest of the cursor's row, the rows between, and row y
+  // up to column x; only what lies inside the picture.
+  void Gap(std::uint64_t x, std::uint64_t y, RunLengthGap why) {
+    for (std::uint64_t row = y_; row <= y && row < height_; ++row) {
+      const std::uint64_t from = row == y_ ? std::min(x_, width_) : 0;
+      const std::uint64_t to = row == y ? std::min(x, width_) : width_;
+      if (from >= to) continue;
+      notes_->unset.MarkSpan(Column(from), Column(to), Row(row));
+      notes_->unset_reasons[static_cast<std::size_t>(Row(row))] |= why;
+    }
+  }
 
   TBitmap& image_;
   std::uint64_t width_, height_;
   const ColourTable& colours_;
+  LoadNotes* notes_;
   // 64-bit: however many codes a file holds, the position cannot wrap.
   std::uint64_t x_ = 0, y_ = 0;
   std::uint8_t* row_ = nullptr;  // the image's row y_, none past the last
 };
 
-}  // namespace
-
-void ExpandRunLength(TStream& in, std::uint64_t bytes, bool four_bit, const ColourTable& colours,
-                     TBitmap& image) {
+template <bool kNoting>
+void Expand(TStream& in, std::uint64_t bytes, bool four_bit, const ColourTable& colours,
+            TBitmap& image, LoadNotes* notes) {
   ByteFeed feed(in, bytes);
-  Cursor at(image, colours);
+  Cursor<kNoting> at(image, colours, notes);
   std::uint8_t count = 0, value = 0;
-  while (!at.PastLastRow() && feed.Next(count) && feed.Next(value)) {
+  while (!at.PastLastRow()) {
+    if (!feed.Next(count) || !feed.Next(value)) return at.End(kGapByEndOfData);
     if (count > 0) {
       // A run: one index repeated, or at 4 bits two indices alternating.
       if (four_bit) {
@@ -116,10 +153,10 @@ void ExpandRunLength(TStream& in, std::uint64_t bytes, bool four_bit, const Colo
         at.NextLine();
         break;
       case kEndOfBitmap:
-        return;
+        return at.End(kGapByEndOfPicture);
       case kDelta: {
         std::uint8_t dx = 0, dy = 0;
-        if (!feed.Next(dx) || !feed.Next(dy)) return;
+        if (!feed.Next(dx) || !feed.Next(dy)) return at.End(kGapByEndOfData);
         at.Move(dx, dy);
         break;
       }
@@ -131,17 +168,27 @@ void ExpandRunLength(TStream& in, std::uint64_t bytes, bool four_bit, const Colo
         std::uint8_t byte = 0;
         for (unsigned i = 0; i < pixels_in_run; ++i) {
           if (!four_bit || (i & 1) == 0) {
-            if (!feed.Next(byte)) return;
+            if (!feed.Next(byte)) return at.End(kGapByEndOfData);
           }
           at.Put(four_bit ? ((i & 1) ? byte & 0x0F : byte >> 4) : byte);
         }
         if (data_bytes & 1) {
-          if (!feed.Next(byte)) return;
+          if (!feed.Next(byte)) return at.End(kGapByEndOfData);
         }
         break;
       }
     }
   }
+}
+
+}  // namespace
+
+void ExpandRunLength(TStream& in, std::uint64_t bytes, bool four_bit, const ColourTable& colours,
+                     TBitmap& image, LoadNotes* notes) {
+  if (notes == nullptr) return Expand<false>(in, bytes, four_bit, colours, image, nullptr);
+  notes->unset_reasons.assign(static_cast<std::size_t>(image.Height()), 0);
+  notes->overrun_rows.assign(static_cast<std::size_t>(image.Height()), 0);
+  Expand<true>(in, bytes, four_bit, colours, image, notes);
 }
 
 }  // namespace dravex

@@ -14,6 +14,7 @@ namespace dravex {
 
 class TBitmap;
 class TStream;
+struct LoadNotes;
 
 // Decodes `bytes` compressed bytes from the stream (which must hold them)
 // into the image, which is black beforehand; the first decoded row is its
@@ -21,7 +22,10 @@ class TStream;
 // bytes handed over stop cleanly: pixels outside the picture are dropped and
 // decoding ends at the first code that cannot be complete; what no code set
 // stays black. Nothing is read or written outside the bytes and rows given.
+// With notes (begun for this picture), the pixels left unset and why, the
+// rows whose codes ran past their end and the indices past the colour
+// table are recorded as well.
 void ExpandRunLength(TStream& in, std::uint64_t bytes, bool four_bit, const ColourTable& colours,
-                     TBitmap& image);
+                     TBitmap& image, LoadNotes* notes);
 
 }  // namespace dravex

@@ -1,11 +1,18 @@
 // Checking a template: what a dravex run would make of it, found by doing
-// what the run does short of writing files.
+// what the run does short of writing files, and what the loader's notes say
+// the pieces will hold that the author may not expect.
+#include <array>
+#include <bit>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/cutter.h"
 #include "app/hex.h"
 #include "app/layout.h"
 #include "bitmap/bmp_header.h"
+#include "bitmap/load_notes.h"
+#include "kit/check_map.h"
 #include "kit/commands.h"
 #include "kit/guide.h"
 #include "platform/errors.h"
@@ -57,18 +64,235 @@ std::string KindText(const std::string& path) {
   }
 }
 
+// "in 1 piece: a.bmp", "in 5 pieces: a.bmp, b.bmp, c.bmp and 2 more".
+std::string PiecesText(const std::vector<std::size_t>& pieces) {
+  constexpr std::size_t kNamed = 3;
+  std::string text = "in " + std::to_string(pieces.size()) +
+                     (pieces.size() == 1 ? " piece: " : " pieces: ");
+  const std::size_t named = pieces.size() <= kNamed + 1 ? pieces.size() : kNamed;
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) text += i + 1 == named && named == pieces.size() ? " and " : ", ";
+    text += ShownFileName(SkinLayout[pieces[i]]);
+  }
+  if (named < pieces.size()) text += " and " + std::to_string(pieces.size() - named) + " more";
+  return text;
+}
+
+std::string ColourText(const Bgr& c) {
+  // Appended: g++ 12 warns, wrongly, on a literal put before a temporary string.
+  std::string text = "#";
+  for (std::uint8_t channel : {c.r, c.g, c.b}) text += HexDigits(channel, 2);
+  return text;
+}
+
+bool Indexed(BmpKind kind) {
+  return kind == BmpKind::kIndexed1 || kind == BmpKind::kIndexed4 || kind == BmpKind::kIndexed8;
+}
+
+// What the loader's notes mean for the pieces: one warning for each thing
+// found that touches a piece lying inside the template; nothing for pixels
+// outside every piece.
+class Findings {
+ public:
+  Findings(const LoadNotes& notes, std::int32_t width, std::int32_t height)
+      : notes_(notes) {
+    for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
+      const LayoutEntry& e = SkinLayout[i];
+      if (e.X + e.Width <= width && e.Y + e.Height <= height) inside_.push_back(i);
+    }
+  }
+
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+  const std::set<std::size_t>& Touched() const { return touched_; }
+
+  void FindAll() {
+    FindMissingRows();
+    FindUnset();
+    FindOverruns();
+    FindPastTable();
+    FindMasks();
+    FindAlpha();
+  }
+
+ private:
+  // The pieces inside the template with a pixel for which `hit(x, y)` holds.
+  template <class Hit>
+  std::vector<std::size_t> PiecesWhere(Hit hit) const {
+    std::vector<std::size_t> found;
+    for (std::size_t i : inside_) {
+      const LayoutEntry& e = SkinLayout[i];
+      bool any = false;
+      for (std::int32_t y = e.Y; y < e.Y + e.Height && !any; ++y) {
+        for (std::int32_t x = e.X; x < e.X + e.Width && !any; ++x) any = hit(x, y);
+      }
+      if (any) found.push_back(i);
+    }
+    return found;
+  }
+
+  void Warn(const std::string& what, const std::vector<std::size_t>& pieces) {
+    if (pieces.empty()) return;
+    warnings_.push_back("warning: " + what + "; " + PiecesText(pieces));
+    touched_.insert(pieces.begin(), pieces.end());
+  }
+
+  void FindMissingRows() {
+    if (!notes_.missing) return;
+    const LoadNotes::MissingRows& m = *notes_.missing;
+    std::string what = m.by_size_field ? "the header's image size ends the pixel data early: "
+                                       : "the file ends inside its pixel data: ";
+    what += m.first_row == m.last_row
+                ? "template row " + std::to_string(m.first_row) + " is missing"
+                : "template rows " + std::to_string(m.first_row) + " to " +
+                      std::to_string(m.last_row) + " are missing";
+    if (m.partial_row) {
+      what += " (row " + std::to_string(*m.partial_row) + " from column " +
+              std::to_string(m.partial_column) + " on)";
+    }
+    what += " and come out as " + ColourText(notes_.missing_colour) +
+            (Indexed(notes_.kind) ? " (colour-table entry 0)" : " (black)");
+    Warn(what, PiecesWhere([&](std::int32_t x, std::int32_t y) {
+           return notes_.missing_pixels.Test(x, y);
+         }));
+  }
+
+  void FindUnset() {
+    if (!notes_.unset.Any()) return;
+    const auto pieces =
+        PiecesWhere([&](std::int32_t x, std::int32_t y) { return notes_.unset.Test(x, y); });
+    // The reasons of the rows on which those pieces have unset pixels.
+    std::uint8_t reasons = 0;
+    for (std::size_t i : pieces) {
+      const LayoutEntry& e = SkinLayout[i];
+      for (std::int32_t y = e.Y; y < e.Y + e.Height; ++y) {
+        for (std::int32_t x = e.X; x < e.X + e.Width; ++x) {
+          if (notes_.unset.Test(x, y)) reasons |= notes_.unset_reasons[static_cast<std::size_t>(y)];
+        }
+      }
+    }
+    std::string why;
+    const std::pair<RunLengthGap, const char*> names[] = {
+        {kGapByDelta, "a delta"},
+        {kGapByEndOfLine, "an early end of line"},
+        {kGapByEndOfPicture, "an early end of picture"},
+        {kGapByEndOfData, "the data ending early"},
+    };
+    for (const auto& [flag, name] : names) {
+      if ((reasons & flag) == 0) continue;
+      why += why.empty() ? "" : ", ";
+      why += name;
+    }
+    Warn("run-length data leaves pixels unset (by " + why + ") and they come out as #000000 (black)",
+         pieces);
+  }
+
+  void FindOverruns() {
+    if (notes_.overrun_rows.empty()) return;
+    const auto overrun = [&](std::int32_t y) {
+      return notes_.overrun_rows[static_cast<std::size_t>(y)] != 0;
+    };
+    const auto pieces = PiecesWhere([&](std::int32_t, std::int32_t y) { return overrun(y); });
+    if (pieces.empty()) return;
+    // The rows of those pieces on which codes ran past the end.
+    std::set<std::int32_t> rows;
+    for (std::size_t i : pieces) {
+      const LayoutEntry& e = SkinLayout[i];
+      for (std::int32_t y = e.Y; y < e.Y + e.Height; ++y) {
+        if (overrun(y)) rows.insert(y);
+      }
+    }
+    Warn("run-length codes run past the end of " +
+             (rows.size() == 1 ? "template row " + std::to_string(*rows.begin())
+                               : std::to_string(rows.size()) + " template rows, the first row " +
+                                     std::to_string(*rows.begin())) +
+             ", and the pixels past the end are dropped",
+         pieces);
+  }
+
+  void FindPastTable() {
+    if (!notes_.past_table.Any()) return;
+    Warn("pixel indices past the colour table's " + std::to_string(notes_.colour_entries) +
+             (notes_.colour_entries == 1 ? " entry" : " entries") +
+             " come out as #000000 (black)",
+         PiecesWhere([&](std::int32_t x, std::int32_t y) { return notes_.past_table.Test(x, y); }));
+  }
+
+  // A header fact: every piece inside the template is touched.
+  void FindMasks() {
+    if (!notes_.channel_masks) return;
+    const bool sixteen = notes_.kind == BmpKind::kBitFields16;
+    const std::uint32_t pixel_bits = sixteen ? 0xFFFFu : ~0u;
+    const char* names[] = {"red", "green", "blue"};
+    const std::array<std::uint32_t, 3>& masks = *notes_.channel_masks;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::uint32_t mask = masks[c] & pixel_bits;
+      const std::string name = names[c];
+      if (masks[c] == 0) {
+        Warn("the " + name + " channel mask is 0, so " + name + " is always 0", inside_);
+      } else if (mask == 0) {
+        Warn("the " + name + " channel mask " + HexDigits(masks[c]) +
+                 " has no bit inside the 16-bit pixel, so " + name + " is always 0",
+             inside_);
+      } else {
+        const std::uint32_t run = mask >> std::countr_zero(mask);
+        if ((run & (run + 1)) != 0) {
+          Warn("the " + name + " channel mask " + HexDigits(masks[c]) +
+                   " has holes (its bits are not one run), so " + name +
+                   " comes out in uneven steps",
+               inside_);
+        }
+      }
+    }
+    for (std::size_t a = 0; a < 3; ++a) {
+      for (std::size_t b = a + 1; b < 3; ++b) {
+        const std::uint32_t shared = masks[a] & masks[b] & pixel_bits;
+        if (shared == 0) continue;
+        Warn(std::string("the ") + names[a] + " and " + names[b] + " channel masks share bits " +
+                 HexDigits(shared) + ", which count in both channels",
+             inside_);
+      }
+    }
+  }
+
+  void FindAlpha() {
+    if (!notes_.not_opaque.Any()) return;
+    Warn("the alpha channel (mask " + HexDigits(notes_.alpha_mask) +
+             ") has transparent pixels, and the cut keeps their colour and drops the alpha",
+         PiecesWhere([&](std::int32_t x, std::int32_t y) { return notes_.not_opaque.Test(x, y); }));
+  }
+
+  const LoadNotes& notes_;
+  std::vector<std::size_t> inside_;
+  std::vector<std::string> warnings_;
+  std::set<std::size_t> touched_;
+};
+
+void WriteMap(const TBitmap& image, const std::vector<PieceState>& states,
+              const std::string& map_path, std::ostream& out, int& code) {
+  try {
+    RenderCheckMap(image, states).SaveToFile(map_path);
+    out << "map: " << map_path << "\n";
+  } catch (const Exception& error) {
+    out << "map: not written: " << error.ClassName() << ": " << error.Message() << "\n";
+    code = kExitFailed;
+  }
+}
+
 }  // namespace
 
-int Check(const std::string& template_path, std::ostream& out) {
+int Check(const std::string& template_path, const std::string& map_path, std::ostream& out) {
   out << "template: " << template_path << "\n";
   out << "kind: " << KindText(template_path) << "\n";
   TBitmap image;
+  LoadNotes notes;
   try {
-    image.LoadFromFile(template_path);
+    // The loader as dravex runs it; the notes change nothing it makes.
+    image.LoadFromFile(template_path, kMaxPixelBytes, &notes);
     image.SetPixelFormat(TPixelFormat::pf24bit);
   } catch (const Exception& error) {
     out << "dravex would stop before the first piece, writing nothing: " << error.ClassName()
         << ": " << error.Message() << "\n";
+    if (!map_path.empty()) out << "map: not written: there is no picture to draw\n";
     return kExitFailed;
   }
   out << "size: " << image.Width() << " x " << image.Height() << " pixels\n";
@@ -83,7 +307,15 @@ int Check(const std::string& template_path, std::ostream& out) {
         << " reach past the template's edge; it needs " << kTemplateWidth << " x "
         << kTemplateHeight << " pixels\n";
   }
+  Findings findings(notes, image.Width(), image.Height());
+  findings.FindAll();
+  for (const std::string& warning : findings.Warnings()) out << warning << "\n";
+
+  std::vector<PieceState> states(SkinLayout.size(), PieceState::kClean);
+  for (std::size_t i : findings.Touched()) states[i] = PieceState::kWarned;
   // Every cut as the run makes it, in table order, short of saving.
+  int code = findings.Warnings().empty() ? kExitOk : kExitWithProblems;
+  std::string verdict = "dravex would write all " + std::to_string(SkinLayout.size()) + " pieces";
   for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
     const LayoutEntry& e = SkinLayout[i];
     try {
@@ -93,13 +325,23 @@ int Check(const std::string& template_path, std::ostream& out) {
       piece.SetHeight(e.Height);
       CopyRegion(image, piece, e.X, e.Y, e.Width, e.Height);
     } catch (const Exception& error) {
-      out << "dravex would stop at entry " << i + 1 << ", " << ShownFileName(e) << ", after writing " << i
-          << " pieces: " << error.ClassName() << ": " << error.Message() << "\n";
-      return kExitFailed;
+      verdict = "dravex would stop at entry " + std::to_string(i + 1) + ", " + ShownFileName(e) +
+                ", after writing " + std::to_string(i) + " pieces: " + error.ClassName() + ": " +
+                error.Message();
+      code = kExitFailed;
+      states[i] = PieceState::kStop;
+      for (std::size_t later = i + 1; later < SkinLayout.size(); ++later) {
+        const LayoutEntry& l = SkinLayout[later];
+        if (l.X + l.Width > image.Width() || l.Y + l.Height > image.Height()) {
+          states[later] = PieceState::kAbsent;
+        }
+      }
+      break;
     }
   }
-  out << "dravex would write all " << SkinLayout.size() << " pieces\n";
-  return kExitOk;
+  out << verdict << "\n";
+  if (!map_path.empty()) WriteMap(image, states, map_path, out, code);
+  return code;
 }
 
 }  // namespace dravex::kit

@@ -10,7 +10,7 @@ namespace dravex::kit {
 // Exit codes a script can rely on.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;        // nothing written / the run would not complete
-inline constexpr int kExitWithProblems = 2;  // pack: written, with problems
+inline constexpr int kExitWithProblems = 2;  // pack: written, with problems; check: warnings
 inline constexpr int kExitUsage = 64;        // the command line is wrong
 
 // Writes the guide template to `out_path`.
@@ -20,7 +20,9 @@ int Guide(const std::string& out_path, std::ostream& err);
 // on `err` for every problem.
 int Pack(const std::string& skin_folder, const std::string& out_path, std::ostream& err);
 
-// Says what a dravex run would make of the template.
-int Check(const std::string& template_path, std::ostream& out);
+// Says what a dravex run would make of the template, with a warning line for
+// every silent loss in a piece; with a map path (not empty), also writes the
+// map (kit/check_map.h) there.
+int Check(const std::string& template_path, const std::string& map_path, std::ostream& out);
 
 }  // namespace dravex::kit

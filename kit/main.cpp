@@ -18,7 +18,8 @@ constexpr const char* kUsage =
     "  guide OUT.bmp           write a guide template: every piece's rectangle in a\n"
     "                          colour of its own, outlined and labelled\n"
     "  pack SKINDIR OUT.bmp    paint the pieces of an existing skin into a template\n"
-    "  check TEMPLATE          say what a dravex run would make of a template\n"
+    "  check TEMPLATE [--map OUT.bmp]\n"
+    "                          say what a dravex run would make of a template\n"
     "  --version               print the version\n"
     "\n"
     "'dravex-kit COMMAND --help' tells more about a command.\n";
@@ -50,13 +51,35 @@ constexpr const char* kPackHelp =
     "1 nothing written.\n";
 
 constexpr const char* kCheckHelp =
-    "Usage: dravex-kit check TEMPLATE\n"
+    "Usage: dravex-kit check TEMPLATE [--map OUT.bmp]\n"
     "\n"
     "Loads the template exactly as dravex does and says its kind, its size,\n"
     "whether every piece lies inside it, and where a dravex run would stop and\n"
-    "why.\n"
+    "why. Before that verdict, one line starting with 'warning: ' for each\n"
+    "thing dravex accepts silently that changes a piece, naming the pieces it\n"
+    "touches (the first three and how many more) and what their pixels become:\n"
+    "  - the file ends inside its pixel data (or its header's image size ends\n"
+    "    it): those rows come out as colour-table entry 0, or black;\n"
+    "  - run-length data leaves pixels unset (by a delta, an early end of line\n"
+    "    or of picture, the data ending) - they come out black - or runs past a\n"
+    "    row's end, and those pixels are dropped;\n"
+    "  - pixel indices past the entries of the colour table (black);\n"
+    "  - channel masks that are 0 (that channel is always 0), have holes or\n"
+    "    overlap: every piece;\n"
+    "  - an alpha channel with transparent pixels: the cut keeps the colour\n"
+    "    and drops the alpha. Only a file that declares alpha is looked at (bit\n"
+    "    fields with a header of 56 bytes or more and a nonzero alpha mask); the\n"
+    "    fourth byte of a plain 32-bit file is no alpha and is never warned about.\n"
+    "Pixels outside every piece are never warned about.\n"
     "\n"
-    "Exit status: 0 a dravex run would complete, 1 it would not.\n";
+    "--map OUT.bmp writes a 24-bit picture of the template as dravex reads it,\n"
+    "every piece outlined one pixel on its edge: green no problem, yellow\n"
+    "touched by a warning, red the piece a dravex run would stop on; a legend\n"
+    "in a band below the picture.\n"
+    "\n"
+    "Exit status: 0 a dravex run would complete and nothing was found,\n"
+    "2 it would complete, with warnings, 1 it would not (or the map could not\n"
+    "be written).\n";
 
 // What a command writes, gathered and handed to the console at the end, which
 // shows every name as typed on any system.
@@ -86,8 +109,9 @@ int RunKit(const std::vector<std::string>& args) {
   }
   if (command == "check") {
     if (help) return Usage(kCheckHelp, kExitOk);
-    if (args.size() != 2) return Usage(kCheckHelp, kExitUsage);
-    return Check(args[1], out);
+    if (args.size() == 2) return Check(args[1], "", out);
+    if (args.size() == 4 && args[2] == "--map") return Check(args[1], args[3], out);
+    return Usage(kCheckHelp, kExitUsage);
   }
   err << "dravex-kit: unknown command '" << command << "'\n\n";
   return Usage(kUsage, kExitUsage);

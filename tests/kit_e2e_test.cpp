@@ -60,6 +60,9 @@ TEST_F(KitRun, UsageAndHelp) {
   EXPECT_EQ(Kit({}).exit_code, 64);
   EXPECT_EQ(Kit({"frobnicate"}).exit_code, 64);
   EXPECT_EQ(Kit({"pack", "only-one"}).exit_code, 64);
+  EXPECT_EQ(Kit({"check", "t.bmp", "--map"}).exit_code, 64);
+  EXPECT_EQ(Kit({"check", "t.bmp", "--mop", "m.bmp"}).exit_code, 64);
+  EXPECT_EQ(Kit({"check", "t.bmp", "m.bmp"}).exit_code, 64);
   for (const char* command : {"guide", "pack", "check"}) {
     const ProcessResult help = Kit({command, "--help"});
     EXPECT_EQ(help.exit_code, 0) << command;
@@ -198,6 +201,7 @@ TEST_F(KitRun, CheckAgreesWithWhatDravexDoes) {
   struct Case {
     const char* name;
     Bytes file;
+    bool warns = false;  // check's warning lines, and its exit 2 where the run completes
   };
   BmpFields png;
   png.compression = kCompressionPng;
@@ -209,7 +213,8 @@ TEST_F(KitRun, CheckAgreesWithWhatDravexDoes) {
   eight.colour_table = Bytes(1024, 0x40);
   const Case cases[] = {
       {"complete", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour)},
-      {"8-bit", BuildBmp(eight)},
+      // No pixel data at all: every row comes out as colour 0, which check warns of.
+      {"8-bit", BuildBmp(eight), true},
       {"larger", Bmp24(700, 1100, PositionColour)},
       {"1050 rows", Bmp24(kTemplateWidth, 1050, PositionColour)},
       {"1070 rows", Bmp24(kTemplateWidth, 1070, PositionColour)},
@@ -227,7 +232,8 @@ TEST_F(KitRun, CheckAgreesWithWhatDravexDoes) {
     WriteFile(dir / "t.bmp", c.file);
     const ProcessResult check = Kit({"check", dir / "t.bmp"});
     const ProcessResult run = Cut(dir / "t.bmp", dir / "skin");
-    EXPECT_EQ(check.exit_code, run.exit_code == 0 ? 0 : 1) << check.out;
+    EXPECT_EQ(check.exit_code, run.exit_code == 0 ? (c.warns ? 2 : 0) : 1) << check.out;
+    EXPECT_EQ(check.out.find("\nwarning: ") != std::string::npos, c.warns) << check.out;
     std::size_t written = 0;
     for (const LayoutEntry& e : SkinLayout) written += Exists(PieceFile(dir / "skin", e.Name)) ? 1 : 0;
     std::smatch match;
@@ -260,6 +266,8 @@ TEST_F(KitRun, CheckNamesTheKindAndSize) {
   f.bit_count = 16;
   f.compression = kCompressionBitFields;
   f.mask_block = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
+  // Every pixel there, so that nothing is missing to warn of.
+  f.pixels = Bytes(700 * 2 * 1100, 0);
   WriteFile(dir_ / "t.bmp", BuildBmp(f));
   const ProcessResult check = Kit({"check", dir_ / "t.bmp"});
   EXPECT_EQ(check.exit_code, 0);

@@ -10,8 +10,10 @@
 // replay the seed corpus and any reproducer.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/load_notes.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
 
@@ -63,6 +65,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   ReadEveryRow(image);
+  // The same bytes with notes for check: the same picture, and every record
+  // inside it.
+  dravex::TBitmap noted;
+  dravex::LoadNotes notes;
+  dravex::TMemoryStream again(data, size);
+  noted.LoadFromStream(again, kFuzzMaxPixelBytes, &notes);
+  Check(noted.Width() == image.Width() && noted.Height() == image.Height());
+  const std::size_t row_bytes = static_cast<std::size_t>(image.Width()) * 3;
+  std::uint8_t fold = 0;
+  for (std::int32_t row = 0; row < image.Height(); ++row) {
+    Check(std::memcmp(noted.ScanLine(row), image.ScanLine(row), row_bytes) == 0);
+    for (std::int32_t x = 0; x < image.Width(); ++x) {
+      fold = static_cast<std::uint8_t>(fold ^ notes.unset.Test(x, row) ^
+                                       notes.past_table.Test(x, row) ^
+                                       notes.not_opaque.Test(x, row) ^
+                                       notes.missing_pixels.Test(x, row));
+    }
+  }
+  Check(notes.unset_reasons.empty() || notes.unset_reasons.size() == static_cast<std::size_t>(image.Height()));
+  g_sink = fold;
   return 0;
 }
 

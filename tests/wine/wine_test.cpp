@@ -566,5 +566,24 @@ TEST_F(WineTool, KitOutputHeldOpen) {
   }
 }
 
+// dravex-kit.exe check, built from the same source: the warning of a
+// template cut short, with the pieces in the system's form, exit 2, a map.
+TEST_F(WineTool, KitCheckWarnsOfMissingRows) {
+  fs::copy_file(DRAVEX_WIN_KIT_EXE, dir_ / "dravex-kit.exe");
+  Bytes file = Bmp24(kTemplateWidth, kTemplateHeight, PositionColour);
+  file.resize(54 + 2004 * 726);  // the bottom 726 of 1089 rows
+  WriteFile(dir_ / "t.bmp", file);
+  const ProcessResult run = Run("dravex-kit.exe check t.bmp --map map.bmp");
+  EXPECT_EQ(run.exit_code, 2) << run.out;
+  EXPECT_NE(run.out.find("warning: the file ends inside its pixel data: template rows 0 to 362 "
+                         "are missing and come out as #000000 (black); in 8 pieces: "
+                         "basic_interface\\chatwin0_bg.bmp, basic_interface\\collection_bg.bmp, "
+                         "basic_interface\\exchange_bg.bmp and 5 more"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("dravex would write all 198 pieces"), std::string::npos) << run.out;
+  EXPECT_TRUE(Exists(dir_ / "map.bmp"));
+}
+
 }  // namespace
 }  // namespace dravex::test

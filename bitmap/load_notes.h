@@ -1,0 +1,84 @@
+// What loading a template found that the loaded picture does not show by
+// itself: rows the file lacks, pixels run-length codes left unset, indices
+// past the colour table, pixels that are not opaque. dravex-kit check asks
+// for them; a cut does not, and then nothing of this is made or looked at.
+//
+// Every record is bounded by the picture's size (one bit per pixel at most,
+// one byte per row), never by what the file claims beyond it. Rows are the
+// template's, 0 the top row, as ScanLine counts them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "bitmap/bmp_header.h"
+#include "bitmap/pixel_kinds.h"
+
+namespace dravex {
+
+// One bit per pixel of the picture, taken only once a pixel is marked.
+class PixelMarks {
+ public:
+  void Reset(std::int32_t width, std::int32_t height);
+  // Marks columns x0 to x1 - 1 of a row; the caller keeps them inside.
+  void MarkSpan(std::int32_t x0, std::int32_t x1, std::int32_t y);
+  void Mark(std::int32_t x, std::int32_t y) { MarkSpan(x, x + 1, y); }
+  bool Test(std::int32_t x, std::int32_t y) const;
+  bool Any() const { return !bits_.empty(); }
+  // Clears every pixel that `other` (of the same size) marks.
+  void Clear(const PixelMarks& other);
+
+ private:
+  std::uint64_t width_ = 0, height_ = 0;
+  std::vector<std::uint64_t> bits_;
+};
+
+// Why run-length codes left pixels of a row unset, as flags.
+enum RunLengthGap : std::uint8_t {
+  kGapByDelta = 1,
+  kGapByEndOfLine = 2,
+  kGapByEndOfPicture = 4,
+  kGapByEndOfData = 8,
+};
+
+struct LoadNotes {
+  BmpKind kind = BmpKind::kRgb24;
+  std::int32_t width = 0, height = 0;
+
+  // Stored rows: where the pixel data ends, when it ends before the picture
+  // does. Template rows first_row to last_row are missing; of them,
+  // partial_row (when set) holds the file's pixels up to partial_column.
+  struct MissingRows {
+    std::int32_t first_row = 0, last_row = 0;
+    std::optional<std::int32_t> partial_row;
+    std::int32_t partial_column = 0;
+    bool by_size_field = false;  // the header's image size, not the file's end
+  };
+  std::optional<MissingRows> missing;
+  PixelMarks missing_pixels;
+  Bgr missing_colour;  // what a stored pixel of zero bytes becomes
+
+  // Run-length pictures: pixels no code set (black), with the reasons per
+  // row, and rows whose codes ran past the row's end (those pixels dropped).
+  PixelMarks unset;
+  std::vector<std::uint8_t> unset_reasons;  // RunLengthGap flags, one byte per row
+  std::vector<std::uint8_t> overrun_rows;   // 1 where a code ran past the row's end
+
+  // Indices at or past the colour table's entries (black).
+  std::uint32_t colour_entries = 0;
+  PixelMarks past_table;
+
+  // Channel masks the decoder used (bit-field kinds only), and the alpha
+  // mask a 56-byte or longer header declares; pixels whose alpha is not
+  // the mask's full value, outside the missing rows.
+  std::optional<std::array<std::uint32_t, 3>> channel_masks;
+  std::uint32_t alpha_mask = 0;
+  PixelMarks not_opaque;
+
+  // Readies the records for a picture of this size.
+  void Begin(BmpKind picture_kind, std::int32_t picture_width, std::int32_t picture_height);
+};
+
+}  // namespace dravex

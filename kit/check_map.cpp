@@ -1,0 +1,124 @@
+#include "kit/check_map.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "app/layout.h"
+#include "kit/font.h"
+
+namespace dravex::kit {
+
+namespace {
+
+// The legend's glyphs are drawn at twice the font's size, to be read
+// beside a whole template.
+constexpr int kLegendScale = 2;
+constexpr int kLegendMargin = 4;
+constexpr int kSwatchWidth = 14;
+constexpr int kSwatchHeight = kGlyphHeight * kLegendScale;
+constexpr int kLineHeight = kCellHeight * kLegendScale + 2;
+constexpr int kTextLeft = kLegendMargin + kSwatchWidth + 6;
+
+struct LegendLine {
+  Colour colour;
+  std::string_view text;
+};
+constexpr LegendLine kLegend[] = {
+    {kMapClean, "no problem"},
+    {kMapWarned, "warning"},
+    {kMapStop, "dravex stops here"},
+};
+static_assert(kTextLeft + 17 * kCellWidth * kLegendScale + kLegendMargin <= kMapLegendWidth);
+static_assert(kLegendMargin + 3 * kLineHeight <= kMapLegendHeight);
+
+// Drawing inside a part of the image, its top-left corner at (0, 0).
+class Canvas {
+ public:
+  Canvas(TBitmap& image, std::int64_t width, std::int64_t height)
+      : image_(image), width_(width), height_(height) {}
+  // Pixels outside the part are left out.
+  void Set(std::int64_t x, std::int64_t y, Colour colour) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    SetPixel(image_, static_cast<int>(x), static_cast<int>(y), colour);
+  }
+  void Outline(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
+               Colour colour) {
+    for (std::int64_t i = x; i < x + width; ++i) Set(i, y, colour), Set(i, y + height - 1, colour);
+    for (std::int64_t j = y; j < y + height; ++j) Set(x, j, colour), Set(x + width - 1, j, colour);
+  }
+  void Fill(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
+            Colour colour) {
+    for (std::int64_t j = y; j < y + height; ++j) {
+      for (std::int64_t i = x; i < x + width; ++i) Set(i, j, colour);
+    }
+  }
+  void Text(std::int64_t x, std::int64_t y, std::string_view text, Colour colour) {
+    for (std::size_t c = 0; c < text.size(); ++c) {
+      const Glyph* glyph = GlyphOf(text[c]);
+      if (glyph == nullptr) continue;  // a blank
+      const std::int64_t left = x + static_cast<std::int64_t>(c) * kCellWidth * kLegendScale;
+      for (int gy = 0; gy < kGlyphHeight; ++gy) {
+        for (int gx = 0; gx < kGlyphWidth; ++gx) {
+          if (GlyphPixel(*glyph, gx, gy)) {
+            Fill(left + gx * kLegendScale, y + gy * kLegendScale, kLegendScale, kLegendScale,
+                 colour);
+          }
+        }
+      }
+    }
+  }
+
+ private:
+  TBitmap& image_;
+  std::int64_t width_, height_;
+};
+
+}  // namespace
+
+TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceState>& states) {
+  const std::int32_t width = picture.Width(), height = picture.Height();
+  std::int32_t map_width = std::max(width, kMapLegendWidth);
+  std::int32_t map_height = height + kMapLegendHeight;
+  const bool band = height <= INT32_MAX - kMapLegendHeight &&
+                    RowStride(static_cast<std::uint64_t>(map_width), 24) *
+                            static_cast<std::uint64_t>(map_height) <=
+                        kMaxPixelBytes;
+  if (!band) map_width = width, map_height = height;
+
+  TBitmap map;
+  map.SetPixelFormat(TPixelFormat::pf24bit);
+  map.SetWidth(map_width);
+  map.SetHeight(map_height);
+  Canvas whole(map, map_width, map_height);
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::memcpy(map.ScanLine(y), picture.ScanLine(y), static_cast<std::size_t>(width) * 3);
+  }
+  whole.Fill(width, 0, map_width - width, height, kMapLegendGround);
+  whole.Fill(0, height, map_width, map_height - height, kMapLegendGround);
+
+  // Outlines only on the picture's own pixels, never in the legend's band.
+  Canvas canvas(map, width, height);
+  for (PieceState state : {PieceState::kClean, PieceState::kWarned, PieceState::kStop}) {
+    const Colour colour = state == PieceState::kClean    ? kMapClean
+                          : state == PieceState::kWarned ? kMapWarned
+                                                         : kMapStop;
+    for (std::size_t i = 0; i < SkinLayout.size() && i < states.size(); ++i) {
+      if (states[i] != state) continue;
+      const LayoutEntry& e = SkinLayout[i];
+      canvas.Outline(e.X, e.Y, e.Width, e.Height, colour);
+    }
+  }
+
+  const std::int64_t top = band ? height : 0;
+  if (!band) whole.Fill(0, 0, kMapLegendWidth, kMapLegendHeight, kMapLegendGround);
+  for (std::size_t i = 0; i < std::size(kLegend); ++i) {
+    const std::int64_t y = top + kLegendMargin + static_cast<std::int64_t>(i) * kLineHeight;
+    whole.Outline(kLegendMargin, y, kSwatchWidth, kSwatchHeight, kLegend[i].colour);
+    whole.Outline(kLegendMargin + 1, y + 1, kSwatchWidth - 2, kSwatchHeight - 2, kLegend[i].colour);
+    whole.Text(kTextLeft, y, kLegend[i].text, kMapLegendText);
+  }
+  return map;
+}
+
+}  // namespace dravex::kit

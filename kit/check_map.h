@@ -1,0 +1,38 @@
+// The check's map: the template as dravex reads it, every piece outlined in
+// the colour of what the check found there, and a legend.
+#pragma once
+
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/colour.h"
+
+namespace dravex::kit {
+
+enum class PieceState {
+  kClean,   // inside the template, nothing found
+  kWarned,  // touched by a warning
+  kStop,    // the piece a dravex run would stop on
+  kAbsent,  // reaches past the template's edge, after the stop: not drawn
+};
+
+inline constexpr Colour kMapClean{0, 200, 0};
+inline constexpr Colour kMapWarned{255, 200, 0};
+inline constexpr Colour kMapStop{255, 0, 0};
+inline constexpr Colour kMapLegendGround{48, 48, 48};
+inline constexpr Colour kMapLegendText{255, 255, 255};
+
+// The band below the picture that holds the legend, and the least width the
+// legend takes.
+inline constexpr int kMapLegendHeight = 48;
+inline constexpr int kMapLegendWidth = 164;
+
+// The picture with a 1-pixel outline on the edge pixels of every piece, one
+// state per SkinLayout entry; clean outlines first, so that a warned or
+// stopping piece's outline shows where they share pixels. The legend goes
+// in a band below the picture, which is widened to the legend's width when
+// narrower; when that band would take the map past the pixel cap, the
+// legend is drawn over the picture's top-left corner instead.
+TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceState>& states);
+
+}  // namespace dravex::kit
