@@ -67,7 +67,8 @@ bool HaveLocale(const std::string& name) {
   return true;
 }
 
-// The names in a folder, as the Linux side sees them (UTF-8).
+// The names in a folder, as the Linux side sees them (UTF-8), less the file
+// the launcher keeps Wine's own complaints in.
 std::set<std::string> Listing(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
@@ -249,12 +250,7 @@ TEST_F(WineTool, UsageTextAndExitCodes) {
     EXPECT_EQ(run.out, std::string(kUsageText)) << line;
   }
   // Nothing was made: the folder holds what the test put there.
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_.path())) {
-    names.insert(entry.path().filename().string());
-  }
-  names.erase("stderr.txt");
-  EXPECT_EQ(names, (std::set<std::string>{"dravex.exe", "launch.exe"}));
+  EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"dravex.exe", "launch.exe"}));
 }
 
 TEST_F(WineTool, CompleteRunWithRelativePaths) {
@@ -339,11 +335,8 @@ TEST_F(WineTool, PieceThatCannotBeReplacedLeavesTheFolderAsItWas) {
   EXPECT_EQ(ReadFile(dir_ / "held/btn_back.bmp"), old);
 
   for (const char* skin : {"in-the-way", "held"}) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_ / skin)) {
-      names.insert(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, (std::set<std::string>{"basic_interface", "btn_back.bmp"})) << skin;
+    EXPECT_EQ(Listing(dir_ / skin), (std::set<std::string>{"basic_interface", "btn_back.bmp"}))
+        << skin;
   }
 }
 
@@ -363,7 +356,7 @@ TEST_F(WineTool, UnusableSkinFolderWritesNothing) {
 // cuts completely, packed back into the same template byte for byte, and
 // checked; a name in another language among them.
 TEST_F(WineTool, KitCommands) {
-  fs::copy_file(DRAVEX_WIN_KIT_EXE, dir_ / "dravex-kit.exe");
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
   const std::string guide = HaveLocale(kWestern) ? "안내 guide.bmp" : "guide.bmp";
   ASSERT_EQ(Run("dravex-kit.exe guide \"" + guide + "\"").exit_code, 0);
   EXPECT_EQ(ReadFile(dir_ / guide), ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
@@ -558,18 +551,14 @@ TEST_F(WineTool, KitOutputHeldOpen) {
     EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
     EXPECT_EQ(run.err, c.err) << c.what;
     EXPECT_EQ(ReadFile(dir_ / "out/guide.bmp"), c.replaced ? guide : old) << c.what;
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
-      names.insert(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::set<std::string>{"guide.bmp"}) << c.what;
+    EXPECT_EQ(Listing(dir_ / "out"), std::set<std::string>{"guide.bmp"}) << c.what;
   }
 }
 
 // dravex-kit.exe check, built from the same source: the warning of a
 // template cut short, with the pieces in the system's form, exit 2, a map.
 TEST_F(WineTool, KitCheckWarnsOfMissingRows) {
-  fs::copy_file(DRAVEX_WIN_KIT_EXE, dir_ / "dravex-kit.exe");
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
   Bytes file = Bmp24(kTemplateWidth, kTemplateHeight, PositionColour);
   file.resize(54 + 2004 * 726);  // the bottom 726 of 1089 rows
   WriteFile(dir_ / "t.bmp", file);
