@@ -1,0 +1,24 @@
+# The Windows release: one folder dravex-VERSION holding both exes, the
+# example template, the read-me and the licence, the same bytes from every
+# build of a commit (ReleaseZip.cmake).
+set(DRAVEX_ZIP ${PROJECT_BINARY_DIR}/dravex-${PROJECT_VERSION}-win64.zip)
+set(gen ${CMAKE_CURRENT_BINARY_DIR})
+# CR LF, as every Windows editor shows it.
+configure_file(windows/README.txt.in ${gen}/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${gen}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+set(entries
+  "$<TARGET_FILE:dravex>|dravex.exe"
+  "$<TARGET_FILE:dravex-kit>|dravex-kit.exe"
+  "${PROJECT_SOURCE_DIR}/examples/template.bmp|template.bmp"
+  "${gen}/README.txt|README.txt"
+  "${gen}/LICENSE.txt|LICENSE.txt")
+add_custom_command(OUTPUT ${DRAVEX_ZIP}
+  COMMAND ${CMAKE_COMMAND} -DZIP=${DRAVEX_ZIP} -DWORK=${gen}/zip
+    -DEPOCH=${DRAVEX_SOURCE_DATE_EPOCH} -DCPACK=${CMAKE_CPACK_COMMAND}
+    -DVERSION=${PROJECT_VERSION} -DTOP=dravex-${PROJECT_VERSION}
+    "-DENTRIES=${entries}"
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/ReleaseZip.cmake
+  DEPENDS dravex dravex-kit ${PROJECT_SOURCE_DIR}/examples/template.bmp
+    ${gen}/README.txt ${gen}/LICENSE.txt ${CMAKE_CURRENT_SOURCE_DIR}/ReleaseZip.cmake
+  VERBATIM)
+add_custom_target(package-win64 ALL DEPENDS ${DRAVEX_ZIP})
