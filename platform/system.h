@@ -3,6 +3,8 @@
 //
 // Each function has one implementation per system, under platform/posix and
 // platform/windows; nothing outside platform/ knows which one is built.
+// SetCurrentFolder is written once (folders.cpp) over the system's call
+// (folder_calls.h).
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/folder_calls.h"
 
 // Placed by the linker at the start of the executable's image; in a
 // position-independent executable its run-time address is the load address.
@@ -63,10 +64,6 @@ int CreateFolder(const std::string& path) {
   return errno;
 }
 
-void SetCurrentFolder(const std::string& path, int why_missing) {
-  if (chdir(path.c_str()) != 0) RaiseError(MakeOSError(why_missing != 0 ? why_missing : errno));
-}
-
 EInOutError MakeSystemInOutError(int code) {
   // Only where the error number means what the library's number means; the
   // library's numbers are DOS codes, and errno 5 (EIO), say, is no "File
@@ -82,3 +79,9 @@ EInOutError MakeSystemInOutError(int code) {
 }
 
 }  // namespace dravex
+
+namespace dravex::folder_calls {
+
+int Enter(const std::string& path) { return chdir(path.c_str()) == 0 ? 0 : errno; }
+
+}  // namespace dravex::folder_calls

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/folder_calls.h"
 #include "platform/system.h"
 #include "platform/windows/wide.h"
 
@@ -74,18 +75,20 @@ int CreateFolder(const std::string& path) {
   return error == ERROR_ALREADY_EXISTS ? 0 : static_cast<int>(error);
 }
 
-void SetCurrentFolder(const std::string& path, int why_missing) {
-  // An empty name would leave the current directory where it is; it names no
-  // skin folder.
-  if (path.empty()) RaiseError(MakeOSError(why_missing != 0 ? why_missing : ERROR_PATH_NOT_FOUND));
-  const std::optional<std::wstring> name = Wide(path);
-  if (!name) RaiseError(MakeOSError(ERROR_NO_UNICODE_TRANSLATION));
-  if (!SetCurrentDirectoryW(name->c_str())) {
-    RaiseError(MakeOSError(why_missing != 0 ? why_missing : static_cast<int>(GetLastError())));
-  }
-}
-
 // The library's numbers are the system's own error codes.
 EInOutError MakeSystemInOutError(int code) { return MakeInOutError(code); }
 
 }  // namespace dravex
+
+namespace dravex::folder_calls {
+
+int Enter(const std::string& path) {
+  // An empty name would leave the current directory where it is; it names no
+  // skin folder.
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  const std::optional<std::wstring> name = Wide(path);
+  if (!name) return ERROR_NO_UNICODE_TRANSLATION;
+  return SetCurrentDirectoryW(name->c_str()) ? 0 : static_cast<int>(GetLastError());
+}
+
+}  // namespace dravex::folder_calls
