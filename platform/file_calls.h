@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_stream.h"
+#include "platform/write_piece.h"
 
 namespace dravex::file_calls {
 
@@ -40,7 +40,7 @@ int CreateExclusive(const std::string& path, Handle* file);
 bool IsNameTaken(int error);
 // Writes all pieces, in one system call where the system has one for it;
 // 0, or the error code of the write that the system refused.
-int WriteAll(Handle file, const TFileStream::Piece* pieces, std::size_t count);
+int WriteAll(Handle file, const WritePiece* pieces, std::size_t count);
 int Close(Handle file);
 // Puts `from` in place of `to` in one step, replacing any file of that name.
 int RenameOver(const std::string& from, const std::string& to);

@@ -16,6 +16,7 @@
 
 #include "platform/patience.h"
 #include "platform/stream.h"
+#include "platform/write_piece.h"
 
 namespace dravex {
 
@@ -43,10 +44,7 @@ class TFileStream : public TStream {
   void WriteBuffer(const void* buffer, std::size_t count);
   // Writes the pieces one after another, each whole, else EWriteError; in one
   // system call where the system has one for it.
-  struct Piece {
-    const void* data;
-    std::size_t size;
-  };
+  using Piece = WritePiece;
   void WriteBuffers(const Piece* pieces, std::size_t count);
   // Finishes a created file and puts it in place of the target.
   void Commit();

@@ -67,7 +67,7 @@ int CreateExclusive(const std::string& path, Handle* file) {
 
 bool IsNameTaken(int error) { return error == EEXIST; }
 
-int WriteAll(Handle file, const TFileStream::Piece* pieces, std::size_t count) {
+int WriteAll(Handle file, const WritePiece* pieces, std::size_t count) {
   constexpr std::size_t kMaxPieces = 16;
   if (count > kMaxPieces) {
     for (std::size_t i = 0; i < count; ++i) {

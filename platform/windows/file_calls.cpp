@@ -73,7 +73,7 @@ int CreateExclusive(const std::string& path, Handle* file) {
 
 bool IsNameTaken(int error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
-int WriteAll(Handle file, const TFileStream::Piece* pieces, std::size_t count) {
+int WriteAll(Handle file, const WritePiece* pieces, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const auto* in = static_cast<const unsigned char*>(pieces[i].data);
     std::size_t done = 0;
