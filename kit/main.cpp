@@ -1,4 +1,7 @@
 // dravex-kit: what the cutter cannot do for a skin author.
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,21 +15,8 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: dravex-kit COMMAND ARGUMENTS\n"
-    "\n"
-    "  guide OUT.bmp           write a guide template: every piece's rectangle in a\n"
-    "                          colour of its own, outlined and labelled\n"
-    "  pack SKINDIR OUT.bmp    paint the pieces of an existing skin into a template\n"
-    "  check TEMPLATE [--map OUT.bmp]\n"
-    "                          say what a dravex run would make of a template\n"
-    "  --version               print the version\n"
-    "\n"
-    "'dravex-kit COMMAND --help' tells more about a command.\n";
-
+// Each command's help below its usage line, which the table makes (Help()).
 constexpr const char* kGuideHelp =
-    "Usage: dravex-kit guide OUT.bmp\n"
-    "\n"
     "Writes a 667 x 1089 24-bit template in which every piece's rectangle is\n"
     "filled with a light colour of its own, outlined one pixel inside its edge\n"
     "and labelled with its file name where the name fits. Pieces that lie inside\n"
@@ -36,8 +26,6 @@ constexpr const char* kGuideHelp =
     "Exit status: 0 written, 1 not written.\n";
 
 constexpr const char* kPackHelp =
-    "Usage: dravex-kit pack SKINDIR OUT.bmp\n"
-    "\n"
     "Reads the 198 files of an existing skin folder (any BMP kind dravex reads)\n"
     "and paints them into a new 667 x 1089 24-bit template, guide-coloured where\n"
     "a piece is missing. Pieces inside another are painted first and their\n"
@@ -51,8 +39,6 @@ constexpr const char* kPackHelp =
     "1 nothing written.\n";
 
 constexpr const char* kCheckHelp =
-    "Usage: dravex-kit check TEMPLATE [--map OUT.bmp]\n"
-    "\n"
     "Loads the template exactly as dravex does and says its kind, its size,\n"
     "whether every piece lies inside it, and where a dravex run would stop and\n"
     "why. Before that verdict, one line starting with 'warning: ' for each\n"
@@ -85,36 +71,142 @@ constexpr const char* kCheckHelp =
 // shows every name as typed on any system.
 std::ostringstream out, err;
 
-int Usage(const char* text, int code) {
+// An option, given after the command's arguments.
+struct Option {
+  std::string name;   // as typed: "--map"
+  std::string value;  // the name of its value in the usage ("OUT.bmp"); empty: a flag
+};
+
+// A command line as a command gets it: its arguments, in order, and the
+// options given, each with its value ("" for a flag).
+struct Invocation {
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> options;
+
+  bool Given(const std::string& option) const { return options.count(option) != 0; }
+  // The option's value; "" when it was not given.
+  std::string Value(const std::string& option) const {
+    const auto found = options.find(option);
+    return found == options.end() ? "" : found->second;
+  }
+};
+
+// One command of the kit: what its command line takes, what its usage and
+// help say, and what it does. The overview, each command's help and the
+// reading of its command line are made from these rows alone.
+struct Command {
+  std::string name;
+  std::vector<std::string> arguments;  // each one required, named as in the usage
+  std::vector<Option> options;
+  std::string summary;  // the overview's text beside the command, one line per '\n'
+  std::string help;     // the help after its usage line
+  int (*run)(const Invocation&);
+};
+
+int RunGuide(const Invocation& given) { return dravex::kit::Guide(given.arguments[0], err); }
+
+int RunPack(const Invocation& given) {
+  return dravex::kit::Pack(given.arguments[0], given.arguments[1], err);
+}
+
+int RunCheck(const Invocation& given) {
+  return dravex::kit::Check(given.arguments[0], given.Value("--map"), out);
+}
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"guide", {"OUT.bmp"}, {},
+       "write a guide template: every piece's rectangle in a\n"
+       "colour of its own, outlined and labelled",
+       kGuideHelp, RunGuide},
+      {"pack", {"SKINDIR", "OUT.bmp"}, {},
+       "paint the pieces of an existing skin into a template", kPackHelp, RunPack},
+      {"check", {"TEMPLATE"}, {{"--map", "OUT.bmp"}},
+       "say what a dravex run would make of a template", kCheckHelp, RunCheck},
+  };
+  return commands;
+}
+
+// "check TEMPLATE [--map OUT.bmp]"
+std::string Synopsis(const Command& command) {
+  std::string synopsis = command.name;
+  for (const std::string& argument : command.arguments) synopsis += " " + argument;
+  for (const Option& option : command.options) {
+    synopsis += " [" + option.name + (option.value.empty() ? "" : " " + option.value) + "]";
+  }
+  return synopsis;
+}
+
+// One entry of the overview: the synopsis, and the summary in a column of its
+// own, below the synopsis when that reaches into the column.
+std::string OverviewEntry(const std::string& synopsis, const std::string& summary) {
+  constexpr std::size_t kColumn = 26;
+  std::string entry = "  " + synopsis;
+  entry += entry.size() + 2 <= kColumn ? std::string(kColumn - entry.size(), ' ')
+                                       : "\n" + std::string(kColumn, ' ');
+  for (const char c : summary) {
+    entry += c;
+    if (c == '\n') entry += std::string(kColumn, ' ');
+  }
+  return entry + "\n";
+}
+
+std::string Overview() {
+  std::string text = "Usage: dravex-kit COMMAND ARGUMENTS\n\n";
+  for (const Command& command : Commands()) {
+    text += OverviewEntry(Synopsis(command), command.summary);
+  }
+  text += OverviewEntry("--version", "print the version");
+  return text + "\n'dravex-kit COMMAND --help' tells more about a command.\n";
+}
+
+std::string Help(const Command& command) {
+  return "Usage: dravex-kit " + Synopsis(command) + "\n\n" + command.help;
+}
+
+int Usage(const std::string& text, int code) {
   (code == 0 ? out : err) << text;
   return code;
 }
 
+// The command's arguments, then its options, each at most once; nothing else.
+std::optional<Invocation> Read(const Command& command, const std::vector<std::string>& words) {
+  if (words.size() < command.arguments.size()) return std::nullopt;
+  Invocation given;
+  given.arguments.assign(words.begin(), words.begin() + command.arguments.size());
+  for (std::size_t i = command.arguments.size(); i < words.size(); ++i) {
+    const auto option = std::find_if(command.options.begin(), command.options.end(),
+                                     [&](const Option& o) { return o.name == words[i]; });
+    if (option == command.options.end() || given.Given(option->name)) return std::nullopt;
+    std::string value;
+    if (!option->value.empty()) {
+      if (++i == words.size()) return std::nullopt;
+      value = words[i];
+    }
+    given.options.emplace(option->name, value);
+  }
+  return given;
+}
+
 int RunKit(const std::vector<std::string>& args) {
   using namespace dravex::kit;
-  if (args.empty()) return Usage(kUsage, kExitUsage);
-  const std::string& command = args[0];
-  const bool help = args.size() >= 2 && (args[1] == "--help" || args[1] == "-h");
-  if (command == "--help" || command == "-h" || command == "help") return Usage(kUsage, kExitOk);
-  if (command == "--version") return Usage("dravex-kit (Dravex) " DRAVEX_VERSION "\n", kExitOk);
-  if (command == "guide") {
-    if (help) return Usage(kGuideHelp, kExitOk);
-    if (args.size() != 2) return Usage(kGuideHelp, kExitUsage);
-    return Guide(args[1], err);
+  if (args.empty()) return Usage(Overview(), kExitUsage);
+  const std::string& name = args[0];
+  if (name == "--help" || name == "-h" || name == "help") return Usage(Overview(), kExitOk);
+  if (name == "--version") return Usage("dravex-kit (Dravex) " DRAVEX_VERSION "\n", kExitOk);
+  const auto command = std::find_if(Commands().begin(), Commands().end(),
+                                    [&](const Command& c) { return c.name == name; });
+  if (command == Commands().end()) {
+    err << "dravex-kit: unknown command '" << name << "'\n\n";
+    return Usage(Overview(), kExitUsage);
   }
-  if (command == "pack") {
-    if (help) return Usage(kPackHelp, kExitOk);
-    if (args.size() != 3) return Usage(kPackHelp, kExitUsage);
-    return Pack(args[1], args[2], err);
+  const std::vector<std::string> words(args.begin() + 1, args.end());
+  if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
+    return Usage(Help(*command), kExitOk);
   }
-  if (command == "check") {
-    if (help) return Usage(kCheckHelp, kExitOk);
-    if (args.size() == 2) return Check(args[1], "", out);
-    if (args.size() == 4 && args[2] == "--map") return Check(args[1], args[3], out);
-    return Usage(kCheckHelp, kExitUsage);
-  }
-  err << "dravex-kit: unknown command '" << command << "'\n\n";
-  return Usage(kUsage, kExitUsage);
+  const std::optional<Invocation> given = Read(*command, words);
+  if (!given) return Usage(Help(*command), kExitUsage);
+  return command->run(*given);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -70,6 +71,103 @@ TEST_F(KitRun, UsageAndHelp) {
   }
   EXPECT_EQ(Kit({"--help"}).exit_code, 0);
   EXPECT_NE(Kit({"--help"}).out.find("--version"), std::string::npos);
+}
+
+// Every command line the kit refuses or answers with a text, and which text
+// goes where: help asked for goes to standard output with status 0, a wrong
+// command line gets the same text on standard error with status 64 and
+// touches nothing.
+TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
+  const std::string overview =
+      "Usage: dravex-kit COMMAND ARGUMENTS\n"
+      "\n"
+      "  guide OUT.bmp           write a guide template: every piece's rectangle in a\n"
+      "                          colour of its own, outlined and labelled\n"
+      "  pack SKINDIR OUT.bmp    paint the pieces of an existing skin into a template\n"
+      "  check TEMPLATE [--map OUT.bmp]\n"
+      "                          say what a dravex run would make of a template\n"
+      "  --version               print the version\n"
+      "\n"
+      "'dravex-kit COMMAND --help' tells more about a command.\n";
+  const std::map<std::string, std::string> usage_lines = {
+      {"guide", "Usage: dravex-kit guide OUT.bmp\n\n"},
+      {"pack", "Usage: dravex-kit pack SKINDIR OUT.bmp\n\n"},
+      {"check", "Usage: dravex-kit check TEMPLATE [--map OUT.bmp]\n\n"}};
+  std::map<std::string, std::string> helps;
+  for (const auto& [command, usage_line] : usage_lines) {
+    helps[command] = Kit({command, "--help"}).out;
+    EXPECT_EQ(helps[command].substr(0, usage_line.size()), usage_line) << command;
+    EXPECT_GT(helps[command].size(), usage_line.size()) << command;
+  }
+  const std::string t = dir_ / "t.bmp", m = dir_ / "m.bmp", o = dir_ / "o.bmp";
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string text;  // the overview, or the command whose help it is
+  };
+  const Case cases[] = {
+      {{}, 64, "overview"},
+      {{"--help"}, 0, "overview"},
+      {{"-h"}, 0, "overview"},
+      {{"help"}, 0, "overview"},
+      {{"--help", "guide"}, 0, "overview"},
+      {{"guide", "--help"}, 0, "guide"},
+      {{"guide", "-h"}, 0, "guide"},
+      {{"guide", "--help", o}, 0, "guide"},
+      {{"guide"}, 64, "guide"},
+      {{"guide", o, m}, 64, "guide"},
+      {{"guide", o, "--help"}, 64, "guide"},
+      {{"guide", o, "--map", m}, 64, "guide"},
+      {{"pack", "--help"}, 0, "pack"},
+      {{"pack", "-h"}, 0, "pack"},
+      {{"pack"}, 64, "pack"},
+      {{"pack", dir_.path()}, 64, "pack"},
+      {{"pack", dir_.path(), o, m}, 64, "pack"},
+      {{"pack", dir_.path(), o, "-h"}, 64, "pack"},
+      {{"check", "--help"}, 0, "check"},
+      {{"check", "-h", t}, 0, "check"},
+      {{"check"}, 64, "check"},
+      {{"check", t, "--map"}, 64, "check"},
+      {{"check", t, "--mop", m}, 64, "check"},
+      {{"check", t, m}, 64, "check"},
+      {{"check", t, "--map", m, "--map", o}, 64, "check"},
+      {{"check", t, "--map", m, o}, 64, "check"},
+      {{"check", t, "--help"}, 64, "check"},
+      {{"check", t, "-h"}, 64, "check"},
+      {{"check", "--map", m, t}, 64, "check"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += " " + argument;
+    const ProcessResult run = Kit(c.arguments);
+    const std::string& text = c.text == "overview" ? overview : helps[c.text];
+    EXPECT_EQ(run.exit_code, c.exit_code) << line;
+    EXPECT_EQ(run.exit_code == 0 ? run.out : run.err, text) << line;
+    EXPECT_EQ(run.exit_code == 0 ? run.err : run.out, "") << line;
+  }
+  for (const std::string unknown : {"frobnicate", "Guide", "--map", ""}) {
+    const ProcessResult run = Kit({unknown, t});
+    EXPECT_EQ(run.exit_code, 64) << unknown;
+    EXPECT_EQ(run.err, "dravex-kit: unknown command '" + unknown + "'\n\n" + overview);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(fs::is_empty(dir_.path())) << "a refused command line wrote a file";
+}
+
+// The map is written only where a name for it is given: an empty value is no map.
+TEST_F(KitRun, CheckWritesTheMapOnlyToANameGiven) {
+  const std::string t = dir_ / "t.bmp";
+  fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", t);
+  const ProcessResult plain = Kit({"check", t});
+  EXPECT_EQ(plain.exit_code, 0) << plain.out;
+  const ProcessResult empty = Kit({"check", t, "--map", ""});
+  EXPECT_EQ(empty.exit_code, plain.exit_code);
+  EXPECT_EQ(empty.out, plain.out);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+  const ProcessResult mapped = Kit({"check", t, "--map", dir_ / "m.bmp"});
+  EXPECT_EQ(mapped.exit_code, plain.exit_code);
+  EXPECT_EQ(mapped.out, plain.out + "map: " + dir_ / "m.bmp" + "\n");
+  EXPECT_EQ(LoadPicture(dir_ / "m.bmp").Width(), kTemplateWidth);
 }
 
 // Both programs name the project's version, the one in the top CMakeLists.txt.
