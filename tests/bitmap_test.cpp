@@ -17,29 +17,6 @@
 namespace dravex::test {
 namespace {
 
-// "KIND: message" of the error an action raises, or "" when it raises none.
-template <class Action>
-std::string ErrorOf(Action action) {
-  try {
-    action();
-    return "";
-  } catch (const Exception& error) {
-    return std::string(error.ClassName()) + ": " + error.Message();
-  }
-}
-
-void ExpectPicture(const TBitmap& image, int width, int height, const PixelFn& pixel) {
-  ASSERT_EQ(image.Width(), width);
-  ASSERT_EQ(image.Height(), height);
-  ASSERT_EQ(image.PixelFormat(), TPixelFormat::pf24bit);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const Rgb want = pixel(x, y), got = PixelAt(image, x, y);
-      ASSERT_EQ(got, want) << "pixel " << x << "," << y;
-    }
-  }
-}
-
 Rgb Black(int, int) { return {0, 0, 0}; }
 
 // ---------------------------------------------------------------- writing

@@ -74,17 +74,8 @@ void ExpectReport(const RunResult& run, const std::string& kind, const std::stri
   test::ExpectReport(run, kind, second_line, module);
 }
 
-std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  if (!fs::exists(folder)) return names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 // Entries before `first_missing` (1-based) are written exactly; it and every
-// later entry are absent (or, where `old` says so, unchanged).
+// later entry are absent.
 void ExpectPiecesUpTo(const std::string& skin, std::size_t first_missing, const PixelFn& picture) {
   for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
     const LayoutEntry& e = SkinLayout[i];

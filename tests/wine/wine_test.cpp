@@ -40,21 +40,13 @@ std::string MissingForWine() {
   return "";
 }
 
-// Runs a program with its output to /dev/null; returns its exit status.
-int Quietly(const std::vector<std::string>& argv) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0), dup2(null, 1), dup2(null, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs a program with no input and its output to /dev/null.
+void Quietly(const std::vector<std::string>& argv) {
+  ProcessOptions options;
+  options.stdin_null = true;
+  options.stdout_mode = ProcessOptions::Stdout::kNull;
+  options.stderr_into_out = true;
+  RunProcess(argv, options);
 }
 
 const std::string kWestern = "en_US.UTF-8";
@@ -70,8 +62,7 @@ bool HaveLocale(const std::string& name) {
 // The names in a folder, as the Linux side sees them (UTF-8), less the file
 // the launcher keeps Wine's own complaints in.
 std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  std::set<std::string> names = test::Listing(folder);
   names.erase("stderr.txt");
   return names;
 }
