@@ -74,10 +74,6 @@ std::vector<Rgb> IndexColours(int count) {
   return colours;
 }
 
-std::uint8_t Scale(std::uint32_t v, std::uint32_t max) {
-  return static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max / 2) / max);
-}
-
 // ------------------------------------------------------------ indexed
 
 TEST(IndexedKinds, OneBitBlackAndWhite) {
@@ -249,10 +245,9 @@ TEST(PlainKinds, SixteenBitFiveFiveFive) {
     return words[x];
   });
   ExpectPicture(BuildBmp(f), 4, 1, [](int x, int) {
-    const Rgb colours[] = {{255, 0, 0}, {255, 0, 0}, {0, Scale(16, 31), 0}, {0, 0, Scale(1, 31)}};
+    const Rgb colours[] = {{255, 0, 0}, {255, 0, 0}, {0, 132, 0}, {0, 0, 8}};
     return colours[x];
   });
-  EXPECT_EQ(Scale(16, 31), 132);
 }
 
 // Rows wider than a block of 64 KiB at 16, 24 and 32 bits, whole and cut
@@ -349,10 +344,9 @@ TEST(BitFieldKinds, FiveSixFiveWithTheMaskBlock) {
     return words[x];
   }, 3, 1);
   ExpectPicture(BuildBmp(f), 3, 1, [](int x, int) {
-    const Rgb colours[] = {{255, 255, 255}, {0, Scale(32, 63), 0}, {255, 0, Scale(1, 31)}};
+    const Rgb colours[] = {{255, 255, 255}, {0, 130, 0}, {255, 0, 8}};
     return colours[x];
   });
-  EXPECT_EQ(Scale(32, 63), 130);
   // The pixel data begins 12 bytes later than without the block.
   EXPECT_EQ(BuildBmp(f).size(), 14u + 40u + 12u + 8u);
 }
@@ -402,12 +396,12 @@ TEST(BitFieldKinds, OneFormulaForEveryMask) {
   const Case cases[] = {
       {"zero mask", 0, 0xFFFFFFFF, 0},
       {"ten bits full", 0x3FF00000, 0x3FF00000, 255},
-      {"ten bits half", 0x3FF00000, 512u << 20, Scale(512, 1023)},
+      {"ten bits half", 0x3FF00000, 512u << 20, 128},
       {"one bit", 0x80000000, 0x80000000, 255},
-      {"not contiguous", 0xA0, 0x80, Scale(4, 5)},  // bits 5 and 7: v = 0b100, max = 0b101
-      {"all 32 bits", 0xFFFFFFFF, 0x80000000, Scale(0x80000000u, 0xFFFFFFFFu)},
-      {"sixteen bits", 0xFFFF0000, 0x12340000, Scale(0x1234, 0xFFFF)},
-      {"seventeen bits", 0x1FFFF, 0x10000, Scale(0x10000, 0x1FFFF)},
+      {"not contiguous", 0xA0, 0x80, 204},  // bits 5 and 7: v = 0b100, max = 0b101
+      {"all 32 bits", 0xFFFFFFFF, 0x80000000, 128},
+      {"sixteen bits", 0xFFFF0000, 0x12340000, 18},
+      {"seventeen bits", 0x1FFFF, 0x10000, 128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

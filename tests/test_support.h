@@ -6,6 +6,7 @@
 
 #include "bitmap/bitmap.h"
 #include "tests/support/bmp_builder.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/reports.h"

@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/driver.h"
 #include "app/layout.h"
 #include "tests/test_support.h"
 
@@ -238,7 +237,7 @@ TEST_F(WineTool, UsageTextAndExitCodes) {
                            "dravex.exe t.bmp \"\"", "dravex.exe \"\"\"\" t.bmp \""}) {
     const ProcessResult run = Run(line);
     EXPECT_EQ(run.exit_code, 1) << line;
-    EXPECT_EQ(run.out, std::string(kUsageText)) << line;
+    EXPECT_EQ(run.out, kExpectedUsageText) << line;
   }
   // Nothing was made: the folder holds what the test put there.
   EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"dravex.exe", "launch.exe"}));
@@ -292,7 +291,7 @@ TEST_F(WineTool, ReportNamesTheExeAsItIsCalled) {
   fs::copy_file(dir_ / "dravex.exe", dir_ / "skincut.exe");
   ExpectReport(Run("skincut.exe missing.bmp skin"), "EFOpenError",
                "Cannot open file missing.bmp.", "skincut.exe");
-  EXPECT_EQ(Run("skincut.exe").out, std::string(kUsageText));
+  EXPECT_EQ(Run("skincut.exe").out, kExpectedUsageText);
 }
 
 TEST_F(WineTool, ReadOnlyPieceInTheSubfolder) {
@@ -457,7 +456,7 @@ TEST_F(WineTool, RedirectedRunsNeverWait) {
   const ProcessResult usage = Run("dravex.exe");
   EXPECT_FALSE(usage.timed_out);
   EXPECT_EQ(usage.exit_code, 1);
-  EXPECT_EQ(usage.out, std::string(kUsageText));
+  EXPECT_EQ(usage.out, kExpectedUsageText);
   const ProcessResult report = Run("dravex.exe missing.bmp skin");
   EXPECT_FALSE(report.timed_out);
   ExpectReport(report, "EFOpenError", "Cannot open file missing.bmp.");
