@@ -382,7 +382,6 @@ TEST(ReadTemplateFile, ExtensionPlaysNoPart) {
   ExpectPicture(image, kW, kH, PositionColour);
 }
 
-// The 24-bit rows are the file's rows, byte for byte, padding included.
 // Memory that runs out inside the loader, in whatever the decoding takes, is
 // the tool's own error, raised at a place inside the loader like every other.
 TEST(ReadTemplateFile, MemoryRunningOutWhileLoadingIsOutOfResources) {
@@ -403,6 +402,7 @@ TEST(ReadTemplateFile, MemoryRunningOutWhileLoadingIsOutOfResources) {
   }
 }
 
+// The 24-bit rows are the file's rows, byte for byte, padding included.
 TEST(ReadTemplateFile, RowsAreTheFilesBytes) {
   TempDir dir;
   BmpFields f = Base24();
