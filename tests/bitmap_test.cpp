@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -130,12 +132,8 @@ TEST(WriteCutout, RefusedCreationLeavesTheFolderAsItWas) {
   EXPECT_EQ(ErrorOf([&] { image.SaveToFile(dir / "folder.bmp"); }),
             "EFCreateError: Cannot create file " + (dir / "folder.bmp"));
 
-  std::size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 2u);  // readonly.bmp and folder.bmp, nothing else
+  // No temporary stayed behind.
+  EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"folder.bmp", "readonly.bmp"}));
 }
 
 TEST(WriteCutout, SymbolicLinkIsReplacedNotWrittenThrough) {
