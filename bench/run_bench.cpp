@@ -12,25 +12,24 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/layout.h"
 #include "bitmap/bitmap.h"
-#include "tests/process/process.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using dravex::TBitmap;
+using namespace dravex::test;
 
 constexpr int kDefaultRounds = 41;
 constexpr int kBaselineRuns = 5;
@@ -41,7 +40,6 @@ constexpr double kTimeGoal = 1.2;
 struct TemplateKind {
   const char* name;  // printed, and names the files
   void (*write)(const TBitmap& picture, const std::string& path);
-  int loaded_bits;  // bits per pixel of the image as loaded, before the conversion
 };
 
 // The 8-bit value a 5-bit channel value scales to, as the reader scales it.
@@ -49,90 +47,42 @@ std::uint8_t Scale5(unsigned v) { return static_cast<std::uint8_t>((v * 255 + 15
 
 // 64 colours whose channels are all 5-bit values scaled up, in horizontal runs of 8 pixels,
 // so that the picture fits a palette, RLE8 and 5-5-5 bits without loss.
-std::array<std::uint8_t, 3> ColourOf(unsigned c) {
-  return {Scale5(c % 32), Scale5(c / 32 * 31), Scale5(c * 7 % 32)};  // blue, green, red
-}
+Rgb ColourOf(unsigned c) { return {Scale5(c * 7 % 32), Scale5(c / 32 * 31), Scale5(c % 32)}; }
 unsigned IndexAt(int x, int y) { return static_cast<unsigned>(x / 8 + y / 4 * 3) % 64; }
+Rgb PictureAt(int x, int y) { return ColourOf(IndexAt(x, y)); }
 
-TBitmap MakePicture() {
-  TBitmap picture;
-  picture.SetPixelFormat(dravex::TPixelFormat::pf24bit);
-  picture.SetWidth(dravex::kTemplateWidth);
-  picture.SetHeight(dravex::kTemplateHeight);
-  for (int y = 0; y < picture.Height(); ++y) {
-    std::uint8_t* row = picture.ScanLine(y);
-    for (int x = 0; x < picture.Width(); ++x) {
-      const auto colour = ColourOf(IndexAt(x, y));
-      std::copy(colour.begin(), colour.end(), row + 3 * x);
-    }
-  }
-  return picture;
+// A template-sized BMP file with a 40-byte info header, the full colour table for the bit count
+// and the stored pixels.
+Bytes BmpFile(int bits, std::uint32_t compression, const Bytes& table, const Bytes& pixels) {
+  BmpFields f;
+  f.width = dravex::kTemplateWidth;
+  f.height = dravex::kTemplateHeight;
+  f.bit_count = static_cast<std::uint16_t>(bits);
+  f.compression = compression;
+  f.size_image = static_cast<std::uint32_t>(pixels.size());
+  f.colour_table = table;
+  f.pixels = pixels;
+  return BuildBmp(f);
 }
 
-// The headers of a BMP file with a 40-byte info header, then `table`, then `pixels`.
-std::vector<std::uint8_t> BmpFile(int bits, std::uint32_t compression,
-                                  const std::vector<std::uint8_t>& table,
-                                  const std::vector<std::uint8_t>& pixels) {
-  std::vector<std::uint8_t> out;
-  auto put = [&](std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  const auto offset = static_cast<std::uint32_t>(54 + table.size());
-  out.push_back('B');
-  out.push_back('M');
-  put(offset + static_cast<std::uint32_t>(pixels.size()), 4);
-  put(0, 4);
-  put(offset, 4);
-  put(40, 4);
-  put(dravex::kTemplateWidth, 4);
-  put(dravex::kTemplateHeight, 4);
-  put(1, 2);
-  put(static_cast<std::uint32_t>(bits), 2);
-  put(compression, 4);
-  put(static_cast<std::uint32_t>(pixels.size()), 4);
-  put(0, 4);
-  put(0, 4);
-  put(0, 4);  // biClrUsed: the full table for the bit count
-  put(0, 4);
-  out.insert(out.end(), table.begin(), table.end());
-  out.insert(out.end(), pixels.begin(), pixels.end());
-  return out;
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::vector<std::uint8_t> Palette() {
-  std::vector<std::uint8_t> table(256 * 4, 0);
-  for (unsigned c = 0; c < 64; ++c) {
-    const auto colour = ColourOf(c);
-    std::copy(colour.begin(), colour.end(), table.begin() + 4 * c);
-  }
-  return table;
+// The 64 colours, then black.
+Bytes Palette() {
+  std::vector<Rgb> colours(256);
+  for (unsigned c = 0; c < 64; ++c) colours[c] = ColourOf(c);
+  return ColourTable(colours);
 }
 
 void Write24(const TBitmap& picture, const std::string& path) { picture.SaveToFile(path); }
 
 void Write8(const TBitmap&, const std::string& path) {
-  const int w = dravex::kTemplateWidth, h = dravex::kTemplateHeight;
-  const int stride = static_cast<int>(dravex::RowStride(static_cast<std::uint64_t>(w), 8));
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * h, 0);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      pixels[static_cast<std::size_t>((h - 1 - y) * stride + x)] =
-          static_cast<std::uint8_t>(IndexAt(x, y));
-    }
-  }
-  WriteBytes(path, BmpFile(8, 0, Palette(), pixels));
+  const Bytes pixels = IndexRows(dravex::kTemplateWidth, dravex::kTemplateHeight, 8, IndexAt);
+  WriteFile(path, BmpFile(8, dravex::kCompressionRgb, Palette(), pixels));
 }
 
 // Runs of equal indices, an end of line after every row, an end of bitmap at the close.
 void WriteRle8(const TBitmap&, const std::string& path) {
   const int w = dravex::kTemplateWidth, h = dravex::kTemplateHeight;
-  std::vector<std::uint8_t> codes;
+  Bytes codes;
   for (int y = h - 1; y >= 0; --y) {
     for (int x = 0; x < w;) {
       const unsigned index = IndexAt(x, y);
@@ -145,36 +95,29 @@ void WriteRle8(const TBitmap&, const std::string& path) {
     codes.push_back(0);
     codes.push_back(y == 0 ? 1 : 0);
   }
-  WriteBytes(path, BmpFile(8, 1, Palette(), codes));
+  WriteFile(path, BmpFile(8, dravex::kCompressionRle8, Palette(), codes));
 }
 
 void Write16(const TBitmap&, const std::string& path) {
-  const int w = dravex::kTemplateWidth, h = dravex::kTemplateHeight;
-  const int stride = static_cast<int>(dravex::RowStride(static_cast<std::uint64_t>(w), 16));
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * h, 0);
   auto five = [](std::uint8_t value) {
-    unsigned v = 0;
+    std::uint32_t v = 0;
     while (Scale5(v) != value) ++v;
     return v;
   };
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const auto c = ColourOf(IndexAt(x, y));
-      const unsigned word = (five(c[2]) << 10) | (five(c[1]) << 5) | five(c[0]);
-      std::uint8_t* p = &pixels[static_cast<std::size_t>((h - 1 - y) * stride + 2 * x)];
-      p[0] = static_cast<std::uint8_t>(word);
-      p[1] = static_cast<std::uint8_t>(word >> 8);
-    }
-  }
-  WriteBytes(path, BmpFile(16, 0, {}, pixels));
+  auto word = [&](int x, int y) {
+    const Rgb c = PictureAt(x, y);
+    return (five(c.r) << 10) | (five(c.g) << 5) | five(c.b);
+  };
+  const Bytes pixels = WordRows(dravex::kTemplateWidth, dravex::kTemplateHeight, 2, word);
+  WriteFile(path, BmpFile(16, dravex::kCompressionRgb, {}, pixels));
 }
 
 // The 24-bit kind comes first: the others are measured against it.
 constexpr TemplateKind kKinds[] = {
-    {"24-bit", Write24, 24},
-    {"8-bit", Write8, 8},
-    {"RLE8", WriteRle8, 8},
-    {"16-bit", Write16, 16},
+    {"24-bit", Write24},
+    {"8-bit", Write8},
+    {"RLE8", WriteRle8},
+    {"16-bit", Write16},
 };
 constexpr std::size_t kKindCount = sizeof kKinds / sizeof kKinds[0];
 
@@ -212,19 +155,12 @@ RunResult Run(const std::vector<std::string>& args, int expected = 0) {
           static_cast<long>(run.peak_bytes / 1024)};
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Guards the comparison: a floor that wrote other bytes would not be doing the same work.
-void CheckSameSkin(const fs::path& skin, const fs::path& floor_skin) {
+void CheckSameSkin(const std::string& skin, const std::string& floor_skin) {
   for (const dravex::LayoutEntry& e : dravex::SkinLayout) {
-    std::string name = std::string(e.Name) + ".bmp";
-    std::replace(name.begin(), name.end(), '\\', '/');
-    const std::string ours = ReadAll(skin / name);
-    if (ours.empty() || ours != ReadAll(floor_skin / name)) {
-      Die("dravex and floor differ in " + name);
+    const std::string ours = PieceFile(skin, e.Name), floors = PieceFile(floor_skin, e.Name);
+    if (!Exists(ours) || !Exists(floors) || ReadFile(ours) != ReadFile(floors)) {
+      Die("dravex and floor differ in " + fs::path(ours).lexically_relative(skin).string());
     }
   }
 }
@@ -246,7 +182,8 @@ void WriteTemplates(const fs::path& work, const std::string& floor_template) {
   if (pid < 0) Die("fork failed");
   if (pid == 0) {
     try {
-      const TBitmap picture = MakePicture();
+      const TBitmap picture =
+          Picture(dravex::kTemplateWidth, dravex::kTemplateHeight, PictureAt);
       picture.SaveToFile(floor_template);
       for (const TemplateKind& kind : kKinds) {
         kind.write(picture, (work / (std::string(kind.name) + ".bmp")).string());
@@ -357,18 +294,13 @@ int main(int argc, char** argv) {
       std::printf("  vs 24-bit run    %.3f (goal <= %.1f)  %s\n", ratio, kTimeGoal,
                   Verdict(ratio <= kTimeGoal));
     }
-    // The 24-bit template is its own converted image; another kind holds its loaded image
-    // and the 24-bit one at once while converting.
-    const long loaded_bytes =
-        k == 0 ? 0
-               : static_cast<long>(dravex::RowStride(dravex::kTemplateWidth,
-                                                     static_cast<std::uint64_t>(kind.loaded_bits))) *
-                     dravex::kTemplateHeight;
-    const long budget_kib = (loaded_bytes + pixel_bytes + (1L << 20)) / 1024;
+    // The loader turns every kind into 24-bit rows as it reads them, so no kind holds more
+    // than the 24-bit picture.
+    const long budget_kib = (pixel_bytes + (1L << 20)) / 1024;
     const long net_kib = s.peak_kib - baseline_kib;
     std::printf("  peak RSS         %ld KiB, net %ld KiB\n", s.peak_kib, net_kib);
-    std::printf("  budget           %ld KiB (%ld loaded + %ld 24-bit bytes + 1 MiB)  %s\n",
-                budget_kib, loaded_bytes, pixel_bytes, Verdict(net_kib <= budget_kib));
+    std::printf("  budget           %ld KiB (%ld 24-bit bytes + 1 MiB)  %s\n", budget_kib,
+                pixel_bytes, Verdict(net_kib <= budget_kib));
   }
 
   fs::remove_all(work);

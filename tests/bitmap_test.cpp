@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -16,29 +18,6 @@
 
 namespace dravex::test {
 namespace {
-
-// "KIND: message" of the error an action raises, or "" when it raises none.
-template <class Action>
-std::string ErrorOf(Action action) {
-  try {
-    action();
-    return "";
-  } catch (const Exception& error) {
-    return std::string(error.ClassName()) + ": " + error.Message();
-  }
-}
-
-void ExpectPicture(const TBitmap& image, int width, int height, const PixelFn& pixel) {
-  ASSERT_EQ(image.Width(), width);
-  ASSERT_EQ(image.Height(), height);
-  ASSERT_EQ(image.PixelFormat(), TPixelFormat::pf24bit);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const Rgb want = pixel(x, y), got = PixelAt(image, x, y);
-      ASSERT_EQ(got, want) << "pixel " << x << "," << y;
-    }
-  }
-}
 
 Rgb Black(int, int) { return {0, 0, 0}; }
 
@@ -153,12 +132,8 @@ TEST(WriteCutout, RefusedCreationLeavesTheFolderAsItWas) {
   EXPECT_EQ(ErrorOf([&] { image.SaveToFile(dir / "folder.bmp"); }),
             "EFCreateError: Cannot create file " + (dir / "folder.bmp"));
 
-  std::size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 2u);  // readonly.bmp and folder.bmp, nothing else
+  // No temporary stayed behind.
+  EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"folder.bmp", "readonly.bmp"}));
 }
 
 TEST(WriteCutout, SymbolicLinkIsReplacedNotWrittenThrough) {
@@ -405,7 +380,6 @@ TEST(ReadTemplateFile, ExtensionPlaysNoPart) {
   ExpectPicture(image, kW, kH, PositionColour);
 }
 
-// The 24-bit rows are the file's rows, byte for byte, padding included.
 // Memory that runs out inside the loader, in whatever the decoding takes, is
 // the tool's own error, raised at a place inside the loader like every other.
 TEST(ReadTemplateFile, MemoryRunningOutWhileLoadingIsOutOfResources) {
@@ -426,6 +400,7 @@ TEST(ReadTemplateFile, MemoryRunningOutWhileLoadingIsOutOfResources) {
   }
 }
 
+// The 24-bit rows are the file's rows, byte for byte, padding included.
 TEST(ReadTemplateFile, RowsAreTheFilesBytes) {
   TempDir dir;
   BmpFields f = Base24();

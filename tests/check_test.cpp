@@ -17,44 +17,6 @@ namespace {
 
 constexpr int kW = kTemplateWidth, kH = kTemplateHeight;
 
-using IndexFn = std::function<unsigned(int x, int y)>;
-using WordFn = std::function<std::uint32_t(int x, int y)>;
-
-void Put32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-// Stored rows of indices at 1, 4 or 8 bits, bottom row first unless top_down.
-Bytes IndexRows(int bits, const IndexFn& index, bool top_down = false, int height = kH) {
-  const int stride = (kW * bits + 31) / 32 * 4;
-  Bytes out;
-  for (int i = 0; i < height; ++i) {
-    const int y = top_down ? i : height - 1 - i;
-    Bytes row(static_cast<std::size_t>(stride), 0);
-    for (int x = 0; x < kW; ++x) {
-      const int bit = x * bits;
-      row[static_cast<std::size_t>(bit / 8)] |=
-          static_cast<std::uint8_t>(index(x, y) << (8 - bits - bit % 8));
-    }
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  return out;
-}
-
-// Stored rows of 16- or 32-bit words, bottom row first.
-Bytes WordRows(int bytes, const WordFn& word) {
-  const int stride = (kW * bytes + 3) / 4 * 4;
-  Bytes out;
-  for (int y = kH - 1; y >= 0; --y) {
-    for (int x = 0; x < kW; ++x) {
-      const std::uint32_t w = word(x, y);
-      for (int b = 0; b < bytes; ++b) out.push_back(static_cast<std::uint8_t>(w >> (8 * b)));
-    }
-    for (int p = kW * bytes; p < stride; ++p) out.push_back(0);
-  }
-  return out;
-}
-
 // Run-length codes for a whole template: each row (from the bottom) is what
 // `row_codes` gives, by default runs of index 1 across the row and an end of
 // line; an end of picture closes it.
@@ -76,12 +38,9 @@ Bytes RleCodes(bool four_bit, const RowCodes& row_codes) {
 
 // Entry 0 blue 10, green 20, red 30; the others grey.
 Bytes Table(int entries) {
-  Bytes table;
-  for (int i = 0; i < entries; ++i) {
-    const Bytes entry = i == 0 ? Bytes{10, 20, 30, 0} : Bytes{128, 128, 128, 0};
-    table.insert(table.end(), entry.begin(), entry.end());
-  }
-  return table;
+  std::vector<Rgb> colours(static_cast<std::size_t>(entries), Rgb{128, 128, 128});
+  if (entries > 0) colours[0] = {30, 20, 10};
+  return ColourTable(colours);
 }
 
 BmpFields Indexed(int bits, const IndexFn& index, int entries = -1, int height = kH) {
@@ -92,7 +51,7 @@ BmpFields Indexed(int bits, const IndexFn& index, int entries = -1, int height =
   if (entries < 0) entries = 1 << bits;
   if (entries != (1 << bits)) f.clr_used = static_cast<std::uint32_t>(entries);
   f.colour_table = Table(entries);
-  f.pixels = IndexRows(bits, index, false, height);
+  f.pixels = IndexRows(kW, height, bits, index);
   return f;
 }
 
@@ -116,16 +75,14 @@ BmpFields Words(int bits, std::uint32_t compression, const WordFn& word) {
   f.height = kH;
   f.bit_count = static_cast<std::uint16_t>(bits);
   f.compression = compression;
-  f.pixels = WordRows(bits / 8, word);
+  f.pixels = WordRows(kW, kH, bits / 8, word);
   return f;
 }
 
 BmpFields BitFields(int bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
                     const WordFn& word) {
   BmpFields f = Words(bits, kCompressionBitFields, word);
-  Put32(f.mask_block, red);
-  Put32(f.mask_block, green);
-  Put32(f.mask_block, blue);
+  f.mask_block = MaskBlock({red, green, blue});
   return f;
 }
 
@@ -185,7 +142,7 @@ std::vector<Case> Cases() {
   const std::size_t stride24 = (kW * 3 + 3) / 4 * 4, stride8 = (kW + 3) / 4 * 4;
   BmpFields top_down8 = Indexed(8, Ones);
   top_down8.height = -kH;
-  top_down8.pixels = IndexRows(8, Ones, true);
+  top_down8.pixels = IndexRows(kW, kH, 8, Ones, true);
   BmpFields short_size;
   short_size.width = kW;
   short_size.height = kH;

@@ -8,33 +8,17 @@
 namespace dravex::test {
 namespace {
 
-TBitmap Picture(int width, int height, const PixelFn& pixel) {
-  TBitmap image;
-  image.SetPixelFormat(TPixelFormat::pf24bit);
-  image.SetWidth(width);
-  image.SetHeight(height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const Rgb c = pixel(x, y);
-      std::uint8_t* p = image.ScanLine(y) + 3 * x;
-      p[0] = c.b, p[1] = c.g, p[2] = c.r;
-    }
-  }
-  return image;
-}
-
 TBitmap Blank(int width, int height) {
   return Picture(width, height, [](int, int) { return Rgb{255, 255, 255}; });
 }
 
+// "KIND: message" of the copy's error, or "" when it raises none.
 std::string ErrorOfCopy(const TBitmap& source, TBitmap& dest, int x, int y, int w, int h) {
-  try {
-    CopyRegion(source, dest, x, y, w, h);
-    return "";
-  } catch (const Exception& error) {
-    return error.Message();
-  }
+  return ErrorOf([&] { CopyRegion(source, dest, x, y, w, h); });
 }
+
+const std::string kRowOut = "EInvalidGraphicOperation: Scan line index out of range";
+const std::string kColumnOut = "EInvalidGraphicOperation: Scan line column out of range";
 
 TEST(CopyRegion, CopiesTheRectangleBytesUnchanged) {
   const TBitmap source = Picture(10, 9, PositionColour);
@@ -54,7 +38,7 @@ TEST(CopyRegion, CopiesTheRectangleBytesUnchanged) {
 TEST(CopyRegion, RowsPastTheBottomFailWhenFetched) {
   const TBitmap source = Picture(10, 9, PositionColour);
   TBitmap dest = Blank(2, 4);
-  EXPECT_EQ(ErrorOfCopy(source, dest, 0, 7, 2, 4), "Scan line index out of range");
+  EXPECT_EQ(ErrorOfCopy(source, dest, 0, 7, 2, 4), kRowOut);
   // The rows above the bottom were copied first.
   EXPECT_EQ(dest.ScanLine(1)[0], PositionColour(0, 8).b);
   EXPECT_EQ(dest.ScanLine(2)[0], 255);
@@ -63,22 +47,22 @@ TEST(CopyRegion, RowsPastTheBottomFailWhenFetched) {
 TEST(CopyRegion, ColumnsPastTheEdgeFailAfterTheRowTest) {
   const TBitmap source = Picture(10, 9, PositionColour);
   TBitmap dest = Blank(5, 2);
-  EXPECT_EQ(ErrorOfCopy(source, dest, 6, 0, 5, 2), "Scan line column out of range");
+  EXPECT_EQ(ErrorOfCopy(source, dest, 6, 0, 5, 2), kColumnOut);
   EXPECT_EQ(dest.ScanLine(0)[0], 255);  // nothing of the row was copied
-  EXPECT_EQ(ErrorOfCopy(source, dest, -1, 0, 5, 2), "Scan line column out of range");
+  EXPECT_EQ(ErrorOfCopy(source, dest, -1, 0, 5, 2), kColumnOut);
   // A rectangle both too low and too wide reports its rows.
-  EXPECT_EQ(ErrorOfCopy(source, dest, 6, 9, 5, 2), "Scan line index out of range");
+  EXPECT_EQ(ErrorOfCopy(source, dest, 6, 9, 5, 2), kRowOut);
   // An empty template has no rows at all.
-  EXPECT_EQ(ErrorOfCopy(TBitmap(), dest, 0, 0, 5, 2), "Scan line index out of range");
+  EXPECT_EQ(ErrorOfCopy(TBitmap(), dest, 0, 0, 5, 2), kRowOut);
   // The destination is tested as well: never a write past its rows.
   TBitmap narrow = Blank(2, 2);
-  EXPECT_EQ(ErrorOfCopy(source, narrow, 0, 0, 5, 2), "Scan line column out of range");
+  EXPECT_EQ(ErrorOfCopy(source, narrow, 0, 0, 5, 2), kColumnOut);
 }
 
 TEST(CopyRegion, RowIndexBeyondTheIntegerRange) {
   const TBitmap source = Picture(4, 4, PositionColour);
   TBitmap dest = Blank(1, 2);
-  EXPECT_EQ(ErrorOfCopy(source, dest, 0, INT32_MAX, 1, 2), "Scan line index out of range");
+  EXPECT_EQ(ErrorOfCopy(source, dest, 0, INT32_MAX, 1, 2), kRowOut);
 }
 
 TEST(CutRegion, SavesThePieceUnderItsName) {

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -13,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/driver.h"
 #include "app/layout.h"
-#include "platform/errors.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -74,17 +71,8 @@ void ExpectReport(const RunResult& run, const std::string& kind, const std::stri
   test::ExpectReport(run, kind, second_line, module);
 }
 
-std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  if (!fs::exists(folder)) return names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 // Entries before `first_missing` (1-based) are written exactly; it and every
-// later entry are absent (or, where `old` says so, unchanged).
+// later entry are absent.
 void ExpectPiecesUpTo(const std::string& skin, std::size_t first_missing, const PixelFn& picture) {
   for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
     const LayoutEntry& e = SkinLayout[i];
@@ -118,7 +106,7 @@ TEST_F(ToolRun, FewerThanTwoArgumentsPrintTheUsage) {
   for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"x.bmp"}}) {
     const RunResult run = RunTool(arguments, InFolder(dir_.path()));
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.out, std::string(kUsageText));
+    EXPECT_EQ(run.out, kExpectedUsageText);
     EXPECT_TRUE(Listing(dir_.path()).empty());
   }
 }
@@ -408,16 +396,17 @@ TEST_F(ToolRun, UnusableSkinFolderWritesNothingAnywhere) {
   const std::string template_path = MakeTemplate();
   WriteFile(dir_ / "file", {});
   struct Case {
-    std::string skin;
-    int code;
+    std::string skin, message;
   };
   const bool root_had_it = Exists("/basic_interface");
-  for (const Case& c : {Case{dir_ / "missing/skin", ENOENT}, Case{dir_ / "file", ENOTDIR},
-                        Case{"", ENOENT}}) {
+  const Case cases[] = {
+      {dir_ / "missing/skin", "System Error.  Code: 2.\r\nNo such file or directory."},
+      {dir_ / "file", "System Error.  Code: 20.\r\nNot a directory."},
+      {"", "System Error.  Code: 2.\r\nNo such file or directory."},
+  };
+  for (const Case& c : cases) {
     const RunResult run = RunTool({template_path, c.skin}, InFolder(dir_.path()));
-    ExpectReport(run, "EOSError",
-                 "System Error.  Code: " + std::to_string(c.code) + ".\r\n" +
-                     CleanSystemDescription(std::strerror(c.code)) + ".");
+    ExpectReport(run, "EOSError", c.message);
   }
   EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"file", "template.bmp"}));
   EXPECT_EQ(Exists("/basic_interface"), root_had_it);
@@ -475,7 +464,7 @@ TEST_F(ToolRun, ReportNamesTheExecutableAsItIsCalled) {
   test::ExpectReport(RunTool({dir_ / "none.bmp", Skin()}, AsExe(renamed)), "EFOpenError",
                "Cannot open file " + (dir_ / "none.bmp") + ".", "skincutter");
   // The usage text keeps its fixed name.
-  EXPECT_EQ(RunTool({}, AsExe(renamed)).out, std::string(kUsageText));
+  EXPECT_EQ(RunTool({}, AsExe(renamed)).out, kExpectedUsageText);
 }
 
 TEST_F(ToolRun, LocationNamesTheRaisingSourceLine) {

@@ -21,17 +21,10 @@ namespace dravex {
 namespace {
 
 using test::Bytes;
+using test::Listing;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
-
-std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 // ------------------------------------------------------------ the name
 

@@ -29,7 +29,7 @@ Outcome Load(const Bytes& file) {
     outcome.image.LoadFromStream(stream);
     outcome.image.SetPixelFormat(TPixelFormat::pf24bit);
   } catch (const Exception& error) {
-    outcome.error = std::string(error.ClassName()) + ": " + error.Message();
+    outcome.error = ErrorText(error);
   }
   return outcome;
 }
@@ -38,16 +38,7 @@ Outcome Load(const Bytes& file) {
 void ExpectPicture(const Bytes& file, int width, int height, const PixelFn& expected) {
   const Outcome got = Load(file);
   ASSERT_EQ(got.error, "");
-  ASSERT_EQ(got.image.PixelFormat(), TPixelFormat::pf24bit);
-  ASSERT_EQ(got.image.Width(), width);
-  ASSERT_EQ(got.image.Height(), height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const Rgb want = expected(x, y), have = PixelAt(got.image, x, y);
-      ASSERT_EQ(have, want) << "pixel " << x << "," << y << ": got " << int(have.r) << ","
-                            << int(have.g) << "," << int(have.b);
-    }
-  }
+  test::ExpectPicture(got.image, width, height, expected);
 }
 
 void ExpectSamePicture(const Bytes& a, const Bytes& b) {
@@ -69,12 +60,7 @@ const std::string kReadError = "EReadError: Stream read error";
 // A colour table: 4-byte entries (the fourth byte set, to show it is
 // ignored), or 3-byte entries behind a core header.
 Bytes Table(const std::vector<Rgb>& colours, int entry_size = 4) {
-  Bytes out;
-  for (const Rgb& c : colours) {
-    out.insert(out.end(), {c.b, c.g, c.r});
-    if (entry_size == 4) out.push_back(0xA5);
-  }
-  return out;
+  return ColourTable(colours, entry_size, 0xA5);
 }
 
 // Colours that tell their index.
@@ -86,56 +72,6 @@ std::vector<Rgb> IndexColours(int count) {
   std::vector<Rgb> colours;
   for (int i = 0; i < count; ++i) colours.push_back(IndexColour(i));
   return colours;
-}
-
-// Stored rows of indices at 1, 4 or 8 bits per pixel, leftmost pixel in the
-// high bits, padded to 4 bytes with `pad`.
-Bytes IndexRows(int width, int height, int bits, const std::function<int(int, int)>& index,
-                bool top_down = false, std::uint8_t pad = 0) {
-  const int stride = (width * bits + 31) / 32 * 4;
-  Bytes out;
-  for (int i = 0; i < height; ++i) {
-    const int y = top_down ? i : height - 1 - i;
-    Bytes row(static_cast<std::size_t>(stride), pad);
-    for (int x = 0; x < width; ++x) {
-      const int bit = x * bits;
-      std::uint8_t& byte = row[static_cast<std::size_t>(bit / 8)];
-      if (x * bits % 8 == 0) byte = 0;  // the pixel's byte starts clean
-      byte = static_cast<std::uint8_t>(byte | (index(x, y) << (8 - bits - bit % 8)));
-    }
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  return out;
-}
-
-// Stored rows of 16- or 32-bit words, little-endian, padded to 4 bytes.
-Bytes WordRows(int width, int height, int bytes_per_pixel,
-               const std::function<std::uint32_t(int, int)>& word) {
-  const int stride = (width * bytes_per_pixel + 3) / 4 * 4;
-  Bytes out;
-  for (int y = height - 1; y >= 0; --y) {
-    Bytes row(static_cast<std::size_t>(stride), 0);
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t w = word(x, y);
-      for (int b = 0; b < bytes_per_pixel; ++b) {
-        row[static_cast<std::size_t>(x * bytes_per_pixel + b)] = static_cast<std::uint8_t>(w >> (8 * b));
-      }
-    }
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  return out;
-}
-
-Bytes Words(std::initializer_list<std::uint32_t> masks) {
-  Bytes out;
-  for (std::uint32_t m : masks) {
-    for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>(m >> (8 * b)));
-  }
-  return out;
-}
-
-std::uint8_t Scale(std::uint32_t v, std::uint32_t max) {
-  return static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max / 2) / max);
 }
 
 // ------------------------------------------------------------ indexed
@@ -309,10 +245,9 @@ TEST(PlainKinds, SixteenBitFiveFiveFive) {
     return words[x];
   });
   ExpectPicture(BuildBmp(f), 4, 1, [](int x, int) {
-    const Rgb colours[] = {{255, 0, 0}, {255, 0, 0}, {0, Scale(16, 31), 0}, {0, 0, Scale(1, 31)}};
+    const Rgb colours[] = {{255, 0, 0}, {255, 0, 0}, {0, 132, 0}, {0, 0, 8}};
     return colours[x];
   });
-  EXPECT_EQ(Scale(16, 31), 132);
 }
 
 // Rows wider than a block of 64 KiB at 16, 24 and 32 bits, whole and cut
@@ -398,7 +333,7 @@ BmpFields BitFields(std::uint16_t bits, std::initializer_list<std::uint32_t> mas
   f.height = height;
   f.bit_count = bits;
   f.compression = kCompressionBitFields;
-  f.mask_block = Words(masks);
+  f.mask_block = MaskBlock(masks);
   f.pixels = WordRows(width, height, bits / 8, word);
   return f;
 }
@@ -409,10 +344,9 @@ TEST(BitFieldKinds, FiveSixFiveWithTheMaskBlock) {
     return words[x];
   }, 3, 1);
   ExpectPicture(BuildBmp(f), 3, 1, [](int x, int) {
-    const Rgb colours[] = {{255, 255, 255}, {0, Scale(32, 63), 0}, {255, 0, Scale(1, 31)}};
+    const Rgb colours[] = {{255, 255, 255}, {0, 130, 0}, {255, 0, 8}};
     return colours[x];
   });
-  EXPECT_EQ(Scale(32, 63), 130);
   // The pixel data begins 12 bytes later than without the block.
   EXPECT_EQ(BuildBmp(f).size(), 14u + 40u + 12u + 8u);
 }
@@ -462,12 +396,12 @@ TEST(BitFieldKinds, OneFormulaForEveryMask) {
   const Case cases[] = {
       {"zero mask", 0, 0xFFFFFFFF, 0},
       {"ten bits full", 0x3FF00000, 0x3FF00000, 255},
-      {"ten bits half", 0x3FF00000, 512u << 20, Scale(512, 1023)},
+      {"ten bits half", 0x3FF00000, 512u << 20, 128},
       {"one bit", 0x80000000, 0x80000000, 255},
-      {"not contiguous", 0xA0, 0x80, Scale(4, 5)},  // bits 5 and 7: v = 0b100, max = 0b101
-      {"all 32 bits", 0xFFFFFFFF, 0x80000000, Scale(0x80000000u, 0xFFFFFFFFu)},
-      {"sixteen bits", 0xFFFF0000, 0x12340000, Scale(0x1234, 0xFFFF)},
-      {"seventeen bits", 0x1FFFF, 0x10000, Scale(0x10000, 0x1FFFF)},
+      {"not contiguous", 0xA0, 0x80, 204},  // bits 5 and 7: v = 0b100, max = 0b101
+      {"all 32 bits", 0xFFFFFFFF, 0x80000000, 128},
+      {"sixteen bits", 0xFFFF0000, 0x12340000, 18},
+      {"seventeen bits", 0x1FFFF, 0x10000, 128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -44,6 +44,76 @@ TBitmap LoadPicture(const std::string& path) {
   return picture;
 }
 
+// The texts the kit prints for its command line, byte for byte.
+const char* const kUsage =
+    "Usage: dravex-kit COMMAND ARGUMENTS\n"
+    "\n"
+    "  guide OUT.bmp           write a guide template: every piece's rectangle in a\n"
+    "                          colour of its own, outlined and labelled\n"
+    "  pack SKINDIR OUT.bmp    paint the pieces of an existing skin into a template\n"
+    "  check TEMPLATE [--map OUT.bmp]\n"
+    "                          say what a dravex run would make of a template\n"
+    "  --version               print the version\n"
+    "\n"
+    "'dravex-kit COMMAND --help' tells more about a command.\n";
+
+const char* const kGuideHelp =
+    "Usage: dravex-kit guide OUT.bmp\n"
+    "\n"
+    "Writes a 667 x 1089 24-bit template in which every piece's rectangle is\n"
+    "filled with a light colour of its own, outlined one pixel inside its edge\n"
+    "and labelled with its file name where the name fits. Pieces that lie inside\n"
+    "another (the base window's buttons and title bar, the dialog's parts) are\n"
+    "drawn over it. Paint over it and cut it with dravex.\n"
+    "\n"
+    "Exit status: 0 written, 1 not written.\n";
+
+const char* const kPackHelp =
+    "Usage: dravex-kit pack SKINDIR OUT.bmp\n"
+    "\n"
+    "Reads the 198 files of an existing skin folder (any BMP kind dravex reads)\n"
+    "and paints them into a new 667 x 1089 24-bit template, guide-coloured where\n"
+    "a piece is missing. Pieces inside another are painted first and their\n"
+    "container last, so the container's pixels win, as dravex takes them. Every\n"
+    "problem is one line on standard error: a missing file, a file of the wrong\n"
+    "size or kind (skipped), a piece that differs from its container, the two\n"
+    "pieces of the same rectangle (btn_resize, dialog_resize) disagreeing. The\n"
+    "template is written all the same.\n"
+    "\n"
+    "Exit status: 0 written without problems, 2 written with problems,\n"
+    "1 nothing written.\n";
+
+const char* const kCheckHelp =
+    "Usage: dravex-kit check TEMPLATE [--map OUT.bmp]\n"
+    "\n"
+    "Loads the template exactly as dravex does and says its kind, its size,\n"
+    "whether every piece lies inside it, and where a dravex run would stop and\n"
+    "why. Before that verdict, one line starting with 'warning: ' for each\n"
+    "thing dravex accepts silently that changes a piece, naming the pieces it\n"
+    "touches (the first three and how many more) and what their pixels become:\n"
+    "  - the file ends inside its pixel data (or its header's image size ends\n"
+    "    it): those rows come out as colour-table entry 0, or black;\n"
+    "  - run-length data leaves pixels unset (by a delta, an early end of line\n"
+    "    or of picture, the data ending) - they come out black - or runs past a\n"
+    "    row's end, and those pixels are dropped;\n"
+    "  - pixel indices past the entries of the colour table (black);\n"
+    "  - channel masks that are 0 (that channel is always 0), have holes or\n"
+    "    overlap: every piece;\n"
+    "  - an alpha channel with transparent pixels: the cut keeps the colour\n"
+    "    and drops the alpha. Only a file that declares alpha is looked at (bit\n"
+    "    fields with a header of 56 bytes or more and a nonzero alpha mask); the\n"
+    "    fourth byte of a plain 32-bit file is no alpha and is never warned about.\n"
+    "Pixels outside every piece are never warned about.\n"
+    "\n"
+    "--map OUT.bmp writes a 24-bit picture of the template as dravex reads it,\n"
+    "every piece outlined one pixel on its edge: green no problem, yellow\n"
+    "touched by a warning, red the piece a dravex run would stop on; a legend\n"
+    "in a band below the picture.\n"
+    "\n"
+    "Exit status: 0 a dravex run would complete and nothing was found,\n"
+    "2 it would complete, with warnings, 1 it would not (or the map could not\n"
+    "be written).\n";
+
 class KitRun : public ::testing::Test {
  protected:
   // The skin dravex cuts from a template whose every pixel tells its place:
@@ -57,20 +127,43 @@ class KitRun : public ::testing::Test {
   TempDir dir_;
 };
 
+// Asked for, a text goes to standard output with exit status 0; after a wrong
+// command line, to standard error with 64.
 TEST_F(KitRun, UsageAndHelp) {
-  EXPECT_EQ(Kit({}).exit_code, 64);
-  EXPECT_EQ(Kit({"frobnicate"}).exit_code, 64);
-  EXPECT_EQ(Kit({"pack", "only-one"}).exit_code, 64);
-  EXPECT_EQ(Kit({"check", "t.bmp", "--map"}).exit_code, 64);
-  EXPECT_EQ(Kit({"check", "t.bmp", "--mop", "m.bmp"}).exit_code, 64);
-  EXPECT_EQ(Kit({"check", "t.bmp", "m.bmp"}).exit_code, 64);
-  for (const char* command : {"guide", "pack", "check"}) {
-    const ProcessResult help = Kit({command, "--help"});
-    EXPECT_EQ(help.exit_code, 0) << command;
-    EXPECT_EQ(help.out.find(std::string("Usage: dravex-kit ") + command), 0u) << help.out;
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{}, 64, "", kUsage},
+      {{"frobnicate"},
+       64,
+       "",
+       std::string("dravex-kit: unknown command 'frobnicate'\n\n") + kUsage},
+      {{"--help"}, 0, kUsage, ""},
+      {{"-h"}, 0, kUsage, ""},
+      {{"help"}, 0, kUsage, ""},
+      {{"guide", "--help"}, 0, kGuideHelp, ""},
+      {{"guide", "-h"}, 0, kGuideHelp, ""},
+      {{"guide"}, 64, "", kGuideHelp},
+      {{"guide", "a.bmp", "b.bmp"}, 64, "", kGuideHelp},
+      {{"pack", "--help"}, 0, kPackHelp, ""},
+      {{"pack", "only-one"}, 64, "", kPackHelp},
+      {{"check", "--help"}, 0, kCheckHelp, ""},
+      {{"check", "t.bmp", "--map"}, 64, "", kCheckHelp},
+      {{"check", "t.bmp", "--mop", "m.bmp"}, 64, "", kCheckHelp},
+      {{"check", "t.bmp", "m.bmp"}, 64, "", kCheckHelp},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.arguments) line += " " + a;
+    SCOPED_TRACE("dravex-kit" + line);
+    const ProcessResult run = Kit(c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
   }
-  EXPECT_EQ(Kit({"--help"}).exit_code, 0);
-  EXPECT_NE(Kit({"--help"}).out.find("--version"), std::string::npos);
 }
 
 // Every command line the kit refuses or answers with a text, and which text

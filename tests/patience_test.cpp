@@ -77,7 +77,7 @@ TEST_F(PatienceTest, OneBudgetForEveryCallOfAPiece) {
 }
 
 // Here an open file keeps no one from replacing or removing it: no error
-// is tried again, and a save fails as it always did.
+// counts as transient, so a save that fails is never tried again.
 TEST_F(PatienceTest, NoErrorIsTransientOnThisSystem) {
   for (const int error : {0, EACCES, EPERM, EBUSY, ETXTBSY, EEXIST, EAGAIN, EINTR, ENOENT}) {
     EXPECT_FALSE(file_calls::IsTransient(error)) << error;

@@ -1,11 +1,13 @@
 // The error report, the messages built from system codes, and the usage text.
 #include <cerrno>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/driver.h"
 #include "platform/errors.h"
+#include "tests/support/expected_texts.h"
 
 namespace dravex {
 namespace {
@@ -44,8 +46,25 @@ TEST(ErrorReport, IsCutAfter1024Characters) {
 TEST(ErrorReport, SystemErrorMessage) {
   const EOSError error = MakeOSError(ENOENT);
   EXPECT_STREQ(error.ClassName(), "EOSError");
-  EXPECT_EQ(error.Message(), "System Error.  Code: " + std::to_string(ENOENT) +
-                                 ".\r\nNo such file or directory");
+  EXPECT_EQ(error.Message(), "System Error.  Code: 2.\r\nNo such file or directory");
+  EXPECT_EQ(MakeOSError(EACCES).Message(), "System Error.  Code: 13.\r\nPermission denied");
+}
+
+// The messages of the reports, as the README's table gives them.
+TEST(ErrorReport, MessagesOfEveryKind) {
+  const std::pair<std::string, const char*> cases[] = {
+      {EFOpenError("c:\\t.bmp").Message(), "Cannot open file c:\\t.bmp"},
+      {EFCreateError("basic_interface\\arw_up.bmp").Message(),
+       "Cannot create file basic_interface\\arw_up.bmp"},
+      {kStreamReadError, "Stream read error"},
+      {kStreamWriteError, "Stream write error"},
+      {kInvalidBitmap, "Bitmap image is not valid"},
+      {kScanLineOutOfRange, "Scan line index out of range"},
+      {kScanColumnOutOfRange, "Scan line column out of range"},
+      {kOutOfSystemResources, "Out of system resources"},
+      {kInOutErrorNumber, "I/O error "},
+  };
+  for (const auto& [message, expected] : cases) EXPECT_EQ(message, expected);
 }
 
 TEST(ErrorReport, SystemDescriptionLosesTrailingBlanksControlsAndStops) {
@@ -86,8 +105,15 @@ TEST(UsageText, ElevenLinesEndingInCrLf) {
   for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
   EXPECT_EQ(lines, 11u);
   EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);  // no bare line feeds
-  EXPECT_EQ(text.substr(0, 15), "Dravex  v0.11\r\n");
+  EXPECT_EQ(text.substr(0, text.find("\r\n") + 2), "Dravex  v" DRAVEX_PROJECT_VERSION "\r\n");
   EXPECT_EQ(text.substr(text.size() - 24), "If it's not - mail me.\r\n");
+}
+
+TEST(UsageText, EveryByte) {
+  // The version number is the one part taken from the build: a number, as
+  // project() gives it.
+  EXPECT_TRUE(std::regex_match(DRAVEX_PROJECT_VERSION, std::regex("[0-9]+(\\.[0-9]+)+")));
+  EXPECT_EQ(kUsageText, test::kExpectedUsageText);
 }
 
 }  // namespace

@@ -328,8 +328,6 @@ std::string Show(const Rgb& c) {
   return text.append(std::to_string(c.b)).append(")");
 }
 
-// The native path of an entry's file inside a skin folder.
-
 // ------------------------------------------------------------ the check
 
 std::string WriteForm(const TempDir& dir, const Form& form) {

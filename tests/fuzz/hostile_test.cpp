@@ -125,10 +125,6 @@ Bytes Table(std::uint64_t entries, int entry_size = 4) {
   return Filler(static_cast<std::size_t>(entries) * static_cast<std::size_t>(entry_size), 0x11);
 }
 
-Bytes MaskBlock() {
-  return {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};  // 5-6-5
-}
-
 // A small file of a kind that loads, with the whole colour table or mask
 // block its header asks for.
 BmpFields Good(std::uint16_t bits, std::int32_t width, std::int32_t height,
@@ -140,7 +136,7 @@ BmpFields Good(std::uint16_t bits, std::int32_t width, std::int32_t height,
   f.compression = compression;
   if (bits == 1 || bits == 4 || bits == 8) f.colour_table = Table(std::uint64_t{1} << bits);
   if (compression == kCompressionBitFields && (bits == 16 || bits == 32)) {
-    f.mask_block = MaskBlock();
+    f.mask_block = MaskBlock({0xF800, 0x07E0, 0x001F});  // 5-6-5
   }
   f.pixels = Filler(static_cast<std::size_t>(
       RowStride(static_cast<std::uint64_t>(width > 0 ? width : 1), bits) * 2));

@@ -18,14 +18,13 @@
 #include "bitmap/bitmap.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
-#include "tests/test_support.h"
+#include "tests/support/bmp_builder.h"
+#include "tests/support/reports.h"
 
 namespace {
 
 using namespace dravex;  // the format's numbers
-using dravex::test::BmpFields;
-using dravex::test::BuildBmp;
-using dravex::test::Bytes;
+using namespace dravex::test;
 
 struct Seed {
   std::string name;
@@ -36,51 +35,23 @@ struct Seed {
 
 // `entries` distinct colours, 4 bytes each (3 in a core header's table).
 Bytes Palette(int entries, int entry_size = 4) {
-  Bytes table;
+  std::vector<Rgb> colours;
   for (int i = 0; i < entries; ++i) {
-    table.push_back(static_cast<std::uint8_t>(i * 37));
-    table.push_back(static_cast<std::uint8_t>(255 - i * 11));
-    table.push_back(static_cast<std::uint8_t>(i * 5 + 3));
-    if (entry_size == 4) table.push_back(0);
+    colours.push_back({static_cast<std::uint8_t>(i * 5 + 3),
+                       static_cast<std::uint8_t>(255 - i * 11), static_cast<std::uint8_t>(i * 37)});
   }
-  return table;
+  return ColourTable(colours, entry_size);
 }
 
-// Stored rows of `bits` per pixel, each padded to 4 bytes, holding a pattern
-// of the position. Below 8 bits the leftmost pixel is in the high bits of its
-// byte; wider pixels are little-endian.
+// Stored rows of `bits` per pixel holding a pattern of the position.
 Bytes PatternRows(int bits, int width, int height) {
-  Bytes rows;
-  for (int y = 0; y < height; ++y) {
-    const std::size_t row_start = rows.size();
-    unsigned pending = 0;
-    int filled = 0;  // bits of `pending` in use
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t value = static_cast<std::uint32_t>(x * 7 + y * 13 + 1) * 0x9E3779B1u;
-      if (bits >= 8) {
-        for (int b = 0; b < bits / 8; ++b) rows.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
-        continue;
-      }
-      pending = (pending << bits) | (value >> (32 - bits));
-      filled += bits;
-      if (filled == 8) {
-        rows.push_back(static_cast<std::uint8_t>(pending));
-        pending = 0;
-        filled = 0;
-      }
-    }
-    if (filled > 0) rows.push_back(static_cast<std::uint8_t>(pending << (8 - filled)));
-    while ((rows.size() - row_start) % 4 != 0) rows.push_back(0);
+  auto value = [](int x, int y) {
+    return static_cast<std::uint32_t>(x * 7 + y * 13 + 1) * 0x9E3779B1u;
+  };
+  if (bits <= 8) {
+    return IndexRows(width, height, bits, [&](int x, int y) { return value(x, y) >> (32 - bits); });
   }
-  return rows;
-}
-
-Bytes Masks(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
-  Bytes block;
-  for (std::uint32_t m : {red, green, blue}) {
-    for (int i = 0; i < 4; ++i) block.push_back(static_cast<std::uint8_t>(m >> (8 * i)));
-  }
-  return block;
+  return WordRows(width, height, bits / 8, value);
 }
 
 Seed Indexed(const std::string& name, int bits, int width, int height, std::uint32_t clr_used = 0) {
@@ -115,7 +86,7 @@ Seed BitFields(const std::string& name, int bits, std::uint32_t header_size,
   f.width = width;
   f.height = height;
   if (header_size == kInfoHeaderSize) {
-    f.mask_block = Masks(masks[0], masks[1], masks[2]);
+    f.mask_block = MaskBlock({masks[0], masks[1], masks[2]});
   } else {
     f.header_masks = masks;
   }
@@ -237,7 +208,7 @@ std::string Verify(const Seed& seed) {
     image.SetPixelFormat(dravex::TPixelFormat::pf24bit);
   } catch (const dravex::Exception& error) {
     if (seed.width == 0) return "";
-    return std::string("refused: ") + error.ClassName() + " " + error.Message();
+    return "refused: " + ErrorText(error);
   }
   if (seed.width == 0) return "loaded, but it should be refused";
   if (image.Width() != seed.width || image.Height() != seed.height) {
@@ -263,7 +234,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "seed %s: %s\n", seed.name.c_str(), problem.c_str());
       ++wrong;
     }
-    dravex::test::WriteFile((folder / (seed.name + ".bmp")).string(), seed.file);
+    WriteFile((folder / (seed.name + ".bmp")).string(), seed.file);
   }
   std::printf("%zu seeds written to %s\n", seeds.size(), folder.string().c_str());
   return wrong == 0 ? 0 : 1;

@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/driver.h"
 #include "app/layout.h"
 #include "tests/test_support.h"
 
@@ -40,21 +39,13 @@ std::string MissingForWine() {
   return "";
 }
 
-// Runs a program with its output to /dev/null; returns its exit status.
-int Quietly(const std::vector<std::string>& argv) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0), dup2(null, 1), dup2(null, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs a program with no input and its output to /dev/null.
+void Quietly(const std::vector<std::string>& argv) {
+  ProcessOptions options;
+  options.stdin_null = true;
+  options.stdout_mode = ProcessOptions::Stdout::kNull;
+  options.stderr_into_out = true;
+  RunProcess(argv, options);
 }
 
 const std::string kWestern = "en_US.UTF-8";
@@ -70,8 +61,7 @@ bool HaveLocale(const std::string& name) {
 // The names in a folder, as the Linux side sees them (UTF-8), less the file
 // the launcher keeps Wine's own complaints in.
 std::set<std::string> Listing(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  std::set<std::string> names = test::Listing(folder);
   names.erase("stderr.txt");
   return names;
 }
@@ -247,7 +237,7 @@ TEST_F(WineTool, UsageTextAndExitCodes) {
                            "dravex.exe t.bmp \"\"", "dravex.exe \"\"\"\" t.bmp \""}) {
     const ProcessResult run = Run(line);
     EXPECT_EQ(run.exit_code, 1) << line;
-    EXPECT_EQ(run.out, std::string(kUsageText)) << line;
+    EXPECT_EQ(run.out, kExpectedUsageText) << line;
   }
   // Nothing was made: the folder holds what the test put there.
   EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"dravex.exe", "launch.exe"}));
@@ -301,7 +291,7 @@ TEST_F(WineTool, ReportNamesTheExeAsItIsCalled) {
   fs::copy_file(dir_ / "dravex.exe", dir_ / "skincut.exe");
   ExpectReport(Run("skincut.exe missing.bmp skin"), "EFOpenError",
                "Cannot open file missing.bmp.", "skincut.exe");
-  EXPECT_EQ(Run("skincut.exe").out, std::string(kUsageText));
+  EXPECT_EQ(Run("skincut.exe").out, kExpectedUsageText);
 }
 
 TEST_F(WineTool, ReadOnlyPieceInTheSubfolder) {
@@ -466,7 +456,7 @@ TEST_F(WineTool, RedirectedRunsNeverWait) {
   const ProcessResult usage = Run("dravex.exe");
   EXPECT_FALSE(usage.timed_out);
   EXPECT_EQ(usage.exit_code, 1);
-  EXPECT_EQ(usage.out, std::string(kUsageText));
+  EXPECT_EQ(usage.out, kExpectedUsageText);
   const ProcessResult report = Run("dravex.exe missing.bmp skin");
   EXPECT_FALSE(report.timed_out);
   ExpectReport(report, "EFOpenError", "Cannot open file missing.bmp.");

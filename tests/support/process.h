@@ -17,7 +17,9 @@ struct ProcessOptions {
   std::vector<std::pair<std::string, std::string>> environment;  // set on top of the test's
   std::optional<std::uint64_t> file_size_limit;      // RLIMIT_FSIZE, bytes
   std::optional<std::uint64_t> address_space_limit;  // RLIMIT_AS, bytes
-  enum class Stdout { kPipe, kClosed, kFull } stdout_mode = Stdout::kPipe;
+  // kNull: to /dev/null, for a program whose own children keep what they
+  // inherit, so that no pipe stays open behind it.
+  enum class Stdout { kPipe, kClosed, kFull, kNull } stdout_mode = Stdout::kPipe;
   bool stderr_into_out = false;  // one stream, as a console shows it
   bool stdin_null = false;       // standard input from /dev/null, else the caller's
   // A run still going this long after its start is killed; none: no limit.

@@ -1,4 +1,4 @@
-#include "tests/process/process.h"
+#include "tests/support/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,8 +23,15 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
       case ProcessOptions::Stdout::kPipe: dup2(out_pipe[1], STDOUT_FILENO); break;
       case ProcessOptions::Stdout::kClosed: close(STDOUT_FILENO); break;
       case ProcessOptions::Stdout::kFull: dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO); break;
+      case ProcessOptions::Stdout::kNull: dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO); break;
     }
-    dup2(options.stderr_into_out ? out_pipe[1] : err_pipe[1], STDERR_FILENO);
+    if (!options.stderr_into_out) {
+      dup2(err_pipe[1], STDERR_FILENO);
+    } else if (options.stdout_mode == ProcessOptions::Stdout::kPipe) {
+      dup2(out_pipe[1], STDERR_FILENO);
+    } else if (dup2(STDOUT_FILENO, STDERR_FILENO) < 0) {
+      close(STDERR_FILENO);  // as standard output is
+    }
     for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     if (options.file_size_limit) {

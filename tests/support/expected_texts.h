@@ -1,0 +1,24 @@
+// What the programs must print, written out here byte for byte rather than
+// taken from the programs' own sources, so that a changed byte in them fails
+// a test. Only the version number comes from the build: it is project()'s,
+// and a release changes it there alone.
+#pragma once
+
+#include <string_view>
+
+namespace dravex::test {
+
+inline constexpr std::string_view kExpectedUsageText =
+    "Dravex  v" DRAVEX_PROJECT_VERSION "\r\n"
+    "Use: dravex.exe <templatefile> <skin directory>\r\n"
+    "For example: dravex.exe c:\\work\\mytemplate.bmp c:\\games\\ragnarok\\skin\\myskin\r\n"
+    "\r\n"
+    "Notes:\r\n"
+    " - the grayed health/skill bars are taken from the base window background\r\n"
+    " - the top bar (fixed and stretched) is taken from the base window top bar\r\n"
+    " - the base window buttons in zero-state are taken from the base window\r\n"
+    "\r\n"
+    "An example template should be in the .zip file you downloaded this program in.\r\n"
+    "If it's not - mail me.\r\n";
+
+}  // namespace dravex::test

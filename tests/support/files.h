@@ -1,0 +1,39 @@
+// Temporary folders and whole files, as the tests and tools around them use
+// them.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace dravex::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder under the system's temporary folder, removed with all its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+Bytes ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const Bytes& bytes);
+bool Exists(const std::string& path);
+
+// The names in a folder (not below it); none when there is no such folder.
+std::set<std::string> Listing(const std::string& folder);
+
+// Where the tool writes the piece of an entry inside a skin folder.
+std::string PieceFile(const std::string& skin, const char* entry_name);
+
+}  // namespace dravex::test
