@@ -9,6 +9,17 @@
 
 namespace dravex {
 
+// The little-endian number in the `Bytes` bytes (1 to 4) at p: the one way
+// the format's words are read, headers and pixels alike. Byte by byte, so it
+// holds at any alignment on any system; the compiler makes one load of it.
+template <unsigned Bytes>
+inline std::uint32_t LittleEndian(const std::uint8_t* p) {
+  static_assert(Bytes >= 1 && Bytes <= 4);
+  std::uint32_t value = 0;
+  for (unsigned i = 0; i < Bytes; ++i) value |= std::uint32_t{p[i]} << (8 * i);
+  return value;
+}
+
 class LeReader {
  public:
   LeReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
@@ -16,15 +27,8 @@ class LeReader {
   std::size_t Remaining() const { return size_ - position_; }
 
   std::uint8_t U8() { return Take(1)[0]; }
-  std::uint16_t U16() {
-    const std::uint8_t* p = Take(2);
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-  }
-  std::uint32_t U32() {
-    const std::uint8_t* p = Take(4);
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-  }
+  std::uint16_t U16() { return static_cast<std::uint16_t>(LittleEndian<2>(Take(2))); }
+  std::uint32_t U32() { return LittleEndian<4>(Take(4)); }
   std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
 
  private:
