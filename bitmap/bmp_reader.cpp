@@ -156,10 +156,15 @@ ColourTable ReadColourTable(TStream& in, const BmpHeader& header) {
 // same decoders run and a watch beside them records what the picture hides.
 TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   TBitmap image;
+  if (notes != nullptr) *notes = LoadNotes();
   // An empty file is an empty image, not an error.
-  if (in.Size() == 0) return image;
+  if (in.Size() == 0) {
+    if (notes != nullptr) notes->empty_file = true;
+    return image;
+  }
 
   const BmpHeader header = ReadBmpHeader(in);
+  if (notes != nullptr) notes->header = header;
   const ColourTable colours = ReadColourTable(in, header);
   const std::optional<BmpKind> kind = KindOf(header);
   if (!kind) Raise<EInvalidGraphic>(kInvalidBitmap);
