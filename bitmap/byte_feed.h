@@ -2,9 +2,9 @@
 // for the row decoders and the run-length expansion alike.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace dravex {
 
@@ -52,7 +52,9 @@ class ByteFeed {
 
   TStream& in_;
   std::uint64_t take_;
-  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kBlockBytes);
+  // Inside the object, not behind a pointer: the decoders' byte stores
+  // could alias a pointer, which would then be loaded again for every byte.
+  std::array<std::uint8_t, kBlockBytes> block_{};
   std::size_t filled_ = 0;        // bytes of the block that may be handed out
   std::size_t supplied_end_ = 0;  // of them, those that came from the file
   std::size_t at_ = 0;

@@ -9,15 +9,19 @@
 
 namespace dravex {
 
-// The little-endian number in the `Bytes` bytes (1 to 4) at p: the one way
+// The little-endian number in the `Bytes` bytes (2 or 4) at p: the one way
 // the format's words are read, headers and pixels alike. Byte by byte, so it
-// holds at any alignment on any system; the compiler makes one load of it.
+// holds at any alignment on any system; written out in full, so that the
+// compiler makes one load of it in the decoders' loops.
 template <unsigned Bytes>
 inline std::uint32_t LittleEndian(const std::uint8_t* p) {
-  static_assert(Bytes >= 1 && Bytes <= 4);
-  std::uint32_t value = 0;
-  for (unsigned i = 0; i < Bytes; ++i) value |= std::uint32_t{p[i]} << (8 * i);
-  return value;
+  static_assert(Bytes == 2 || Bytes == 4);
+  if constexpr (Bytes == 2) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
+  } else {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+  }
 }
 
 class LeReader {
