@@ -58,8 +58,10 @@ BmpHeader ReadBmpHeader(TStream& file) {
 
   if (header.planes != 1) Raise<EInvalidGraphic>(kInvalidBitmap);
 
-  if (header.header_size == kInfoHeaderSize && header.compression == kCompressionBitFields &&
-      (header.bit_count == 16 || header.bit_count == 32)) {
+  // Behind a 40-byte header, the masks of a bit-fields picture have a block
+  // of their own.
+  const std::optional<BmpKind> kind = KindOf(header);
+  if (header.header_size == kInfoHeaderSize && kind && HasBitFields(*kind)) {
     std::uint8_t block[kMaskBlockSize];
     file.ReadBuffer(block, sizeof block);
     LeReader in(block, sizeof block);

@@ -5,7 +5,6 @@
 #include <array>
 #include <new>
 #include <type_traits>
-#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "bitmap/bmp_format.h"
