@@ -12,10 +12,10 @@ std::unique_ptr<TBitmap> TemplateBitmap;
 
 namespace {
 
-// Columns first to first + count - 1 must lie inside an image of
-// `image_width` columns.
-bool ColumnsInside(std::int32_t first, std::int32_t count, std::int32_t image_width) {
-  return first >= 0 && std::int64_t{first} + count <= image_width;
+// Columns (or rows) first to first + count - 1 lie inside an image of
+// `size` of them.
+bool SpanInside(std::int32_t first, std::int32_t count, std::int32_t size) {
+  return first >= 0 && std::int64_t{first} + count <= size;
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ void CopyRegion(const TBitmap& Source, TBitmap& Dest, std::int32_t X, std::int32
         source_row > INT32_MAX ? std::int32_t{-1} : static_cast<std::int32_t>(source_row));
     // The column test follows the row test, so a template that is too short
     // reports its rows first.
-    if (!ColumnsInside(X, Width, Source.Width()) || !ColumnsInside(0, Width, Dest.Width())) {
+    if (!SpanInside(X, Width, Source.Width()) || !SpanInside(0, Width, Dest.Width())) {
       Raise<EInvalidGraphicOperation>(kScanColumnOutOfRange);
     }
     std::uint8_t* to = Dest.ScanLine(r);
@@ -39,13 +39,24 @@ void CopyRegion(const TBitmap& Source, TBitmap& Dest, std::int32_t X, std::int32
   }
 }
 
-void CutRegion(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t Height,
-               const char* Name) {
+TBitmap CutPiece(const TBitmap& Source, std::int32_t X, std::int32_t Y, std::int32_t Width,
+                 std::int32_t Height) {
   TBitmap piece;
   piece.SetPixelFormat(TPixelFormat::pf24bit);
   piece.SetWidth(Width);
   piece.SetHeight(Height);
-  CopyRegion(*TemplateBitmap, piece, X, Y, Width, Height);
+  CopyRegion(Source, piece, X, Y, Width, Height);
+  return piece;
+}
+
+bool LiesInside(const LayoutEntry& Entry, std::int32_t Width, std::int32_t Height) {
+  // The rows as ScanLine tests them, the columns as CopyRegion does.
+  return SpanInside(Entry.Y, Entry.Height, Height) && SpanInside(Entry.X, Entry.Width, Width);
+}
+
+void CutRegion(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t Height,
+               const char* Name) {
+  const TBitmap piece = CutPiece(*TemplateBitmap, X, Y, Width, Height);
   // No folder goes before the name: it resolves inside the skin folder.
   piece.SaveToFile(NativePath(std::string(Name) + ".bmp"));
 }

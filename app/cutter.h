@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/layout.h"
 #include "bitmap/bitmap.h"
 
 namespace dravex {
@@ -13,10 +14,26 @@ namespace dravex {
 extern std::unique_ptr<TBitmap> TemplateBitmap;
 
 // Cuts the rectangle of TemplateBitmap whose top-left pixel is (X, Y) into a
-// new 24-bit image of Width x Height and saves it as Name followed by ".bmp",
-// relative to the current directory. Errors pass to the caller.
+// new 24-bit image of Width x Height (CutPiece) and saves it as Name followed
+// by ".bmp", relative to the current directory. Errors pass to the caller.
 void CutRegion(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t Height,
                const char* Name);
+
+// The piece a cut makes of the rectangle of Source at (X, Y), Width x
+// Height: a new 24-bit image, before anything is saved. Errors in the order
+// a run meets them: EOutOfResources for the piece's storage, then those of
+// CopyRegion. dravex-kit check cuts every piece through this, so that it
+// finds what a run would.
+TBitmap CutPiece(const TBitmap& Source, std::int32_t X, std::int32_t Y, std::int32_t Width,
+                 std::int32_t Height);
+inline TBitmap CutPiece(const TBitmap& Source, const LayoutEntry& Entry) {
+  return CutPiece(Source, Entry.X, Entry.Y, Entry.Width, Entry.Height);
+}
+
+// Whether the entry's rectangle lies inside an image of Width x Height
+// pixels: for a rectangle of at least one pixel, exactly when CutPiece of it
+// from such an image raises no error of the rows or columns.
+bool LiesInside(const LayoutEntry& Entry, std::int32_t Width, std::int32_t Height);
 
 // Copies the rectangle of Source at (X, Y), Width x Height, into the top-left
 // corner of Dest, row by row from the top, bytes unchanged. A source row

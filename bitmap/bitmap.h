@@ -79,8 +79,8 @@ class TBitmap {
   // Reads a BMP file of any kind the tool accepts into a 24-bit image; a
   // picture whose pixels would take more than max_pixel_bytes is not valid.
   // On failure the image keeps what it held. With `notes`, loading also
-  // records what the picture hides (bitmap/load_notes.h); the image is the
-  // same either way.
+  // records the headers (kept also when it then fails) and what the picture
+  // hides (bitmap/load_notes.h); the image is the same either way.
   void LoadFromFile(const std::string& path, std::uint64_t max_pixel_bytes = kMaxPixelBytes,
                     LoadNotes* notes = nullptr);
   // Reads a BMP file's bytes from the stream's position.

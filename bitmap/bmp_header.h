@@ -43,6 +43,29 @@ enum class BmpKind {
   kBitFields32,
 };
 
+// What each kind is, answered here and nowhere else.
+
+// Stored rows of colour-table indices at 1, 4 or 8 bits per pixel.
+constexpr bool IsIndexed(BmpKind kind) {
+  return kind == BmpKind::kIndexed1 || kind == BmpKind::kIndexed4 || kind == BmpKind::kIndexed8;
+}
+
+// Run-length coded indices, 8 or 4 bits each.
+constexpr bool IsRunLength(BmpKind kind) {
+  return kind == BmpKind::kRle8 || kind == BmpKind::kRle4;
+}
+
+// 16- or 32-bit pixel words split by the header's own channel masks.
+constexpr bool HasBitFields(BmpKind kind) {
+  return kind == BmpKind::kBitFields16 || kind == BmpKind::kBitFields32;
+}
+
+// The bits a pixel word of a 16- or 32-bit kind has: a 16-bit pixel has
+// nothing above its low 16 bits for a mask to select.
+constexpr std::uint32_t PixelWordBits(BmpKind kind) {
+  return kind == BmpKind::kPlain16 || kind == BmpKind::kBitFields16 ? 0xFFFFu : ~0u;
+}
+
 // Where the picture's bytes go once the header is accepted.
 struct BmpGeometry {
   std::int32_t width = 0;

@@ -1,14 +1,15 @@
-// Reading a BMP file: the shared steps (headers, mask block, colour table,
-// how many pixel bytes are taken) live here, once, for every kind.
+// Reading a BMP file: the shared steps (colour table, how many pixel bytes
+// are taken, the stored rows) live here, once, for every kind; the headers
+// are read in bmp_header.cpp.
 #include <algorithm>
 #include <array>
 #include <new>
 #include <type_traits>
-#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "bitmap/bmp_format.h"
 #include "bitmap/bmp_header.h"
+#include "bitmap/byte_feed.h"
 #include "bitmap/le_bytes.h"
 #include "bitmap/load_notes.h"
 #include "bitmap/pixel_kinds.h"
@@ -18,176 +19,7 @@
 
 namespace dravex {
 
-BmpHeader ReadBmpHeader(TStream& file) {
-  std::uint8_t file_header[kFileHeaderSize];
-  file.ReadBuffer(file_header, sizeof file_header);
-  // bfSize and bfOffBits are not consulted: the pixel data lies behind the
-  // colour table, wherever the file header says it does.
-  if (file_header[0] != 'B' || file_header[1] != 'M') Raise<EInvalidGraphic>(kInvalidBitmap);
-
-  BmpHeader header;
-  std::uint8_t size_bytes[4];
-  file.ReadBuffer(size_bytes, sizeof size_bytes);
-  header.header_size = LeReader(size_bytes, 4).U32();
-
-  if (header.header_size == kCoreHeaderSize) {
-    std::uint8_t core[8];
-    file.ReadBuffer(core, sizeof core);
-    LeReader in(core, sizeof core);
-    // The core fields are unsigned 16-bit: a height is never negative.
-    header.width = in.U16();
-    header.height = in.U16();
-    header.planes = in.U16();
-    header.bit_count = in.U16();
-  } else if (header.header_size >= kInfoHeaderSize) {
-    // The 36 bytes of the info header behind its size field, and the masks
-    // at bytes 40 to 55 where a longer header holds them.
-    std::uint8_t info[kInfoHeaderSize - 4 + kMaskBlockSize + kAlphaMaskSize] = {};
-    const std::size_t take = std::min<std::uint64_t>(header.header_size - 4, sizeof info);
-    file.ReadBuffer(info, take);
-    file.Skip(header.header_size - 4 - take);
-    LeReader in(info, sizeof info);
-    header.width = in.I32();
-    header.height = in.I32();
-    header.planes = in.U16();
-    header.bit_count = in.U16();
-    header.compression = in.U32();
-    header.size_image = in.U32();
-    (void)in.U32();  // biXPelsPerMeter
-    (void)in.U32();  // biYPelsPerMeter
-    header.clr_used = in.U32();
-    (void)in.U32();  // biClrImportant
-    for (auto& mask : header.masks) mask = in.U32();
-    header.alpha_mask = in.U32();
-  } else {
-    // 13 to 39: no header of the format has such a size.
-    Raise<EInvalidGraphic>(kInvalidBitmap);
-  }
-
-  if (header.planes != 1) Raise<EInvalidGraphic>(kInvalidBitmap);
-
-  if (header.header_size == kInfoHeaderSize && header.compression == kCompressionBitFields &&
-      (header.bit_count == 16 || header.bit_count == 32)) {
-    std::uint8_t block[kMaskBlockSize];
-    file.ReadBuffer(block, sizeof block);
-    LeReader in(block, sizeof block);
-    for (auto& mask : header.masks) mask = in.U32();
-  }
-  return header;
-}
-
-std::optional<BmpKind> KindOf(const BmpHeader& header) {
-  switch (header.compression) {
-    case kCompressionRgb:
-      switch (header.bit_count) {
-        case 1: return BmpKind::kIndexed1;
-        case 4: return BmpKind::kIndexed4;
-        case 8: return BmpKind::kIndexed8;
-        case 16: return BmpKind::kPlain16;
-        case 24: return BmpKind::kRgb24;
-        case 32: return BmpKind::kPlain32;
-        default: return std::nullopt;
-      }
-    case kCompressionRle8:
-      if (header.bit_count == 8) return BmpKind::kRle8;
-      return std::nullopt;
-    case kCompressionRle4:
-      if (header.bit_count == 4) return BmpKind::kRle4;
-      return std::nullopt;
-    case kCompressionBitFields:
-      if (header.bit_count == 16) return BmpKind::kBitFields16;
-      if (header.bit_count == 32) return BmpKind::kBitFields32;
-      return std::nullopt;
-    default:
-      // 4 and 5 carry embedded JPEG and PNG data; nothing above 3 is read.
-      return std::nullopt;
-  }
-}
-
-std::uint32_t ColourTableEntries(const BmpHeader& header) {
-  if (header.clr_used != 0 && !header.core()) return header.clr_used;
-  switch (header.bit_count) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
-  }
-}
-
-std::optional<BmpGeometry> GeometryOf(const BmpHeader& header, BmpKind kind,
-                                      std::uint64_t max_pixel_bytes) {
-  // 64-bit before negating, so that the most negative height is no trap.
-  const std::int64_t height = header.height;
-  const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
-  if (header.width < 1 || rows == 0) return std::nullopt;
-  const bool run_length = kind == BmpKind::kRle8 || kind == BmpKind::kRle4;
-  if (run_length && height < 0) return std::nullopt;
-
-  BmpGeometry geometry;
-  const auto width = static_cast<std::uint64_t>(header.width);
-  // Both the stored picture, as its header declares it, and its 24-bit form
-  // must fit under the cap; only the 24-bit form is ever held whole.
-  const std::uint64_t stored_stride = RowStride(width, header.bit_count);
-  const std::uint64_t stride24 = RowStride(width, 24);
-  if (stored_stride > max_pixel_bytes / rows || stride24 > max_pixel_bytes / rows) {
-    return std::nullopt;
-  }
-  geometry.width = header.width;
-  geometry.height = static_cast<std::int32_t>(rows);
-  geometry.bottom_up = header.height > 0;
-  geometry.stride = stored_stride;
-  geometry.pixel_bytes = stored_stride * rows;
-  return geometry;
-}
-
 namespace {
-
-// The stored pixel bytes, handed out a block at a time: never more than the
-// file holds within the picture's pixel data, and zero bytes for every one
-// past it, the value rows that the file does not supply are decoded from.
-// The block is bounded, whatever size the header declares.
-class PixelFeed {
- public:
-  PixelFeed(TStream& in, std::uint64_t take) : in_(in), take_(take) {}
-
-  // The next `count` bytes (at most kBlockBytes), contiguous.
-  const std::uint8_t* Next(std::size_t count) {
-    if (filled_ - at_ < count) Refill();
-    const std::uint8_t* bytes = block_.data() + at_;
-    at_ += count;
-    return bytes;
-  }
-
-  // Bytes read at a time: small enough to stay in the cache.
-  static constexpr std::size_t kBlockBytes = 64 * 1024;
-
-  // How many of the bytes handed out so far came from the file.
-  std::uint64_t Supplied() const { return supplied_; }
-
- private:
-  // Moves the bytes not yet handed out to the front and reads behind them;
-  // what the file does not supply becomes 0, never what a block held before.
-  void Refill() {
-    const std::size_t left = filled_ - at_;
-    std::copy(block_.begin() + static_cast<std::ptrdiff_t>(at_),
-              block_.begin() + static_cast<std::ptrdiff_t>(filled_), block_.begin());
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes - left, take_));
-    const std::size_t got = want == 0 ? 0 : in_.Read(block_.data() + left, want);
-    take_ = got == want ? take_ - got : 0;
-    supplied_ += got;
-    std::fill(block_.begin() + static_cast<std::ptrdiff_t>(left + got), block_.end(),
-              std::uint8_t{0});
-    at_ = 0;
-    filled_ = kBlockBytes;
-  }
-
-  TStream& in_;
-  std::uint64_t take_;
-  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kBlockBytes);
-  std::size_t filled_ = 0;
-  std::size_t at_ = 0;
-  std::uint64_t supplied_ = 0;
-};
 
 // What DecodeRows shows a watch: the stored bytes of `count` pixels of a
 // template row from column x on. A cut passes NoWatch, which compiles to
@@ -204,11 +36,8 @@ class IndexWatch {
   void operator()(const std::uint8_t* in, std::int32_t row, std::int32_t x,
                   std::int32_t count) const {
     if (notes_->colour_entries >= (1u << Bits)) return;
-    constexpr unsigned kPerByte = 8 / Bits;
     for (std::int32_t i = 0; i < count; ++i) {
-      const auto at = static_cast<unsigned>(i);
-      const unsigned shift = (kPerByte - 1 - at % kPerByte) * Bits;
-      const unsigned index = (in[at / kPerByte] >> shift) & ((1u << Bits) - 1);
+      const unsigned index = PackedIndex<Bits>(in, static_cast<unsigned>(i));
       if (index >= notes_->colour_entries) notes_->past_table.Mark(x + i, row);
     }
   }
@@ -227,9 +56,7 @@ class AlphaWatch {
     const std::uint32_t mask = notes_->alpha_mask;
     if (mask == 0) return;
     for (std::int32_t i = 0; i < count; ++i) {
-      const std::uint8_t* p = in + static_cast<std::size_t>(i) * Bytes;
-      std::uint32_t word = 0;
-      for (unsigned b = 0; b < Bytes; ++b) word |= std::uint32_t{p[b]} << (8 * b);
+      const std::uint32_t word = LittleEndian<Bytes>(in + static_cast<std::size_t>(i) * Bytes);
       if ((word & mask) != mask) notes_->not_opaque.Mark(x + i, row);
     }
   }
@@ -243,11 +70,11 @@ class AlphaWatch {
 // wider one in parts that each start on a byte, 8 pixels being a whole number
 // of bytes at every bit count.
 template <class Decoder, class Watch>
-void DecodeRows(PixelFeed& feed, const BmpGeometry& geometry, unsigned bits,
+void DecodeRows(ByteFeed& feed, const BmpGeometry& geometry, unsigned bits,
                 const Decoder& decoder, const Watch& watch, TBitmap& image) {
   const std::uint64_t pixel_bytes = (static_cast<std::uint64_t>(geometry.width) * bits + 7) / 8;
   const auto padding = static_cast<std::size_t>(geometry.stride - pixel_bytes);  // 0 to 3
-  const std::uint64_t part_pixels = PixelFeed::kBlockBytes * 8 / bits / 8 * 8;
+  const std::uint64_t part_pixels = ByteFeed::kBlockBytes * 8 / bits / 8 * 8;
   for (std::int32_t stored = 0; stored < geometry.height; ++stored) {
     const std::int32_t row = geometry.bottom_up ? geometry.height - 1 - stored : stored;
     std::uint8_t* out = image.ScanLine(row);
@@ -328,10 +155,15 @@ ColourTable ReadColourTable(TStream& in, const BmpHeader& header) {
 // same decoders run and a watch beside them records what the picture hides.
 TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   TBitmap image;
+  if (notes != nullptr) *notes = LoadNotes();
   // An empty file is an empty image, not an error.
-  if (in.Size() == 0) return image;
+  if (in.Size() == 0) {
+    if (notes != nullptr) notes->empty_file = true;
+    return image;
+  }
 
   const BmpHeader header = ReadBmpHeader(in);
+  if (notes != nullptr) notes->header = header;
   const ColourTable colours = ReadColourTable(in, header);
   const std::optional<BmpKind> kind = KindOf(header);
   if (!kind) Raise<EInvalidGraphic>(kInvalidBitmap);
@@ -347,16 +179,15 @@ TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   if (notes != nullptr) {
     notes->Begin(*kind, geometry->width, geometry->height);
     notes->colour_entries = ColourTableEntries(header);
-    if (*kind == BmpKind::kBitFields16 || *kind == BmpKind::kBitFields32) {
+    if (HasBitFields(*kind)) {
       notes->channel_masks = header.masks;
-      // A 16-bit pixel has no bits above its 16 to hold alpha in.
-      notes->alpha_mask = header.alpha_mask & (*kind == BmpKind::kBitFields16 ? 0xFFFFu : ~0u);
+      notes->alpha_mask = header.alpha_mask & PixelWordBits(*kind);
     }
   }
 
   // Stored rows: at most the picture's own bytes are taken.
   const auto rows = [&](const auto& decoder, const auto& watch) {
-    PixelFeed feed(in, std::min(take, geometry->pixel_bytes));
+    ByteFeed feed(in, std::min(take, geometry->pixel_bytes));
     if (notes == nullptr) {
       DecodeRows(feed, *geometry, header.bit_count, decoder, NoWatch(), image);
       return;
@@ -373,8 +204,8 @@ TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
     case BmpKind::kBitFields16: rows(Masked16Decoder(header.masks), AlphaWatch<2>(notes)); break;
     case BmpKind::kPlain32: rows(Masked32Decoder(kPlain32Masks), NoWatch()); break;
     case BmpKind::kBitFields32: rows(Masked32Decoder(header.masks), AlphaWatch<4>(notes)); break;
-    case BmpKind::kRle8: ExpandRunLength(in, take, false, colours, image, notes); break;
-    case BmpKind::kRle4: ExpandRunLength(in, take, true, colours, image, notes); break;
+    case BmpKind::kRle8:
+    case BmpKind::kRle4: ExpandRunLength(in, take, *kind, colours, image, notes); break;
   }
   return image;
 }

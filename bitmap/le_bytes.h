@@ -9,6 +9,21 @@
 
 namespace dravex {
 
+// The little-endian number in the `Bytes` bytes (2 or 4) at p: the one way
+// the format's words are read, headers and pixels alike. Byte by byte, so it
+// holds at any alignment on any system; written out in full, so that the
+// compiler makes one load of it in the decoders' loops.
+template <unsigned Bytes>
+inline std::uint32_t LittleEndian(const std::uint8_t* p) {
+  static_assert(Bytes == 2 || Bytes == 4);
+  if constexpr (Bytes == 2) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
+  } else {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+  }
+}
+
 class LeReader {
  public:
   LeReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
@@ -16,15 +31,8 @@ class LeReader {
   std::size_t Remaining() const { return size_ - position_; }
 
   std::uint8_t U8() { return Take(1)[0]; }
-  std::uint16_t U16() {
-    const std::uint8_t* p = Take(2);
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-  }
-  std::uint32_t U32() {
-    const std::uint8_t* p = Take(4);
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-  }
+  std::uint16_t U16() { return static_cast<std::uint16_t>(LittleEndian<2>(Take(2))); }
+  std::uint32_t U32() { return LittleEndian<4>(Take(4)); }
   std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
 
  private:

@@ -42,7 +42,6 @@ void PixelMarks::Clear(const PixelMarks& other) {
 
 void LoadNotes::Begin(BmpKind picture_kind, std::int32_t picture_width,
                       std::int32_t picture_height) {
-  *this = LoadNotes();
   kind = picture_kind;
   width = picture_width;
   height = picture_height;

@@ -44,6 +44,14 @@ enum RunLengthGap : std::uint8_t {
 };
 
 struct LoadNotes {
+  // The file's headers, kept as soon as they are read, so that they are
+  // here also when loading then fails (a kind dravex does not read, a
+  // short colour table, an impossible size). None for an empty file, which
+  // is empty_file, and for a file whose headers cannot be read.
+  bool empty_file = false;
+  std::optional<BmpHeader> header;
+
+  // The rest is known once the picture's kind and size are.
   BmpKind kind = BmpKind::kRgb24;
   std::int32_t width = 0, height = 0;
 
@@ -77,7 +85,8 @@ struct LoadNotes {
   std::uint32_t alpha_mask = 0;
   PixelMarks not_opaque;
 
-  // Readies the records for a picture of this size.
+  // Readies the records for a picture of this size; the loader clears the
+  // notes whole before it reads the headers.
   void Begin(BmpKind picture_kind, std::int32_t picture_width, std::int32_t picture_height);
 };
 

@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstring>
 
+#include "bitmap/bmp_format.h"
+#include "bitmap/le_bytes.h"
+
 namespace dravex {
 
 ChannelScale::ChannelScale(std::uint32_t mask) : mask_(mask) {
@@ -63,13 +66,8 @@ IndexedDecoder<Bits>::IndexedDecoder(const ColourTable& colours) {
 template <unsigned Bits>
 void IndexedDecoder<Bits>::Decode(const std::uint8_t* in, std::uint8_t* out,
                                   std::int32_t count) const {
-  static_assert(Bits == 1 || Bits == 4 || Bits == 8);
-  constexpr unsigned kPerByte = 8 / Bits;
-  constexpr unsigned kIndexMask = (1u << Bits) - 1;
   StorePixels(out, count, [&](std::int32_t x) {
-    const auto at = static_cast<unsigned>(x);
-    const unsigned shift = (kPerByte - 1 - at % kPerByte) * Bits;
-    return packed_[(in[at / kPerByte] >> shift) & kIndexMask];
+    return packed_[PackedIndex<Bits>(in, static_cast<unsigned>(x))];
   });
 }
 
@@ -86,8 +84,7 @@ Masked16Decoder::Masked16Decoder(const ChannelMasks& masks) : packed_(0x10000) {
 
 void Masked16Decoder::Decode(const std::uint8_t* in, std::uint8_t* out, std::int32_t count) const {
   StorePixels(out, count, [&](std::int32_t x) {
-    const std::uint8_t* p = in + 2 * x;
-    return packed_[static_cast<std::uint32_t>(p[0] | (p[1] << 8))];
+    return packed_[LittleEndian<2>(in + 2 * x)];
   });
 }
 
@@ -96,8 +93,7 @@ Masked32Decoder::Masked32Decoder(const ChannelMasks& masks)
 
 void Masked32Decoder::Decode(const std::uint8_t* in, std::uint8_t* out, std::int32_t count) const {
   StorePixels(out, count, [&](std::int32_t x) {
-    std::uint32_t word;
-    std::memcpy(&word, in + 4 * x, 4);
+    const std::uint32_t word = LittleEndian<4>(in + 4 * x);
     return Packed({blue_(word), green_(word), red_(word)});
   });
 }

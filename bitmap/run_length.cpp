@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/byte_feed.h"
 #include "bitmap/load_notes.h"
 #include "platform/stream.h"
 
@@ -15,33 +16,6 @@ constexpr std::uint8_t kEndOfLine = 0;
 constexpr std::uint8_t kEndOfBitmap = 1;
 constexpr std::uint8_t kDelta = 2;
 // Any larger value starts a literal run of that many pixels.
-
-// The compressed bytes, a block at a time, never more than were handed over.
-class ByteFeed {
- public:
-  ByteFeed(TStream& in, std::uint64_t bytes) : in_(in), left_(bytes) {}
-
-  // The next byte, or false once the bytes handed over are used up.
-  bool Next(std::uint8_t& byte) {
-    if (at_ == filled_) {
-      if (left_ == 0) return false;
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, sizeof buffer_));
-      filled_ = in_.Read(buffer_, want);
-      at_ = 0;
-      left_ = filled_ == want ? left_ - want : 0;
-      if (filled_ == 0) return false;
-    }
-    byte = buffer_[at_++];
-    return true;
-  }
-
- private:
-  TStream& in_;
-  std::uint64_t left_;
-  std::uint8_t buffer_[64 * 1024] = {};
-  std::size_t filled_ = 0;
-  std::size_t at_ = 0;
-};
 
 // Where the next pixel goes; pixels outside the picture are dropped. A
 // noting cursor (for check) also records what the codes leave unset or
@@ -132,17 +106,18 @@ class Cursor {
 };
 
 template <bool kNoting>
-void Expand(TStream& in, std::uint64_t bytes, bool four_bit, const ColourTable& colours,
+void Expand(TStream& in, std::uint64_t bytes, BmpKind kind, const ColourTable& colours,
             TBitmap& image, LoadNotes* notes) {
+  const bool four_bit = kind == BmpKind::kRle4;
   ByteFeed feed(in, bytes);
   Cursor<kNoting> at(image, colours, notes);
   std::uint8_t count = 0, value = 0;
   while (!at.PastLastRow()) {
-    if (!feed.Next(count) || !feed.Next(value)) return at.End(kGapByEndOfData);
+    if (!feed.NextByte(count) || !feed.NextByte(value)) return at.End(kGapByEndOfData);
     if (count > 0) {
       // A run: one index repeated, or at 4 bits two indices alternating.
       if (four_bit) {
-        at.PutRun(count, value >> 4, value & 0x0F);
+        at.PutRun(count, PackedIndex<4>(&value, 0), PackedIndex<4>(&value, 1));
       } else {
         at.PutRun(count, value, value);
       }
@@ -156,7 +131,7 @@ void Expand(TStream& in, std::uint64_t bytes, bool four_bit, const ColourTable& 
         return at.End(kGapByEndOfPicture);
       case kDelta: {
         std::uint8_t dx = 0, dy = 0;
-        if (!feed.Next(dx) || !feed.Next(dy)) return at.End(kGapByEndOfData);
+        if (!feed.NextByte(dx) || !feed.NextByte(dy)) return at.End(kGapByEndOfData);
         at.Move(dx, dy);
         break;
       }
@@ -168,12 +143,12 @@ void Expand(TStream& in, std::uint64_t bytes, bool four_bit, const ColourTable& 
         std::uint8_t byte = 0;
         for (unsigned i = 0; i < pixels_in_run; ++i) {
           if (!four_bit || (i & 1) == 0) {
-            if (!feed.Next(byte)) return at.End(kGapByEndOfData);
+            if (!feed.NextByte(byte)) return at.End(kGapByEndOfData);
           }
-          at.Put(four_bit ? ((i & 1) ? byte & 0x0F : byte >> 4) : byte);
+          at.Put(four_bit ? PackedIndex<4>(&byte, i & 1) : byte);
         }
         if (data_bytes & 1) {
-          if (!feed.Next(byte)) return at.End(kGapByEndOfData);
+          if (!feed.NextByte(byte)) return at.End(kGapByEndOfData);
         }
         break;
       }
@@ -183,12 +158,12 @@ void Expand(TStream& in, std::uint64_t bytes, bool four_bit, const ColourTable& 
 
 }  // namespace
 
-void ExpandRunLength(TStream& in, std::uint64_t bytes, bool four_bit, const ColourTable& colours,
+void ExpandRunLength(TStream& in, std::uint64_t bytes, BmpKind kind, const ColourTable& colours,
                      TBitmap& image, LoadNotes* notes) {
-  if (notes == nullptr) return Expand<false>(in, bytes, four_bit, colours, image, nullptr);
+  if (notes == nullptr) return Expand<false>(in, bytes, kind, colours, image, nullptr);
   notes->unset_reasons.assign(static_cast<std::size_t>(image.Height()), 0);
   notes->overrun_rows.assign(static_cast<std::size_t>(image.Height()), 0);
-  Expand<true>(in, bytes, four_bit, colours, image, notes);
+  Expand<true>(in, bytes, kind, colours, image, notes);
 }
 
 }  // namespace dravex

@@ -3,6 +3,7 @@
 // the pieces will hold that the author may not expect.
 #include <array>
 #include <bit>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,52 +17,48 @@
 #include "kit/commands.h"
 #include "kit/guide.h"
 #include "platform/errors.h"
-#include "platform/file_stream.h"
 
 namespace dravex::kit {
 
 namespace {
 
-// The kind as the file's headers give it.
-std::string KindText(const std::string& path) {
-  try {
-    TFileStream file(path, FileMode::kOpenRead);
-    if (file.Size() == 0) return "empty file";
-    const BmpHeader header = ReadBmpHeader(file);
-    const std::optional<BmpKind> kind = KindOf(header);
-    std::string text;
-    if (!kind) {
-      text = std::to_string(header.bit_count) + " bits per pixel with compression " +
-             std::to_string(header.compression) + ", which dravex does not read";
-    } else {
-      const std::string colours = std::to_string(ColourTableEntries(header)) + "-entry colour table";
-      switch (*kind) {
-        case BmpKind::kIndexed1:
-        case BmpKind::kIndexed4:
-        case BmpKind::kIndexed8:
-          text = std::to_string(header.bit_count) + "-bit indexed, " + colours;
-          break;
-        case BmpKind::kRle8:
-        case BmpKind::kRle4:
-          text = std::to_string(header.bit_count) + "-bit run-length compressed, " + colours;
-          break;
-        case BmpKind::kPlain16: text = "16-bit (5-5-5)"; break;
-        case BmpKind::kPlain32: text = "32-bit"; break;
-        case BmpKind::kBitFields16:
-        case BmpKind::kBitFields32:
-          text = std::to_string(header.bit_count) + "-bit with channel masks red " +
-                 HexDigits(header.masks[0]) + ", green " + HexDigits(header.masks[1]) + ", blue " +
-                 HexDigits(header.masks[2]);
-          break;
-        case BmpKind::kRgb24: text = "24-bit"; break;
-      }
+// The kind as the file's headers give it, from the loader's notes: the
+// file is read once, by the loader, whether loading then works or not.
+std::string KindText(const LoadNotes& notes) {
+  if (notes.empty_file) return "empty file";
+  if (!notes.header) return "unreadable";
+  const BmpHeader& header = *notes.header;
+  const std::optional<BmpKind> kind = KindOf(header);
+  std::string text;
+  if (!kind) {
+    text = std::to_string(header.bit_count) + " bits per pixel with compression " +
+           std::to_string(header.compression) + ", which dravex does not read";
+  } else {
+    const std::string colours = std::to_string(ColourTableEntries(header)) + "-entry colour table";
+    switch (*kind) {
+      case BmpKind::kIndexed1:
+      case BmpKind::kIndexed4:
+      case BmpKind::kIndexed8:
+        text = std::to_string(header.bit_count) + "-bit indexed, " + colours;
+        break;
+      case BmpKind::kRle8:
+      case BmpKind::kRle4:
+        text = std::to_string(header.bit_count) + "-bit run-length compressed, " + colours;
+        break;
+      case BmpKind::kPlain16: text = "16-bit (5-5-5)"; break;
+      case BmpKind::kPlain32: text = "32-bit"; break;
+      case BmpKind::kBitFields16:
+      case BmpKind::kBitFields32:
+        text = std::to_string(header.bit_count) + "-bit with channel masks red " +
+               HexDigits(header.masks[0]) + ", green " + HexDigits(header.masks[1]) + ", blue " +
+               HexDigits(header.masks[2]);
+        break;
+      case BmpKind::kRgb24: text = "24-bit"; break;
     }
-    if (header.core()) text += ", old 12-byte header";
-    if (header.height < 0) text += ", rows stored top row first";
-    return text;
-  } catch (const Exception&) {
-    return "unreadable";
   }
+  if (header.core()) text += ", old 12-byte header";
+  if (header.height < 0) text += ", rows stored top row first";
+  return text;
 }
 
 // "in 1 piece: a.bmp", "in 5 pieces: a.bmp, b.bmp, c.bmp and 2 more".
@@ -85,10 +82,6 @@ std::string ColourText(const Bgr& c) {
   return text;
 }
 
-bool Indexed(BmpKind kind) {
-  return kind == BmpKind::kIndexed1 || kind == BmpKind::kIndexed4 || kind == BmpKind::kIndexed8;
-}
-
 // What the loader's notes mean for the pieces: one warning for each thing
 // found that touches a piece lying inside the template; nothing for pixels
 // outside every piece.
@@ -97,8 +90,7 @@ class Findings {
   Findings(const LoadNotes& notes, std::int32_t width, std::int32_t height)
       : notes_(notes) {
     for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
-      const LayoutEntry& e = SkinLayout[i];
-      if (e.X + e.Width <= width && e.Y + e.Height <= height) inside_.push_back(i);
+      if (LiesInside(SkinLayout[i], width, height)) inside_.push_back(i);
     }
   }
 
@@ -150,7 +142,7 @@ class Findings {
               std::to_string(m.partial_column) + " on)";
     }
     what += " and come out as " + ColourText(notes_.missing_colour) +
-            (Indexed(notes_.kind) ? " (colour-table entry 0)" : " (black)");
+            (IsIndexed(notes_.kind) ? " (colour-table entry 0)" : " (black)");
     Warn(what, PiecesWhere([&](std::int32_t x, std::int32_t y) {
            return notes_.missing_pixels.Test(x, y);
          }));
@@ -220,8 +212,7 @@ class Findings {
   // A header fact: every piece inside the template is touched.
   void FindMasks() {
     if (!notes_.channel_masks) return;
-    const bool sixteen = notes_.kind == BmpKind::kBitFields16;
-    const std::uint32_t pixel_bits = sixteen ? 0xFFFFu : ~0u;
+    const std::uint32_t pixel_bits = PixelWordBits(notes_.kind);
     const char* names[] = {"red", "green", "blue"};
     const std::array<std::uint32_t, 3>& masks = *notes_.channel_masks;
     for (std::size_t c = 0; c < 3; ++c) {
@@ -282,23 +273,26 @@ void WriteMap(const TBitmap& image, const std::vector<PieceState>& states,
 
 int Check(const std::string& template_path, const std::string& map_path, std::ostream& out) {
   out << "template: " << template_path << "\n";
-  out << "kind: " << KindText(template_path) << "\n";
   TBitmap image;
   LoadNotes notes;
+  std::optional<std::string> failure;
   try {
     // The loader as dravex runs it; the notes change nothing it makes.
     image.LoadFromFile(template_path, kMaxPixelBytes, &notes);
     image.SetPixelFormat(TPixelFormat::pf24bit);
   } catch (const Exception& error) {
-    out << "dravex would stop before the first piece, writing nothing: " << error.ClassName()
-        << ": " << error.Message() << "\n";
+    failure = std::string(error.ClassName()) + ": " + error.Message();
+  }
+  out << "kind: " << KindText(notes) << "\n";
+  if (failure) {
+    out << "dravex would stop before the first piece, writing nothing: " << *failure << "\n";
     if (!map_path.empty()) out << "map: not written: there is no picture to draw\n";
     return kExitFailed;
   }
   out << "size: " << image.Width() << " x " << image.Height() << " pixels\n";
   int outside = 0;
   for (const LayoutEntry& e : SkinLayout) {
-    if (e.X + e.Width > image.Width() || e.Y + e.Height > image.Height()) ++outside;
+    if (!LiesInside(e, image.Width(), image.Height())) ++outside;
   }
   if (outside == 0) {
     out << "pieces: all " << SkinLayout.size() << " lie inside the template\n";
@@ -319,11 +313,7 @@ int Check(const std::string& template_path, const std::string& map_path, std::os
   for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
     const LayoutEntry& e = SkinLayout[i];
     try {
-      TBitmap piece;
-      piece.SetPixelFormat(TPixelFormat::pf24bit);
-      piece.SetWidth(e.Width);
-      piece.SetHeight(e.Height);
-      CopyRegion(image, piece, e.X, e.Y, e.Width, e.Height);
+      CutPiece(image, e);
     } catch (const Exception& error) {
       verdict = "dravex would stop at entry " + std::to_string(i + 1) + ", " + ShownFileName(e) +
                 ", after writing " + std::to_string(i) + " pieces: " + error.ClassName() + ": " +
@@ -331,8 +321,7 @@ int Check(const std::string& template_path, const std::string& map_path, std::os
       code = kExitFailed;
       states[i] = PieceState::kStop;
       for (std::size_t later = i + 1; later < SkinLayout.size(); ++later) {
-        const LayoutEntry& l = SkinLayout[later];
-        if (l.X + l.Width > image.Width() || l.Y + l.Height > image.Height()) {
+        if (!LiesInside(SkinLayout[later], image.Width(), image.Height())) {
           states[later] = PieceState::kAbsent;
         }
       }

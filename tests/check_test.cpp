@@ -1,12 +1,19 @@
 // dravex-kit check's warnings and map: a table of templates, each made to
 // show one silent loss (and clean ones of every kind, which show none), and
 // the map's outline colours at known pieces.
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 #include "app/layout.h"
 #include "kit/commands.h"
@@ -253,6 +260,16 @@ std::vector<Case> Cases() {
        BuildBmp(Indexed(1, [](int x, int y) { return InBtnBack(x, y) ? 1u : 0u; }, 1)),
        {"warning: pixel indices past the colour table's 1 entry come out as #000000 (black); "
         "in 1 piece: btn_back.bmp"}},
+      // On a piece's last column, which is no byte's last pixel: the pixel
+      // after it lies in no piece.
+      {"1-bit index past a 1-entry table on btn_back's last column",
+       BuildBmp(Indexed(1, [](int x, int y) { return x == 323 && y == 785 ? 1u : 0u; }, 1)),
+       {"warning: pixel indices past the colour table's 1 entry come out as #000000 (black); "
+        "in 1 piece: btn_back.bmp"}},
+      {"4-bit index past a 12-entry table on ico_curse's last column",
+       BuildBmp(Indexed(4, [](int x, int y) { return x == 372 && y == 503 ? 12u : 1u; }, 12)),
+       {"warning: pixel indices past the colour table's 12 entries come out as #000000 "
+        "(black); in 1 piece: basic_interface/ico_curse.bmp"}},
       {"RLE4 index past a 4-entry table", BuildBmp(RunLength(
                                               true,
                                               [](int y) {
@@ -320,6 +337,149 @@ TEST(CheckWarnings, PlaceAndExitWhenTheCutStops) {
             "(black); in 1 piece: btn_back.bmp\n"
             "dravex would stop at entry 120, basic_interface/dialog_bg.bmp, after writing 119 "
             "pieces: EInvalidGraphicOperation: Scan line index out of range\n");
+}
+
+// The kind line, from the headers as the loader read them: also for a file
+// the loader then refuses, before the line that says so.
+TEST(CheckKind, NamesTheKindAlsoWhenLoadingFails) {
+  struct KindCase {
+    const char* name;
+    Bytes file;
+    std::string kind;
+    std::string stop;  // the line after the kind's where loading fails
+  };
+  const std::string not_valid =
+      "dravex would stop before the first piece, writing nothing: EInvalidGraphic: Bitmap image "
+      "is not valid";
+  BmpFields core = Indexed(8, Ones);
+  core.header_size = kCoreHeaderSize;
+  core.colour_table = Bytes(256 * 3, 0);
+  BmpFields top_down = Indexed(4, Ones);
+  top_down.height = -kH;
+  BmpFields two_bit;
+  two_bit.bit_count = 2;
+  two_bit.colour_table = Bytes(16, 0);
+  two_bit.pixels = Bytes(4, 0);
+  BmpFields png;
+  png.compression = kCompressionPng;
+  png.pixels = Bytes(16, 0);
+  BmpFields rle_top_down = RunLength(false);
+  rle_top_down.height = -kH;
+  BmpFields short_table;
+  short_table.bit_count = 8;
+  short_table.colour_table = Bytes(100, 0);
+  BmpFields no_width;
+  no_width.width = 0;
+  BmpFields two_planes;
+  two_planes.planes = 2;
+  const KindCase cases[] = {
+      {"24-bit", Bmp24(kW, kH, PositionColour), "24-bit", ""},
+      {"1-bit", BuildBmp(Indexed(1, Ones)), "1-bit indexed, 2-entry colour table", ""},
+      {"8-bit, 2 entries", BuildBmp(Indexed(8, Ones, 2)), "8-bit indexed, 2-entry colour table",
+       ""},
+      {"old header", BuildBmp(core), "8-bit indexed, 256-entry colour table, old 12-byte header",
+       ""},
+      {"top row first", BuildBmp(top_down),
+       "4-bit indexed, 16-entry colour table, rows stored top row first", ""},
+      {"RLE4", BuildBmp(RunLength(true, nullptr, 5)),
+       "4-bit run-length compressed, 5-entry colour table", ""},
+      {"16-bit", BuildBmp(Words(16, kCompressionRgb, [](int, int) { return 0; })),
+       "16-bit (5-5-5)", ""},
+      {"32-bit", BuildBmp(Words(32, kCompressionRgb, [](int, int) { return 0; })), "32-bit", ""},
+      {"32-bit masks", BuildBmp(BitFields(32, 0xFF0000, 0xFF00, 0xFF, [](int, int) { return 0; })),
+       "32-bit with channel masks red FF0000, green FF00, blue FF", ""},
+      // Headers read, then refused.
+      {"2 bits per pixel", BuildBmp(two_bit),
+       "2 bits per pixel with compression 0, which dravex does not read", not_valid},
+      {"embedded PNG", BuildBmp(png),
+       "24 bits per pixel with compression 5, which dravex does not read", not_valid},
+      {"RLE8 top row first", BuildBmp(rle_top_down),
+       "8-bit run-length compressed, 256-entry colour table, rows stored top row first",
+       not_valid},
+      {"colour table cut short", BuildBmp(short_table), "8-bit indexed, 256-entry colour table",
+       "dravex would stop before the first piece, writing nothing: EReadError: Stream read "
+       "error"},
+      {"width 0", BuildBmp(no_width), "24-bit", not_valid},
+      // No headers to tell of.
+      {"empty file", {}, "empty file", ""},
+      {"cut inside the file header", {'B', 'M', 0, 0}, "unreadable",
+       "dravex would stop before the first piece, writing nothing: EReadError: Stream read "
+       "error"},
+      {"not a BMP", Bytes(64, 'P'), "unreadable", not_valid},
+      {"two planes", BuildBmp(two_planes), "unreadable", not_valid},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckOutcome check = RunCheck(c.file);
+    std::istringstream lines(check.out);
+    std::string first, kind, next;
+    std::getline(lines, first);
+    std::getline(lines, kind);
+    std::getline(lines, next);
+    EXPECT_EQ(kind, "kind: " + c.kind) << check.out;
+    if (!c.stop.empty()) {
+      EXPECT_EQ(next, c.stop) << check.out;
+      EXPECT_EQ(check.code, 1);
+    }
+  }
+}
+
+TEST(CheckKind, MissingFileIsUnreadable) {
+  TempDir dir;
+  std::ostringstream out;
+  EXPECT_EQ(kit::Check(dir / "none.bmp", "", out), 1);
+  EXPECT_EQ(out.str(), "template: " + (dir / "none.bmp") +
+                           "\nkind: unreadable\n"
+                           "dravex would stop before the first piece, writing nothing: "
+                           "EFOpenError: Cannot open file " +
+                           (dir / "none.bmp") + "\n");
+}
+
+// check reads the template once, through the loader, so that what it says
+// of the file and what a cut makes of it come from the same bytes. The
+// system reports each opening of the file; a close comes between any two,
+// so two openings are never merged into one report.
+TEST(CheckKind, OpensTheTemplateOnce) {
+#ifndef __linux__
+  GTEST_SKIP() << "counting a file's openings needs inotify (Linux)";
+#else
+  BmpFields two_bit;
+  two_bit.bit_count = 2;
+  two_bit.colour_table = Bytes(16, 0);
+  two_bit.pixels = Bytes(4, 0);
+  const std::pair<const char*, Bytes> files[] = {
+      {"complete", BuildBmp(Indexed(8, Ones))},
+      {"a kind dravex does not read", BuildBmp(two_bit)},
+      {"empty", {}},
+  };
+  for (const auto& [name, file] : files) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    WriteFile(dir / "t.bmp", file);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0) GTEST_SKIP() << "inotify unavailable: " << std::strerror(errno);
+    if (inotify_add_watch(watch, (dir / "t.bmp").c_str(), IN_OPEN | IN_CLOSE) < 0) {
+      const int error = errno;
+      close(watch);
+      GTEST_SKIP() << "inotify cannot watch the file: " << std::strerror(error);
+    }
+    std::ostringstream out;
+    kit::Check(dir / "t.bmp", "", out);
+    int openings = 0, closings = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        openings += (event->mask & IN_OPEN) != 0;
+        closings += (event->mask & IN_CLOSE) != 0;
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    close(watch);
+    EXPECT_EQ(openings, 1) << out.str();
+    EXPECT_EQ(closings, 1) << out.str();
+  }
+#endif
 }
 
 // The map: outlines in the colour of what was found, the template's own

@@ -522,6 +522,24 @@ TEST(RunLengthKinds, HowManyCompressedBytesAreTaken) {
   ExpectPicture(BuildBmp(f), 4, 1, [&](int, int) { return RlePalette()[1]; });
 }
 
+// Codes of more bytes than the loader reads at a time: every pixel its own
+// run, about 120000 bytes, so that decoding goes on past the first blocks.
+TEST(RunLengthKinds, CodesLongerThanABlock) {
+  constexpr int kWidth = 300, kHeight = 200;
+  auto index = [](int x, int y) { return (x * 3 + y * 7) % 256; };
+  Bytes codes;
+  for (int y = kHeight - 1; y >= 0; --y) {
+    for (int x = 0; x < kWidth; ++x) {
+      codes.insert(codes.end(), {1, static_cast<std::uint8_t>(index(x, y))});
+    }
+    codes.insert(codes.end(), {0, 0});
+  }
+  codes.insert(codes.end(), {0, 1});
+  ASSERT_GT(codes.size(), 64u * 1024);
+  ExpectPicture(BuildBmp(Rle(false, kWidth, kHeight, codes)), kWidth, kHeight,
+                [&](int x, int y) { return RlePalette()[static_cast<std::size_t>(index(x, y))]; });
+}
+
 // ------------------------------------------------------------ core header
 
 TEST(CoreHeaderKinds, EightBitWithThreeByteEntries) {
