@@ -127,71 +127,13 @@ class KitRun : public ::testing::Test {
   TempDir dir_;
 };
 
-// Asked for, a text goes to standard output with exit status 0; after a wrong
-// command line, to standard error with 64.
-TEST_F(KitRun, UsageAndHelp) {
-  struct Case {
-    std::vector<std::string> arguments;
-    int exit_code;
-    std::string out, err;
-  };
-  const Case cases[] = {
-      {{}, 64, "", kUsage},
-      {{"frobnicate"},
-       64,
-       "",
-       std::string("dravex-kit: unknown command 'frobnicate'\n\n") + kUsage},
-      {{"--help"}, 0, kUsage, ""},
-      {{"-h"}, 0, kUsage, ""},
-      {{"help"}, 0, kUsage, ""},
-      {{"guide", "--help"}, 0, kGuideHelp, ""},
-      {{"guide", "-h"}, 0, kGuideHelp, ""},
-      {{"guide"}, 64, "", kGuideHelp},
-      {{"guide", "a.bmp", "b.bmp"}, 64, "", kGuideHelp},
-      {{"pack", "--help"}, 0, kPackHelp, ""},
-      {{"pack", "only-one"}, 64, "", kPackHelp},
-      {{"check", "--help"}, 0, kCheckHelp, ""},
-      {{"check", "t.bmp", "--map"}, 64, "", kCheckHelp},
-      {{"check", "t.bmp", "--mop", "m.bmp"}, 64, "", kCheckHelp},
-      {{"check", "t.bmp", "m.bmp"}, 64, "", kCheckHelp},
-  };
-  for (const Case& c : cases) {
-    std::string line;
-    for (const std::string& a : c.arguments) line += " " + a;
-    SCOPED_TRACE("dravex-kit" + line);
-    const ProcessResult run = Kit(c.arguments);
-    EXPECT_EQ(run.exit_code, c.exit_code);
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
-  }
-}
-
 // Every command line the kit refuses or answers with a text, and which text
 // goes where: help asked for goes to standard output with status 0, a wrong
 // command line gets the same text on standard error with status 64 and
 // touches nothing.
 TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
-  const std::string overview =
-      "Usage: dravex-kit COMMAND ARGUMENTS\n"
-      "\n"
-      "  guide OUT.bmp           write a guide template: every piece's rectangle in a\n"
-      "                          colour of its own, outlined and labelled\n"
-      "  pack SKINDIR OUT.bmp    paint the pieces of an existing skin into a template\n"
-      "  check TEMPLATE [--map OUT.bmp]\n"
-      "                          say what a dravex run would make of a template\n"
-      "  --version               print the version\n"
-      "\n"
-      "'dravex-kit COMMAND --help' tells more about a command.\n";
-  const std::map<std::string, std::string> usage_lines = {
-      {"guide", "Usage: dravex-kit guide OUT.bmp\n\n"},
-      {"pack", "Usage: dravex-kit pack SKINDIR OUT.bmp\n\n"},
-      {"check", "Usage: dravex-kit check TEMPLATE [--map OUT.bmp]\n\n"}};
-  std::map<std::string, std::string> helps;
-  for (const auto& [command, usage_line] : usage_lines) {
-    helps[command] = Kit({command, "--help"}).out;
-    EXPECT_EQ(helps[command].substr(0, usage_line.size()), usage_line) << command;
-    EXPECT_GT(helps[command].size(), usage_line.size()) << command;
-  }
+  const std::map<std::string, std::string> texts = {
+      {"overview", kUsage}, {"guide", kGuideHelp}, {"pack", kPackHelp}, {"check", kCheckHelp}};
   const std::string t = dir_ / "t.bmp", m = dir_ / "m.bmp", o = dir_ / "o.bmp";
   struct Case {
     std::vector<std::string> arguments;
@@ -233,7 +175,7 @@ TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
     std::string line;
     for (const std::string& argument : c.arguments) line += " " + argument;
     const ProcessResult run = Kit(c.arguments);
-    const std::string& text = c.text == "overview" ? overview : helps[c.text];
+    const std::string& text = texts.at(c.text);
     EXPECT_EQ(run.exit_code, c.exit_code) << line;
     EXPECT_EQ(run.exit_code == 0 ? run.out : run.err, text) << line;
     EXPECT_EQ(run.exit_code == 0 ? run.err : run.out, "") << line;
@@ -241,7 +183,7 @@ TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
   for (const std::string unknown : {"frobnicate", "Guide", "--map", ""}) {
     const ProcessResult run = Kit({unknown, t});
     EXPECT_EQ(run.exit_code, 64) << unknown;
-    EXPECT_EQ(run.err, "dravex-kit: unknown command '" + unknown + "'\n\n" + overview);
+    EXPECT_EQ(run.err, "dravex-kit: unknown command '" + unknown + "'\n\n" + kUsage);
     EXPECT_EQ(run.out, "");
   }
   EXPECT_TRUE(fs::is_empty(dir_.path())) << "a refused command line wrote a file";
