@@ -496,8 +496,9 @@ TEST_F(WineTool, RecutWhileAScannerLooksAtEveryNewFile) {
   ExpectOnlyThePieces("skin");
 }
 
-// A program that keeps one piece open for the whole run: after a while of
-// trying, the run stops at that piece as it did before it tried again.
+// A program that keeps one piece open for the whole run: the save's patience
+// runs out at that piece and the run stops there, with the report of a file
+// that cannot be created; the pieces before it are new, the rest as they were.
 TEST_F(WineTool, PieceHeldOpenForTheWholeRun) {
   Copy(DRAVEX_WIN_HOLDER, "holder.exe");
   MakeTemplate("t.bmp");
