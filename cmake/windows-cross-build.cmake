@@ -25,6 +25,7 @@ ExternalProject_Add(dravex_windows
     -DCMAKE_BUILD_TYPE=Release
     -DDRAVEX_WERROR=${DRAVEX_WERROR}
     -DDRAVEX_BUILD_TESTS=OFF
+    -DDRAVEX_BUILD_WINE_HELPERS=ON
     # The release zip's time stamp: the same as this build's.
     -DDRAVEX_SOURCE_DATE_EPOCH=${DRAVEX_SOURCE_DATE_EPOCH}
   INSTALL_COMMAND ""

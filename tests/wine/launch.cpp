@@ -5,6 +5,11 @@
 // change them:
 //   DRAVEX_CMDLINE    the whole command line to start, passed unchanged
 //   DRAVEX_HOLD_OPEN  a file to hold open for writing while the program runs
+//   DRAVEX_STARTED    a file to make first thing, so that the tests can tell
+//                     a launcher Wine never ran from one that ran
+// Its own exit codes tell the tests that Wine would not start the program:
+// 122 when it refused to create the process, 124 when the process ended in
+// Wine's loader before any of its code ran.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,9 +21,27 @@ bool Variable(const wchar_t* name, wchar_t* value, DWORD size) {
   return length > 0 && length < size;
 }
 
+// The loader's statuses: the program's own code never ran.
+bool EndedInTheLoader(DWORD code) {
+  return code == 0xC0000135 ||  // STATUS_DLL_NOT_FOUND
+         code == 0xC0000139 ||  // STATUS_ENTRYPOINT_NOT_FOUND
+         code == 0xC0000142 ||  // STATUS_DLL_INIT_FAILED
+         code == 0xC000007B;    // STATUS_INVALID_IMAGE_FORMAT
+}
+
 }  // namespace
 
 int main() {
+  static wchar_t started[32768];
+  if (Variable(L"DRAVEX_STARTED", started, 32768)) {
+    const HANDLE file = CreateFileW(started, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      std::fprintf(stderr, "launch: cannot make %ls\n", started);
+      return 125;
+    }
+    CloseHandle(file);
+  }
   static wchar_t command_line[32768];
   if (!Variable(L"DRAVEX_CMDLINE", command_line, 32768)) {
     std::fprintf(stderr, "launch: DRAVEX_CMDLINE is not set\n");
@@ -52,5 +75,9 @@ int main() {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  if (EndedInTheLoader(code)) {
+    std::fprintf(stderr, "launch: %ls did not start (status 0x%08lX)\n", command_line, code);
+    return 124;
+  }
   return static_cast<int>(code);
 }

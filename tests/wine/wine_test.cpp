@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
@@ -66,39 +67,134 @@ std::set<std::string> Listing(const std::string& folder) {
   return names;
 }
 
+// The Wine session the cases share: one prefix, one persistent wine server.
+// A CTest fixture starts it before the first case and stops it after the
+// last (WinePrefix.Start and WinePrefix.Stop); the cases only use it.
+
+// How often a start that Wine itself refuses is tried: on a loaded machine
+// Wine now and then fails to create a process that starts at the next try.
+// A wrong result of the exe is never tried again.
+constexpr int kWineAttempts = 4;
+
+void UseTheSession() {
+  setenv("WINEPREFIX", DRAVEX_WINEPREFIX, 1);
+  setenv("WINEDEBUG", "-all", 1);
+}
+
+// The path under Wine's drive Z:, which is the Linux root.
+std::string WindowsPath(const std::string& path) {
+  std::string windows = "Z:" + path;
+  for (char& c : windows) {
+    if (c == '/') c = '\\';
+  }
+  return windows;
+}
+
+// Whether Wine refused to start what the launcher was told to: the launcher
+// never ran (Wine's loader failed on it, so it made no mark), or it could
+// not create the process (122) or the process ended in Wine's loader (124).
+bool WineRefused(int exit_code, bool marked) {
+  return !marked || exit_code == 122 || exit_code == 124;
+}
+
+// Runs `run` (a start of launch.exe that makes the mark file it is given)
+// until Wine does not refuse it, at most kWineAttempts times; `refused` says
+// whether the last try was refused too.
+template <typename Start>
+auto UntilWineStartsIt(const std::string& what, bool& refused, Start run) {
+  TempDir marks;
+  const std::string mark = marks / "started";
+  for (int attempt = 1;; ++attempt) {
+    fs::remove(mark);
+    const auto result = run(WindowsPath(mark));
+    refused = WineRefused(result.exit_code, Exists(mark));
+    if (!refused || attempt == kWineAttempts) return result;
+    std::cerr << "[wine] Wine refused to start " << what << " (exit code " << result.exit_code
+              << "), try " << attempt + 1 << " of " << kWineAttempts << "\n";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500 * attempt));
+  }
+}
+
+// Makes the prefix if it is missing and starts the persistent wine server
+// if none runs for it, then has Wine boot the prefix: the first program of
+// a session waits until Wine's boot has set the prefix up and started its
+// services, so once the launcher has started dravex.exe the session is
+// ready. Booting through a program rather than wineboot itself starts
+// Wine's service manager exactly once; a second one, which "wine wineboot
+// -i" would add, keeps stopping and restarting services under the cases.
+// The services keep the standard handles they inherit, so the boot's
+// program gets /dev/null, never a test's pipe. "" or why it failed.
+std::string StartTheSession() {
+  UseTheSession();
+  fs::create_directories(DRAVEX_WINEPREFIX);
+  // Returns once the server listens; exit status 2 when one runs already.
+  Quietly({DRAVEX_WINESERVER, "-p"});
+  const std::string usage = "\"" + WindowsPath(DRAVEX_WIN_EXE) + "\"";
+  setenv("DRAVEX_CMDLINE", usage.c_str(), 1);
+  bool refused = false;
+  struct Status {
+    int exit_code;
+  };
+  const Status boot = UntilWineStartsIt(usage, refused, [](const std::string& mark) {
+    setenv("DRAVEX_STARTED", mark.c_str(), 1);
+    return Status{Quietly({DRAVEX_WINE, DRAVEX_WIN_LAUNCHER})};
+  });
+  unsetenv("DRAVEX_CMDLINE");
+  unsetenv("DRAVEX_STARTED");
+  if (refused) {
+    return "Wine could not start " + usage + " in " + std::to_string(kWineAttempts) +
+           " tries (exit code " + std::to_string(boot.exit_code) + ")";
+  }
+  if (boot.exit_code != 1) {
+    return "dravex.exe without arguments ended with exit code " + std::to_string(boot.exit_code) +
+           ", not 1";
+  }
+  return "";
+}
+
+// Ends every program of the session and the server, and waits until the
+// server is gone.
+void StopTheSession() {
+  UseTheSession();
+  Quietly({DRAVEX_WINESERVER, "-k"});
+  Quietly({DRAVEX_WINESERVER, "-w"});
+}
+
+TEST(WinePrefix, Start) {
+  const std::string missing = MissingForWine();
+  if (!missing.empty()) GTEST_SKIP() << "Windows tests skipped: " << missing;
+  const std::string failure = StartTheSession();
+  ASSERT_EQ(failure, "");
+}
+
+TEST(WinePrefix, Stop) {
+  const std::string missing = MissingForWine();
+  if (!missing.empty()) GTEST_SKIP() << "Windows tests skipped: " << missing;
+  StopTheSession();
+}
+
 // holder.exe beside a case's runs, under the same wine server, in the case's
 // folder: it holds files open as a virus scanner does (holder.cpp). The
 // constructor returns once it watches or holds; Stop() ends it.
 class Holder {
  public:
   Holder(const std::string& dir, const std::vector<std::string>& orders) : dir_(dir) {
-    fs::remove(dir_ + "/holder.ready");
-    fs::remove(dir_ + "/holder.stop");
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      const int null = open("/dev/null", O_RDWR);
-      const int log = open("holder.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(null, 0), dup2(log, 1), dup2(null, 2);
-      std::vector<std::string> argv{DRAVEX_WINE, "holder.exe", "holder.ready", "holder.stop"};
-      argv.insert(argv.end(), orders.begin(), orders.end());
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-    // A hang guard only: Wine starts a program in well under a second.
-    for (int waited = 0; waited < 6000 && !Exists(dir_ + "/holder.ready"); ++waited) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
+    // Wine refused the start when the holder ended before it was ready
+    // without a verdict of its own (2, 3): tried again, as a launch is.
+    for (int attempt = 1;; ++attempt) {
+      const int status = Start(orders);
+      if (status < 0) return;
+      if (WIFEXITED(status) && (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 3)) {
         ADD_FAILURE() << "holder ended before it was ready: " << Said();
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (attempt == kWineAttempts) break;
+      std::cerr << "[wine] Wine refused to start holder.exe, try " << attempt + 1 << " of "
+                << kWineAttempts << "\n";
+      std::this_thread::sleep_for(std::chrono::milliseconds(500 * attempt));
     }
-    EXPECT_TRUE(Exists(dir_ + "/holder.ready")) << "holder not ready after a minute";
+    ADD_FAILURE() << "Wine could not start holder.exe in " << kWineAttempts
+                  << " tries (this is Wine's failure, not the holder's): " << Said();
   }
   ~Holder() { Stop(); }
   Holder(const Holder&) = delete;
@@ -123,6 +219,38 @@ class Holder {
   }
 
  private:
+  // Starts it and returns -1 once it watches or holds, or its wait status
+  // when it ended before.
+  int Start(const std::vector<std::string>& orders) {
+    fs::remove(dir_ + "/holder.ready");
+    fs::remove(dir_ + "/holder.stop");
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      const int null = open("/dev/null", O_RDWR);
+      const int log = open("holder.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(null, 0), dup2(log, 1), dup2(null, 2);
+      std::vector<std::string> argv{DRAVEX_WINE, "holder.exe", "holder.ready", "holder.stop"};
+      argv.insert(argv.end(), orders.begin(), orders.end());
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    // A hang guard only: Wine starts a program in well under a second.
+    for (int waited = 0; waited < 6000 && !Exists(dir_ + "/holder.ready"); ++waited) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(Exists(dir_ + "/holder.ready")) << "holder not ready after a minute";
+    return -1;
+  }
+
   std::string Said() const {
     if (!Exists(dir_ + "/holder.log")) return "";
     const Bytes log = ReadFile(dir_ + "/holder.log");
@@ -135,25 +263,23 @@ class Holder {
 
 class WineTool : public ::testing::Test {
  protected:
-  // One Wine prefix and one wine server for all cases: starting them is the
-  // slow part.
+  // The session the fixture started; run by hand, without CTest, the suite
+  // starts one itself, and stops it at the end. Starting a running session
+  // again only checks that Wine starts the launcher.
   static void SetUpTestSuite() {
     if (!MissingForWine().empty()) return;
-    setenv("WINEPREFIX", DRAVEX_WINEPREFIX, 1);
-    setenv("WINEDEBUG", "-all", 1);
-    fs::create_directories(DRAVEX_WINEPREFIX);
-    Quietly({DRAVEX_WINESERVER, "-p"});
-    // The first start sets the prefix up and starts Wine's own services;
-    // they keep what they inherit, so they get /dev/null, not a test's pipe.
-    Quietly({DRAVEX_WINE, "wineboot", "-i"});
+    session_failure_ = StartTheSession();
   }
   static void TearDownTestSuite() {
-    if (MissingForWine().empty()) Quietly({DRAVEX_WINESERVER, "-k"});
+    if (MissingForWine().empty() && std::getenv("DRAVEX_WINE_FIXTURE") == nullptr) {
+      StopTheSession();
+    }
   }
 
   void SetUp() override {
     const std::string missing = MissingForWine();
     if (!missing.empty()) GTEST_SKIP() << "Windows tests skipped: " << missing;
+    ASSERT_EQ(session_failure_, "");
     fs::copy_file(DRAVEX_WIN_EXE, dir_ / "dravex.exe");
     fs::copy_file(DRAVEX_WIN_LAUNCHER, dir_ / "launch.exe");
   }
@@ -177,8 +303,19 @@ class WineTool : public ::testing::Test {
       options.environment.emplace_back("LC_ALL", locale.empty() ? kWestern : locale);
     }
     if (!hold_open.empty()) options.environment.emplace_back("DRAVEX_HOLD_OPEN", hold_open);
-    const ProcessResult run = RunProcess({DRAVEX_WINE, "launch.exe"}, options);
+    bool refused = false;
+    const auto start = [&](const std::string& mark) {
+      ProcessOptions marked = options;
+      marked.environment.emplace_back("DRAVEX_STARTED", mark);
+      return RunProcess({DRAVEX_WINE, "launch.exe"}, marked);
+    };
+    const ProcessResult run = UntilWineStartsIt(command_line, refused, start);
     if (!run.err.empty()) std::cerr << "[wine] " << run.err;  // Wine's own complaints
+    if (refused) {
+      ADD_FAILURE() << "Wine could not start " << command_line << " in " << kWineAttempts
+                    << " tries (this is Wine's failure, not the exe's): exit code "
+                    << run.exit_code << "\n" << run.err;
+    }
     return run;
   }
 
@@ -230,6 +367,7 @@ class WineTool : public ::testing::Test {
   }
 
   TempDir dir_;
+  static inline std::string session_failure_;
 };
 
 TEST_F(WineTool, UsageTextAndExitCodes) {
@@ -240,6 +378,28 @@ TEST_F(WineTool, UsageTextAndExitCodes) {
     EXPECT_EQ(run.out, kExpectedUsageText) << line;
   }
   // Nothing was made: the folder holds what the test put there.
+  EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"dravex.exe", "launch.exe"}));
+}
+
+// What Wine cannot start is tried again and then reported as Wine's
+// failure, apart from what the exe did.
+TEST_F(WineTool, StartsWineRefusesAreReportedAsWines) {
+  ::testing::TestPartResultArray failures;
+  ProcessResult run;
+  {
+    const ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    run = Run("missing.exe t.bmp skin");
+  }
+  EXPECT_EQ(run.exit_code, 122);
+  EXPECT_NE(run.err.find("launch: cannot start missing.exe t.bmp skin"), std::string::npos)
+      << run.err;
+  ASSERT_EQ(failures.size(), 1);
+  const std::string message = failures.GetTestPartResult(0).message();
+  EXPECT_NE(message.find("Wine could not start missing.exe t.bmp skin in " +
+                         std::to_string(kWineAttempts) + " tries"),
+            std::string::npos)
+      << message;
   EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"dravex.exe", "launch.exe"}));
 }
 
@@ -486,8 +646,9 @@ TEST_F(WineTool, RecutWhileAScannerLooksAtEveryNewFile) {
   ExpectOnlyThePieces("skin");
 }
 
-// A program that keeps one piece open for the whole run: after a while of
-// trying, the run stops at that piece as it did before it tried again.
+// A program that keeps one piece open for the whole run: the save's patience
+// runs out at that piece and the run stops there, with the report of a file
+// that cannot be created; the pieces before it are new, the rest as they were.
 TEST_F(WineTool, PieceHeldOpenForTheWholeRun) {
   Copy(DRAVEX_WIN_HOLDER, "holder.exe");
   MakeTemplate("t.bmp");
