@@ -8,45 +8,71 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace dravex::test {
+
+namespace {
+
+int ExitCodeOf(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// In the forked child: its standard streams, folder, environment and limits
+// as the options say, then the program. `out` and `err` are the write ends
+// a kPipe output and standard error go to; they and every other descriptor
+// named in `close_fds` are closed before the program starts.
+[[noreturn]] void Exec(const std::vector<std::string>& argv, const ProcessOptions& options,
+                       int out, int err, std::initializer_list<int> close_fds) {
+  if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
+  if (options.stdin_null) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+  switch (options.stdout_mode) {
+    case ProcessOptions::Stdout::kPipe: dup2(out, STDOUT_FILENO); break;
+    case ProcessOptions::Stdout::kClosed: close(STDOUT_FILENO); break;
+    case ProcessOptions::Stdout::kFull: dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO); break;
+    case ProcessOptions::Stdout::kNull: dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO); break;
+    case ProcessOptions::Stdout::kFile: {
+      const int file = open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) _exit(127);
+      dup2(file, STDOUT_FILENO);
+      break;
+    }
+  }
+  if (!options.stderr_into_out) {
+    dup2(err, STDERR_FILENO);
+  } else if (options.stdout_mode == ProcessOptions::Stdout::kPipe) {
+    dup2(out, STDERR_FILENO);
+  } else if (dup2(STDOUT_FILENO, STDERR_FILENO) < 0) {
+    close(STDERR_FILENO);  // as standard output is
+  }
+  for (int fd : close_fds) close(fd);
+  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+  if (options.file_size_limit) {
+    const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.address_space_limit) {
+    const rlimit limit{*options.address_space_limit, *options.address_space_limit};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
+}  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
-    if (options.stdin_null) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
-    switch (options.stdout_mode) {
-      case ProcessOptions::Stdout::kPipe: dup2(out_pipe[1], STDOUT_FILENO); break;
-      case ProcessOptions::Stdout::kClosed: close(STDOUT_FILENO); break;
-      case ProcessOptions::Stdout::kFull: dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO); break;
-      case ProcessOptions::Stdout::kNull: dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO); break;
-    }
-    if (!options.stderr_into_out) {
-      dup2(err_pipe[1], STDERR_FILENO);
-    } else if (options.stdout_mode == ProcessOptions::Stdout::kPipe) {
-      dup2(out_pipe[1], STDERR_FILENO);
-    } else if (dup2(STDOUT_FILENO, STDERR_FILENO) < 0) {
-      close(STDERR_FILENO);  // as standard output is
-    }
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-    if (options.file_size_limit) {
-      const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (options.address_space_limit) {
-      const rlimit limit{*options.address_space_limit, *options.address_space_limit};
-      setrlimit(RLIMIT_AS, &limit);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    Exec(argv, options, out_pipe[1], err_pipe[1],
+         {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]});
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -96,9 +122,37 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     kill(pid, SIGKILL);
     wait4(pid, &status, 0, &usage);
   }
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  result.exit_code = ExitCodeOf(status);
   result.peak_bytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // KiB on Linux
   return result;
+}
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
+                                     const ProcessOptions& options) {
+  const int null = open("/dev/null", O_WRONLY);
+  if (null < 0) throw std::runtime_error("/dev/null");
+  pid_ = fork();
+  if (pid_ == 0) Exec(argv, options, null, null, {null});
+  close(null);
+  if (pid_ < 0) throw std::runtime_error("fork");
+}
+
+BackgroundProcess::~BackgroundProcess() { Kill(); }
+
+std::optional<int> BackgroundProcess::Ended() {
+  int status = 0;
+  if (!exit_code_ && waitpid(pid_, &status, WNOHANG) == pid_) exit_code_ = ExitCodeOf(status);
+  return exit_code_;
+}
+
+int BackgroundProcess::Kill() {
+  if (!Ended()) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exit_code_ = ExitCodeOf(status);
+  }
+  return *exit_code_;
 }
 
 }  // namespace dravex::test

@@ -18,8 +18,10 @@ struct ProcessOptions {
   std::optional<std::uint64_t> file_size_limit;      // RLIMIT_FSIZE, bytes
   std::optional<std::uint64_t> address_space_limit;  // RLIMIT_AS, bytes
   // kNull: to /dev/null, for a program whose own children keep what they
-  // inherit, so that no pipe stays open behind it.
-  enum class Stdout { kPipe, kClosed, kFull, kNull } stdout_mode = Stdout::kPipe;
+  // inherit, so that no pipe stays open behind it. kFile: to stdout_file,
+  // made anew.
+  enum class Stdout { kPipe, kClosed, kFull, kNull, kFile } stdout_mode = Stdout::kPipe;
+  std::string stdout_file;
   bool stderr_into_out = false;  // one stream, as a console shows it
   bool stdin_null = false;       // standard input from /dev/null, else the caller's
   // A run still going this long after its start is killed; none: no limit.
@@ -36,5 +38,27 @@ struct ProcessResult {
   std::uint64_t peak_bytes = 0;  // the program's peak resident memory
 };
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// A program left running while the caller goes on, started as RunProcess
+// starts one; nothing of what it writes is collected: a kPipe standard output
+// and its standard error go to /dev/null. The limits and the timeout are
+// RunProcess's only. Destroyed while it still runs, it is killed.
+class BackgroundProcess {
+ public:
+  BackgroundProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+  ~BackgroundProcess();
+  BackgroundProcess(const BackgroundProcess&) = delete;
+  BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+  // Its exit code (1000 + the signal for a death by signal) once it has
+  // ended; none while it runs.
+  std::optional<int> Ended();
+  // Kills it unless it has ended, waits for it, and returns its exit code.
+  int Kill();
+
+ private:
+  int pid_ = -1;
+  std::optional<int> exit_code_;
+};
 
 }  // namespace dravex::test

@@ -2,11 +2,7 @@
 // Windows hands it over, the console, the files and folders of a Windows
 // system. Each case starts the exe through a small launcher with an exact
 // command line, as a Windows shell would.
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <locale.h>
 
@@ -15,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -40,13 +38,16 @@ std::string MissingForWine() {
   return "";
 }
 
-// Runs a program with no input and its output to /dev/null.
-void Quietly(const std::vector<std::string>& argv) {
+// Runs a program with no input and its output to /dev/null, with these
+// variables set; how it ended.
+ProcessResult Quietly(const std::vector<std::string>& argv,
+                      const std::vector<std::pair<std::string, std::string>>& environment = {}) {
   ProcessOptions options;
   options.stdin_null = true;
   options.stdout_mode = ProcessOptions::Stdout::kNull;
   options.stderr_into_out = true;
-  RunProcess(argv, options);
+  options.environment = environment;
+  return RunProcess(argv, options);
 }
 
 const std::string kWestern = "en_US.UTF-8";
@@ -130,17 +131,11 @@ std::string StartTheSession() {
   // Returns once the server listens; exit status 2 when one runs already.
   Quietly({DRAVEX_WINESERVER, "-p"});
   const std::string usage = "\"" + WindowsPath(DRAVEX_WIN_EXE) + "\"";
-  setenv("DRAVEX_CMDLINE", usage.c_str(), 1);
   bool refused = false;
-  struct Status {
-    int exit_code;
-  };
-  const Status boot = UntilWineStartsIt(usage, refused, [](const std::string& mark) {
-    setenv("DRAVEX_STARTED", mark.c_str(), 1);
-    return Status{Quietly({DRAVEX_WINE, DRAVEX_WIN_LAUNCHER})};
+  const ProcessResult boot = UntilWineStartsIt(usage, refused, [&](const std::string& mark) {
+    return Quietly({DRAVEX_WINE, DRAVEX_WIN_LAUNCHER},
+                   {{"DRAVEX_CMDLINE", usage}, {"DRAVEX_STARTED", mark}});
   });
-  unsetenv("DRAVEX_CMDLINE");
-  unsetenv("DRAVEX_STARTED");
   if (refused) {
     return "Wine could not start " + usage + " in " + std::to_string(kWineAttempts) +
            " tries (exit code " + std::to_string(boot.exit_code) + ")";
@@ -182,9 +177,9 @@ class Holder {
     // Wine refused the start when the holder ended before it was ready
     // without a verdict of its own (2, 3): tried again, as a launch is.
     for (int attempt = 1;; ++attempt) {
-      const int status = Start(orders);
-      if (status < 0) return;
-      if (WIFEXITED(status) && (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 3)) {
+      const std::optional<int> ended = Start(orders);
+      if (!ended) return;
+      if (*ended == 2 || *ended == 3) {
         ADD_FAILURE() << "holder ended before it was ready: " << Said();
         return;
       }
@@ -202,53 +197,45 @@ class Holder {
 
   // Tells it to stop and waits for it; what it said.
   std::string Stop() {
-    if (pid_ < 0) return Said();
+    if (!process_) return Said();
     WriteFile(dir_ + "/holder.stop", {});
-    int status = 0;
-    for (int waited = 0; waited < 6000 && waitpid(pid_, &status, WNOHANG) == 0; ++waited) {
+    std::optional<int> code;
+    for (int waited = 0; waited < 6000 && !(code = process_->Ended()); ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (!code) {
       ADD_FAILURE() << "holder did not stop within a minute";
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
+      code = process_->Kill();
     }
-    pid_ = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "holder: " << Said();
+    process_.reset();
+    EXPECT_EQ(*code, 0) << "holder: " << Said();
     return Said();
   }
 
  private:
-  // Starts it and returns -1 once it watches or holds, or its wait status
-  // when it ended before.
-  int Start(const std::vector<std::string>& orders) {
+  // Starts it; none once it watches or holds, or its exit code when it
+  // ended before.
+  std::optional<int> Start(const std::vector<std::string>& orders) {
     fs::remove(dir_ + "/holder.ready");
     fs::remove(dir_ + "/holder.stop");
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(126);
-      const int null = open("/dev/null", O_RDWR);
-      const int log = open("holder.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(null, 0), dup2(log, 1), dup2(null, 2);
-      std::vector<std::string> argv{DRAVEX_WINE, "holder.exe", "holder.ready", "holder.stop"};
-      argv.insert(argv.end(), orders.begin(), orders.end());
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
+    std::vector<std::string> argv{DRAVEX_WINE, "holder.exe", "holder.ready", "holder.stop"};
+    argv.insert(argv.end(), orders.begin(), orders.end());
+    ProcessOptions options;
+    options.cwd = dir_;
+    options.stdin_null = true;
+    options.stdout_mode = ProcessOptions::Stdout::kFile;
+    options.stdout_file = dir_ + "/holder.log";
+    process_ = std::make_unique<BackgroundProcess>(argv, options);
     // A hang guard only: Wine starts a program in well under a second.
     for (int waited = 0; waited < 6000 && !Exists(dir_ + "/holder.ready"); ++waited) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return status;
+      if (const std::optional<int> code = process_->Ended()) {
+        process_.reset();
+        return code;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(Exists(dir_ + "/holder.ready")) << "holder not ready after a minute";
-    return -1;
+    return std::nullopt;
   }
 
   std::string Said() const {
@@ -258,7 +245,7 @@ class Holder {
   }
 
   std::string dir_;
-  pid_t pid_ = -1;
+  std::unique_ptr<BackgroundProcess> process_;
 };
 
 class WineTool : public ::testing::Test {
