@@ -14,7 +14,8 @@
 namespace dravex {
 
 const std::string_view kUsageText =
-    "Dravex  v" DRAVEX_VERSION "\r\n"
+    "Dravex  v" DRAVEX_VERSION
+    "\r\n"
     "Use: dravex.exe <templatefile> <skin directory>\r\n"
     "For example: dravex.exe c:\\work\\mytemplate.bmp c:\\games\\ragnarok\\skin\\myskin\r\n"
     "\r\n"

@@ -182,8 +182,7 @@ void WriteTemplates(const fs::path& work, const std::string& floor_template) {
   if (pid < 0) Die("fork failed");
   if (pid == 0) {
     try {
-      const TBitmap picture =
-          Picture(dravex::kTemplateWidth, dravex::kTemplateHeight, PictureAt);
+      const TBitmap picture = Picture(dravex::kTemplateWidth, dravex::kTemplateHeight, PictureAt);
       picture.SaveToFile(floor_template);
       for (const TemplateKind& kind : kKinds) {
         kind.write(picture, (work / (std::string(kind.name) + ".bmp")).string());
@@ -236,8 +235,8 @@ int main(int argc, char** argv) {
   const std::string floor_skin = (work / "floor-skin").string();
   Run({floor, floor_template, floor_skin});
 
-  const long pixel_bytes = static_cast<long>(dravex::RowStride(dravex::kTemplateWidth, 24)) *
-                           dravex::kTemplateHeight;
+  const long pixel_bytes =
+      static_cast<long>(dravex::RowStride(dravex::kTemplateWidth, 24)) * dravex::kTemplateHeight;
 
   std::printf("dravex vs floor, %d rounds, template %d x %d\n", rounds, dravex::kTemplateWidth,
               dravex::kTemplateHeight);

@@ -70,8 +70,8 @@ class AlphaWatch {
 // wider one in parts that each start on a byte, 8 pixels being a whole number
 // of bytes at every bit count.
 template <class Decoder, class Watch>
-void DecodeRows(ByteFeed& feed, const BmpGeometry& geometry, unsigned bits,
-                const Decoder& decoder, const Watch& watch, TBitmap& image) {
+void DecodeRows(ByteFeed& feed, const BmpGeometry& geometry, unsigned bits, const Decoder& decoder,
+                const Watch& watch, TBitmap& image) {
   const std::uint64_t pixel_bytes = (static_cast<std::uint64_t>(geometry.width) * bits + 7) / 8;
   const auto padding = static_cast<std::size_t>(geometry.stride - pixel_bytes);  // 0 to 3
   const std::uint64_t part_pixels = ByteFeed::kBlockBytes * 8 / bits / 8 * 8;

@@ -26,17 +26,17 @@ void FillHeaders(const TBitmap& image, std::uint8_t (&h)[kPixelOffset]) {
   PutU32(h + 10, kPixelOffset);              // bfOffBits
 
   std::uint8_t* i = h + kFileHeaderSize;
-  PutU32(i + 0, kInfoHeaderSize);  // biSize
-  PutU32(i + 4, width);            // biWidth
-  PutU32(i + 8, height);           // biHeight, positive: bottom row first
-  PutU16(i + 12, 1);               // biPlanes
-  PutU16(i + 14, 24);              // biBitCount
+  PutU32(i + 0, kInfoHeaderSize);   // biSize
+  PutU32(i + 4, width);             // biWidth
+  PutU32(i + 8, height);            // biHeight, positive: bottom row first
+  PutU16(i + 12, 1);                // biPlanes
+  PutU16(i + 14, 24);               // biBitCount
   PutU32(i + 16, kCompressionRgb);  // biCompression
-  PutU32(i + 20, image_size);      // biSizeImage
-  PutU32(i + 24, 0);               // biXPelsPerMeter
-  PutU32(i + 28, 0);               // biYPelsPerMeter
-  PutU32(i + 32, 0);               // biClrUsed
-  PutU32(i + 36, 0);               // biClrImportant
+  PutU32(i + 20, image_size);       // biSizeImage
+  PutU32(i + 24, 0);                // biXPelsPerMeter
+  PutU32(i + 28, 0);                // biYPelsPerMeter
+  PutU32(i + 32, 0);                // biClrUsed
+  PutU32(i + 36, 0);                // biClrImportant
 }
 
 }  // namespace
@@ -49,7 +49,8 @@ void TBitmap::SaveToFile(const std::string& path) const {
     FillHeaders(*this, headers);
     // The file stores the bottom row first, as the image does: its storage
     // goes out as it stands, in the same write as the headers.
-    const TFileStream::Piece pieces[] = {{headers, sizeof headers}, {pixels_.data(), pixels_.size()}};
+    const TFileStream::Piece pieces[] = {{headers, sizeof headers},
+                                         {pixels_.data(), pixels_.size()}};
     file.WriteBuffers(pieces, 2);
   }
   file.Commit();

@@ -16,7 +16,8 @@ void PixelMarks::MarkSpan(std::int32_t x0, std::int32_t x1, std::int32_t y) {
   // The loader's geometry caps width x height far below 2^64 bits.
   if (bits_.empty()) bits_.assign((width_ * height_ + 63) / 64, 0);
   const std::uint64_t row = static_cast<std::uint64_t>(y) * width_;
-  for (std::uint64_t i = row + static_cast<std::uint64_t>(x0), end = row + static_cast<std::uint64_t>(x1);
+  for (std::uint64_t i = row + static_cast<std::uint64_t>(x0),
+                     end = row + static_cast<std::uint64_t>(x1);
        i < end;) {
     // Whole words where the span covers them.
     if (i % 64 == 0 && end - i >= 64) {

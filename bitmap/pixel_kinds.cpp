@@ -83,9 +83,7 @@ Masked16Decoder::Masked16Decoder(const ChannelMasks& masks) : packed_(0x10000) {
 }
 
 void Masked16Decoder::Decode(const std::uint8_t* in, std::uint8_t* out, std::int32_t count) const {
-  StorePixels(out, count, [&](std::int32_t x) {
-    return packed_[LittleEndian<2>(in + 2 * x)];
-  });
+  StorePixels(out, count, [&](std::int32_t x) { return packed_[LittleEndian<2>(in + 2 * x)]; });
 }
 
 Masked32Decoder::Masked32Decoder(const ChannelMasks& masks)

@@ -24,8 +24,11 @@ template <bool kNoting>
 class Cursor {
  public:
   Cursor(TBitmap& image, const ColourTable& colours, LoadNotes* notes)
-      : image_(image), width_(static_cast<std::uint64_t>(image.Width())),
-        height_(static_cast<std::uint64_t>(image.Height())), colours_(colours), notes_(notes) {
+      : image_(image),
+        width_(static_cast<std::uint64_t>(image.Width())),
+        height_(static_cast<std::uint64_t>(image.Height())),
+        colours_(colours),
+        notes_(notes) {
     FindRow();
   }
 
@@ -74,8 +77,7 @@ class Cursor {
  private:
   // Decoding goes up from the bottom row, which the image counts last.
   void FindRow() {
-    row_ = PastLastRow() ? nullptr
-                         : image_.ScanLine(static_cast<std::int32_t>(height_ - 1 - y_));
+    row_ = PastLastRow() ? nullptr : image_.ScanLine(static_cast<std::int32_t>(height_ - 1 - y_));
   }
   std::int32_t Row(std::uint64_t y) const { return static_cast<std::int32_t>(height_ - 1 - y); }
   static std::int32_t Column(std::uint64_t x) { return static_cast<std::int32_t>(x); }
@@ -124,11 +126,8 @@ void Expand(TStream& in, std::uint64_t bytes, BmpKind kind, const ColourTable& c
       continue;
     }
     switch (value) {
-      case kEndOfLine:
-        at.NextLine();
-        break;
-      case kEndOfBitmap:
-        return at.End(kGapByEndOfPicture);
+      case kEndOfLine: at.NextLine(); break;
+      case kEndOfBitmap: return at.End(kGapByEndOfPicture);
       case kDelta: {
         std::uint8_t dx = 0, dy = 0;
         if (!feed.NextByte(dx) || !feed.NextByte(dy)) return at.End(kGapByEndOfData);

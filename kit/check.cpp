@@ -64,8 +64,8 @@ std::string KindText(const LoadNotes& notes) {
 // "in 1 piece: a.bmp", "in 5 pieces: a.bmp, b.bmp, c.bmp and 2 more".
 std::string PiecesText(const std::vector<std::size_t>& pieces) {
   constexpr std::size_t kNamed = 3;
-  std::string text = "in " + std::to_string(pieces.size()) +
-                     (pieces.size() == 1 ? " piece: " : " pieces: ");
+  std::string text =
+      "in " + std::to_string(pieces.size()) + (pieces.size() == 1 ? " piece: " : " pieces: ");
   const std::size_t named = pieces.size() <= kNamed + 1 ? pieces.size() : kNamed;
   for (std::size_t i = 0; i < named; ++i) {
     if (i > 0) text += i + 1 == named && named == pieces.size() ? " and " : ", ";
@@ -87,8 +87,7 @@ std::string ColourText(const Bgr& c) {
 // outside every piece.
 class Findings {
  public:
-  Findings(const LoadNotes& notes, std::int32_t width, std::int32_t height)
-      : notes_(notes) {
+  Findings(const LoadNotes& notes, std::int32_t width, std::int32_t height) : notes_(notes) {
     for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
       if (LiesInside(SkinLayout[i], width, height)) inside_.push_back(i);
     }
@@ -174,8 +173,9 @@ class Findings {
       why += why.empty() ? "" : ", ";
       why += name;
     }
-    Warn("run-length data leaves pixels unset (by " + why + ") and they come out as #000000 (black)",
-         pieces);
+    Warn(
+        "run-length data leaves pixels unset (by " + why + ") and they come out as #000000 (black)",
+        pieces);
   }
 
   void FindOverruns() {
@@ -204,8 +204,7 @@ class Findings {
   void FindPastTable() {
     if (!notes_.past_table.Any()) return;
     Warn("pixel indices past the colour table's " + std::to_string(notes_.colour_entries) +
-             (notes_.colour_entries == 1 ? " entry" : " entries") +
-             " come out as #000000 (black)",
+             (notes_.colour_entries == 1 ? " entry" : " entries") + " come out as #000000 (black)",
          PiecesWhere([&](std::int32_t x, std::int32_t y) { return notes_.past_table.Test(x, y); }));
   }
 

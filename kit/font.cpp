@@ -14,7 +14,6 @@ constexpr Glyph G(const char (&a)[4], const char (&b)[4], const char (&c)[4], co
   return {Row(a), Row(b), Row(c), Row(d), Row(e)};
 }
 
-// clang-format off
 constexpr Glyph kLetters[26] = {
     G(".X.", "X.X", "XXX", "X.X", "X.X"),  // a
     G("XX.", "X.X", "XX.", "X.X", "XX."),  // b
@@ -56,7 +55,6 @@ constexpr Glyph kDigits[10] = {
     G("XXX", "X.X", "XXX", "..X", "XX."),  // 9
 };
 constexpr Glyph kUnderscore = G("...", "...", "...", "...", "XXX");
-// clang-format on
 
 }  // namespace
 

@@ -121,9 +121,9 @@ std::optional<std::vector<LabelLine>> GuideLabel(std::size_t index) {
   // The middle first, then the corners and edges of the inside.
   const int left = e.X + 1, top = e.Y + 1;
   const int free_x = inner_width - block_width, free_y = inner_height - block_height;
-  const std::pair<int, int> places[] = {{free_x / 2, free_y / 2}, {0, 0},      {free_x, 0},
-                                        {0, free_y},              {free_x, free_y},
-                                        {free_x / 2, 0},          {free_x / 2, free_y}};
+  const std::pair<int, int> places[] = {
+      {free_x / 2, free_y / 2}, {0, 0},          {free_x, 0},         {0, free_y},
+      {free_x, free_y},         {free_x / 2, 0}, {free_x / 2, free_y}};
   for (const auto& [dx, dy] : places) {
     const Box box{left + dx, top + dy, block_width, block_height};
     if (covered(box)) continue;
@@ -153,8 +153,8 @@ TBitmap RenderGuide() {
     const bool outlined = e.Width >= 3 && e.Height >= 3;
     for (int y = e.Y; y < e.Y + e.Height; ++y) {
       for (int x = e.X; x < e.X + e.Width; ++x) {
-        const bool border = outlined && (x == e.X || y == e.Y || x == e.X + e.Width - 1 ||
-                                         y == e.Y + e.Height - 1);
+        const bool border =
+            outlined && (x == e.X || y == e.Y || x == e.X + e.Width - 1 || y == e.Y + e.Height - 1);
         SetPixel(guide, x, y, border ? edge : fill);
       }
     }

@@ -115,14 +115,25 @@ int RunCheck(const Invocation& given) {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
-      {"guide", {"OUT.bmp"}, {},
+      {"guide",
+       {"OUT.bmp"},
+       {},
        "write a guide template: every piece's rectangle in a\n"
        "colour of its own, outlined and labelled",
-       kGuideHelp, RunGuide},
-      {"pack", {"SKINDIR", "OUT.bmp"}, {},
-       "paint the pieces of an existing skin into a template", kPackHelp, RunPack},
-      {"check", {"TEMPLATE"}, {{"--map", "OUT.bmp"}},
-       "say what a dravex run would make of a template", kCheckHelp, RunCheck},
+       kGuideHelp,
+       RunGuide},
+      {"pack",
+       {"SKINDIR", "OUT.bmp"},
+       {},
+       "paint the pieces of an existing skin into a template",
+       kPackHelp,
+       RunPack},
+      {"check",
+       {"TEMPLATE"},
+       {{"--map", "OUT.bmp"}},
+       "say what a dravex run would make of a template",
+       kCheckHelp,
+       RunCheck},
   };
   return commands;
 }

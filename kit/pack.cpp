@@ -75,7 +75,8 @@ int Pack(const std::string& skin_folder, const std::string& out_path, std::ostre
     if (!pieces[index]) continue;
     const LayoutEntry& e = SkinLayout[index];
     for (int y = 0; y < e.Height; ++y) {
-      for (int x = 0; x < e.Width; ++x) SetPixel(picture, e.X + x, e.Y + y, PixelAt(*pieces[index], x, y));
+      for (int x = 0; x < e.Width; ++x)
+        SetPixel(picture, e.X + x, e.Y + y, PixelAt(*pieces[index], x, y));
     }
   }
   for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
@@ -99,8 +100,9 @@ int Pack(const std::string& skin_folder, const std::string& out_path, std::ostre
     problems = true;
     const bool twins = !Contains(SkinLayout[winner], SkinLayout[i]);
     if (twins) {
-      err << ShownFileName(SkinLayout[winner]) << " and " << ShownFileName(SkinLayout[i]) << " differ in "
-          << differ << " pixels; the pixels of " << ShownFileName(SkinLayout[winner]) << " are used\n";
+      err << ShownFileName(SkinLayout[winner]) << " and " << ShownFileName(SkinLayout[i])
+          << " differ in " << differ << " pixels; the pixels of "
+          << ShownFileName(SkinLayout[winner]) << " are used\n";
     } else {
       err << ShownFileName(SkinLayout[i]) << ": differs from " << ShownFileName(SkinLayout[winner])
           << " in " << differ << " pixels; the pixels of " << ShownFileName(SkinLayout[winner])

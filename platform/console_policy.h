@@ -7,8 +7,8 @@
 namespace dravex {
 
 struct ConsoleState {
-  bool output_is_console = false;        // standard output is a console window
-  std::uint32_t console_processes = 0;   // processes attached to it; 0: no console
+  bool output_is_console = false;       // standard output is a console window
+  std::uint32_t console_processes = 0;  // processes attached to it; 0: no console
 };
 
 // A console takes the text as UTF-16, so that every name shows as typed; a

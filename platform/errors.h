@@ -30,11 +30,11 @@ class Exception {
   std::uintptr_t address_ = 0;
 };
 
-#define DRAVEX_ERROR_CLASS(Name, Base)                                 \
-  class Name : public Base {                                           \
-   public:                                                             \
-    using Base::Base;                                                  \
-    const char* ClassName() const override { return #Name; }           \
+#define DRAVEX_ERROR_CLASS(Name, Base)                       \
+  class Name : public Base {                                 \
+   public:                                                   \
+    using Base::Base;                                        \
+    const char* ClassName() const override { return #Name; } \
   }
 
 // The hierarchy mirrors the run-time library's, so a handler may catch a
@@ -55,15 +55,13 @@ DRAVEX_ERROR_CLASS(EOutOfResources, EOutOfMemory);
 // The two stream errors that name a file build their message from the path.
 class EFOpenError : public EStreamError {
  public:
-  explicit EFOpenError(const std::string& path)
-      : EStreamError("Cannot open file " + path) {}
+  explicit EFOpenError(const std::string& path) : EStreamError("Cannot open file " + path) {}
   const char* ClassName() const override { return "EFOpenError"; }
 };
 
 class EFCreateError : public EStreamError {
  public:
-  explicit EFCreateError(const std::string& path)
-      : EStreamError("Cannot create file " + path) {}
+  explicit EFCreateError(const std::string& path) : EStreamError("Cannot create file " + path) {}
   const char* ClassName() const override { return "EFCreateError"; }
 };
 

@@ -276,19 +276,24 @@ const ReadCase kReadCases[] = {
     // bottom row first, those are the top rows.
     {"ShortPixelDataLeavesTheTopRowBlack",
      [] { return With([](BmpFields& f) { f.pixels.resize(12); }); }, "",
-     [](int x, int y) { return y == 1 ? PositionColour(x, y) : Rgb{0, 0, 0}; }},
+     [](int x, int y) {
+       return y == 1 ? PositionColour(x, y) : Rgb{0, 0, 0};
+     }},
     {"SizeImageSmallerTakesOnlyThatMuch",
      [] { return With([](BmpFields& f) { f.size_image = 12; }); }, "",
-     [](int x, int y) { return y == 1 ? PositionColour(x, y) : Rgb{0, 0, 0}; }},
+     [](int x, int y) {
+       return y == 1 ? PositionColour(x, y) : Rgb{0, 0, 0};
+     }},
     {"HeadersOnly", [] { return With([](BmpFields& f) { f.pixels.clear(); }); }, "", Black},
     {"OneByte", [] { return Prefix(With([](BmpFields&) {}), 1); }, kReadError, nullptr},
     {"ThirteenBytes", [] { return Prefix(With([](BmpFields&) {}), 13); }, kReadError, nullptr},
     {"EndsInsideTheInfoHeader", [] { return Prefix(With([](BmpFields&) {}), 30); }, kReadError,
      nullptr},
-    {"NotBM", [] { return With([](BmpFields& f) { f.type = {'B', 'A'}; }); }, kNotValid,
-     nullptr},
-    {"NotBMInAFileHeaderAlone",
-     [] { return Bytes{'M', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }, kNotValid, nullptr},
+    {"NotBM", [] { return With([](BmpFields& f) {
+                     f.type = {'B', 'A'};
+                   }); }, kNotValid, nullptr},
+    {"NotBMInAFileHeaderAlone", [] { return Bytes{'M', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; },
+     kNotValid, nullptr},
     {"PlanesZero", [] { return With([](BmpFields& f) { f.planes = 0; }); }, kNotValid, nullptr},
     {"PlanesTwo", [] { return With([](BmpFields& f) { f.planes = 2; }); }, kNotValid, nullptr},
     {"EndsInsideTheColourTable",
@@ -300,19 +305,18 @@ const ReadCase kReadCases[] = {
        });
      },
      kReadError, nullptr},
-    {"HugeColourCount",
-     [] { return With([](BmpFields& f) { f.clr_used = 0xFFFFFFFFu; }); }, kReadError, nullptr},
-    {"HeaderSizeBelow40", [] { return With([](BmpFields& f) { f.header_size = 20; }); },
-     kNotValid, nullptr},
+    {"HugeColourCount", [] { return With([](BmpFields& f) { f.clr_used = 0xFFFFFFFFu; }); },
+     kReadError, nullptr},
+    {"HeaderSizeBelow40", [] { return With([](BmpFields& f) { f.header_size = 20; }); }, kNotValid,
+     nullptr},
     {"HugeHeaderSize", [] { return With([](BmpFields& f) { f.header_size = 0xFFFFFFF0u; }); },
      kReadError, nullptr},
     {"WidthZero", [] { return With([](BmpFields& f) { f.width = 0; }); }, kNotValid, nullptr},
-    {"WidthNegative", [] { return With([](BmpFields& f) { f.width = -3; }); }, kNotValid,
-     nullptr},
+    {"WidthNegative", [] { return With([](BmpFields& f) { f.width = -3; }); }, kNotValid, nullptr},
     {"HeightZero", [] { return With([](BmpFields& f) { f.height = 0; }); }, kNotValid, nullptr},
     // Sizes past the storage cap are refused before anything is allocated.
-    {"HeightMostNegative", [] { return With([](BmpFields& f) { f.height = INT_MIN; }); },
-     kNotValid, nullptr},
+    {"HeightMostNegative", [] { return With([](BmpFields& f) { f.height = INT_MIN; }); }, kNotValid,
+     nullptr},
     {"AbsurdSize",
      [] {
        return With([](BmpFields& f) {

@@ -182,22 +182,28 @@ std::vector<Case> Cases() {
        {}},
       // The fourth byte of a plain 32-bit file is no alpha, whatever it holds.
       {"clean 32-bit, fourth byte 0",
-       BuildBmp(Words(32, kCompressionRgb, [](int x, int) { return x; })), {}},
+       BuildBmp(Words(32, kCompressionRgb, [](int x, int) { return x; })),
+       {}},
       {"clean 32-bit masks, 40-byte header, fourth byte 0",
-       BuildBmp(BitFields(32, 0xFF0000, 0xFF00, 0xFF, [](int x, int) { return x; })), {}},
+       BuildBmp(BitFields(32, 0xFF0000, 0xFF00, 0xFF, [](int x, int) { return x; })),
+       {}},
       {"clean 32-bit alpha, all opaque", WithAlphaFile([](int, int) { return 0xFFu; }), {}},
 
       // Problems outside every piece are no warning.
       {"index past the table outside every piece",
-       BuildBmp(Indexed(8, [](int x, int y) { return OutsideEveryPiece(x, y) ? 7u : 1u; }, 2)),
+       BuildBmp(Indexed(
+           8, [](int x, int y) { return OutsideEveryPiece(x, y) ? 7u : 1u; }, 2)),
        {}},
       {"transparent pixel outside every piece",
-       WithAlphaFile([](int x, int y) { return OutsideEveryPiece(x, y) ? 0u : 0xFFu; }), {}},
-      {"delta outside every piece", BuildBmp(RunLength(false, [](int y) {
-         // Row 100: 630 pixels, a delta over 20 (to 650), 17 more.
-         if (y != 100) return FullRow(false);
-         return Bytes{255, 1, 255, 1, 120, 1, 0, 2, 20, 0, 17, 1, 0, 0};
-       })),
+       WithAlphaFile([](int x, int y) { return OutsideEveryPiece(x, y) ? 0u : 0xFFu; }),
+       {}},
+      {"delta outside every piece",
+       BuildBmp(RunLength(false,
+                          [](int y) {
+                            // Row 100: 630 pixels, a delta over 20 (to 650), 17 more.
+                            if (y != 100) return FullRow(false);
+                            return Bytes{255, 1, 255, 1, 120, 1, 0, 2, 20, 0, 17, 1, 0, 0};
+                          })),
        {}},
 
       // The file ends inside its pixel data.
@@ -211,74 +217,88 @@ std::vector<Case> Cases() {
        {"warning: the file ends inside its pixel data: template rows 1060 to 1088 are missing "
         "(row 1060 from column 450 on) and come out as #1E140A (colour-table entry 0); in 8 "
         "pieces: esc_04a.bmp, esc_04b.bmp, esc_04c.bmp and 5 more"}},
-      {"image size field ends the pixel data", BuildBmp(short_size),
+      {"image size field ends the pixel data",
+       BuildBmp(short_size),
        {"warning: the header's image size ends the pixel data early: template rows 0 to 88 are "
         "missing and come out as #000000 (black); in 2 pieces: "
         "basic_interface/collection_bg.bmp and basic_interface/skillcollection.bmp"}},
 
       // Run-length data leaving pixels unset, or running past a row's end.
-      {"RLE8 delta inside btn_back", BuildBmp(RunLength(false, [](int y) {
-         // Row 785: 290 pixels, a delta over 5, 372 more.
-         if (y != 785) return FullRow(false);
-         return Bytes{255, 1, 35, 1, 0, 2, 5, 0, 255, 1, 117, 1, 0, 0};
-       })),
+      {"RLE8 delta inside btn_back",
+       BuildBmp(RunLength(false,
+                          [](int y) {
+                            // Row 785: 290 pixels, a delta over 5, 372 more.
+                            if (y != 785) return FullRow(false);
+                            return Bytes{255, 1, 35, 1, 0, 2, 5, 0, 255, 1, 117, 1, 0, 0};
+                          })),
        {"warning: run-length data leaves pixels unset (by a delta) and they come out as #000000 "
         "(black); in 1 piece: btn_back.bmp"}},
-      {"RLE8 early end of line on the bottom row", BuildBmp(RunLength(false, [](int y) {
-         // Row 1088 ends after 100 pixels.
-         if (y != kH - 1) return FullRow(false);
-         return Bytes{100, 1, 0, 0};
-       })),
+      {"RLE8 early end of line on the bottom row",
+       BuildBmp(RunLength(false,
+                          [](int y) {
+                            // Row 1088 ends after 100 pixels.
+                            if (y != kH - 1) return FullRow(false);
+                            return Bytes{100, 1, 0, 0};
+                          })),
        {"warning: run-length data leaves pixels unset (by an early end of line) and they come "
         "out as #000000 (black); in 2 pieces: basic_interface/dialog_bg.bmp and "
         "basic_interface/dialog_mid.bmp"}},
-      {"RLE4 early end of picture", BuildBmp(end_of_picture),
+      {"RLE4 early end of picture",
+       BuildBmp(end_of_picture),
        {"warning: run-length data leaves pixels unset (by an early end of picture) and they "
         "come out as #000000 (black); in 184 pieces: btn_back.bmp, btn_back_a.bmp, "
         "btn_back_b.bmp and 181 more"}},
-      {"RLE8 data ending early", BuildBmp(data_ends),
+      {"RLE8 data ending early",
+       BuildBmp(data_ends),
        {"warning: run-length data leaves pixels unset (by the data ending early) and they come "
         "out as #000000 (black); in 2 pieces: basic_interface/collection_bg.bmp and "
         "basic_interface/skillcollection.bmp"}},
-      {"RLE8 run past the end of row 1000", BuildBmp(RunLength(false, [](int y) {
-         if (y != 1000) return FullRow(false);
-         return Bytes{255, 1, 255, 1, 157, 1, 10, 1, 0, 0};
-       })),
+      {"RLE8 run past the end of row 1000",
+       BuildBmp(RunLength(false,
+                          [](int y) {
+                            if (y != 1000) return FullRow(false);
+                            return Bytes{255, 1, 255, 1, 157, 1, 10, 1, 0, 0};
+                          })),
        {"warning: run-length codes run past the end of template row 1000, and the pixels past "
         "the end are dropped; in 3 pieces: esc_02a.bmp, esc_02b.bmp and esc_02c.bmp"}},
 
       // Indices past the colour table.
       {"8-bit index past a 2-entry table",
-       BuildBmp(Indexed(8, [](int x, int y) { return InBtnBack(x, y) ? 5u : 1u; }, 2)),
+       BuildBmp(Indexed(
+           8, [](int x, int y) { return InBtnBack(x, y) ? 5u : 1u; }, 2)),
        {"warning: pixel indices past the colour table's 2 entries come out as #000000 (black); "
         "in 1 piece: btn_back.bmp"}},
       {"4-bit index past a 12-entry table",
-       BuildBmp(Indexed(4, [](int x, int y) { return InBtnBack(x, y) ? 12u : 1u; }, 12)),
+       BuildBmp(Indexed(
+           4, [](int x, int y) { return InBtnBack(x, y) ? 12u : 1u; }, 12)),
        {"warning: pixel indices past the colour table's 12 entries come out as #000000 "
         "(black); in 1 piece: btn_back.bmp"}},
       {"1-bit index past a 1-entry table",
-       BuildBmp(Indexed(1, [](int x, int y) { return InBtnBack(x, y) ? 1u : 0u; }, 1)),
+       BuildBmp(Indexed(
+           1, [](int x, int y) { return InBtnBack(x, y) ? 1u : 0u; }, 1)),
        {"warning: pixel indices past the colour table's 1 entry come out as #000000 (black); "
         "in 1 piece: btn_back.bmp"}},
       // On a piece's last column, which is no byte's last pixel: the pixel
       // after it lies in no piece.
       {"1-bit index past a 1-entry table on btn_back's last column",
-       BuildBmp(Indexed(1, [](int x, int y) { return x == 323 && y == 785 ? 1u : 0u; }, 1)),
+       BuildBmp(Indexed(
+           1, [](int x, int y) { return x == 323 && y == 785 ? 1u : 0u; }, 1)),
        {"warning: pixel indices past the colour table's 1 entry come out as #000000 (black); "
         "in 1 piece: btn_back.bmp"}},
       {"4-bit index past a 12-entry table on ico_curse's last column",
-       BuildBmp(Indexed(4, [](int x, int y) { return x == 372 && y == 503 ? 12u : 1u; }, 12)),
+       BuildBmp(Indexed(
+           4, [](int x, int y) { return x == 372 && y == 503 ? 12u : 1u; }, 12)),
        {"warning: pixel indices past the colour table's 12 entries come out as #000000 "
         "(black); in 1 piece: basic_interface/ico_curse.bmp"}},
-      {"RLE4 index past a 4-entry table", BuildBmp(RunLength(
-                                              true,
-                                              [](int y) {
-                                                // Row 785: 290 pixels of 1, 1 and 9, 375 of 1.
-                                                if (y != 785) return FullRow(true);
-                                                return Bytes{255, 0x11, 35, 0x11, 2, 0x19,
-                                                             255, 0x11, 120, 0x11, 0, 0};
-                                              },
-                                              4)),
+      {"RLE4 index past a 4-entry table",
+       BuildBmp(RunLength(
+           true,
+           [](int y) {
+             // Row 785: 290 pixels of 1, 1 and 9, 375 of 1.
+             if (y != 785) return FullRow(true);
+             return Bytes{255, 0x11, 35, 0x11, 2, 0x19, 255, 0x11, 120, 0x11, 0, 0};
+           },
+           4)),
        {"warning: pixel indices past the colour table's 4 entries come out as #000000 (black); "
         "in 1 piece: btn_back.bmp"}},
 
@@ -289,20 +309,23 @@ std::vector<Case> Cases() {
       {"16-bit mask beyond the pixel",
        BuildBmp(BitFields(16, 0x7C00, 0x03E0, 0x1F0000, [](int, int) { return 0; })),
        {"warning: the blue channel mask 1F0000 has no bit inside the 16-bit pixel, so blue is "
-        "always 0; " + all198}},
+        "always 0; " +
+        all198}},
       {"32-bit mask with holes",
        BuildBmp(BitFields(32, 0xFF000000, 0xF0F000, 0xFF, [](int, int) { return 0; })),
        {"warning: the green channel mask F0F000 has holes (its bits are not one run), so green "
-        "comes out in uneven steps; " + all198}},
+        "comes out in uneven steps; " +
+        all198}},
       {"16-bit overlapping masks",
        BuildBmp(BitFields(16, 0xF800, 0x0FE0, 0x001F, [](int, int) { return 0; })),
        {"warning: the red and green channel masks share bits 800, which count in both "
-        "channels; " + all198}},
+        "channels; " +
+        all198}},
 
       // Alpha.
-      {"transparent pixels in btn_back and btn_cancel", WithAlphaFile([](int x, int y) {
-         return InBtnBack(x, y) || (x == 300 && y == 890) ? 0x80u : 0xFFu;
-       }),
+      {"transparent pixels in btn_back and btn_cancel",
+       WithAlphaFile(
+           [](int x, int y) { return InBtnBack(x, y) || (x == 300 && y == 890) ? 0x80u : 0xFFu; }),
        {"warning: the alpha channel (mask FF000000) has transparent pixels, and the cut keeps "
         "their colour and drops the alpha; in 2 pieces: btn_back.bmp and btn_cancel.bmp"}},
   };
@@ -322,7 +345,8 @@ TEST(CheckWarnings, OneLinePerSilentLossNamingThePieces) {
 // Index 5 (past the table) in btn_back, and 1070 rows, so that the cut stops
 // at dialog_bg (entry 120, 0, 1065, 600 x 24).
 Bytes StoppingTemplate() {
-  return BuildBmp(Indexed(8, [](int x, int y) { return InBtnBack(x, y) ? 5u : 1u; }, 2, 1070));
+  return BuildBmp(Indexed(
+      8, [](int x, int y) { return InBtnBack(x, y) ? 5u : 1u; }, 2, 1070));
 }
 
 // Warnings come after the size and pieces lines and before the verdict; a
@@ -383,8 +407,8 @@ TEST(CheckKind, NamesTheKindAlsoWhenLoadingFails) {
        "4-bit indexed, 16-entry colour table, rows stored top row first", ""},
       {"RLE4", BuildBmp(RunLength(true, nullptr, 5)),
        "4-bit run-length compressed, 5-entry colour table", ""},
-      {"16-bit", BuildBmp(Words(16, kCompressionRgb, [](int, int) { return 0; })),
-       "16-bit (5-5-5)", ""},
+      {"16-bit", BuildBmp(Words(16, kCompressionRgb, [](int, int) { return 0; })), "16-bit (5-5-5)",
+       ""},
       {"32-bit", BuildBmp(Words(32, kCompressionRgb, [](int, int) { return 0; })), "32-bit", ""},
       {"32-bit masks", BuildBmp(BitFields(32, 0xFF0000, 0xFF00, 0xFF, [](int, int) { return 0; })),
        "32-bit with channel masks red FF0000, green FF00, blue FF", ""},
@@ -394,15 +418,16 @@ TEST(CheckKind, NamesTheKindAlsoWhenLoadingFails) {
       {"embedded PNG", BuildBmp(png),
        "24 bits per pixel with compression 5, which dravex does not read", not_valid},
       {"RLE8 top row first", BuildBmp(rle_top_down),
-       "8-bit run-length compressed, 256-entry colour table, rows stored top row first",
-       not_valid},
+       "8-bit run-length compressed, 256-entry colour table, rows stored top row first", not_valid},
       {"colour table cut short", BuildBmp(short_table), "8-bit indexed, 256-entry colour table",
        "dravex would stop before the first piece, writing nothing: EReadError: Stream read "
        "error"},
       {"width 0", BuildBmp(no_width), "24-bit", not_valid},
       // No headers to tell of.
       {"empty file", {}, "empty file", ""},
-      {"cut inside the file header", {'B', 'M', 0, 0}, "unreadable",
+      {"cut inside the file header",
+       {'B', 'M', 0, 0},
+       "unreadable",
        "dravex would stop before the first piece, writing nothing: EReadError: Stream read "
        "error"},
       {"not a BMP", Bytes(64, 'P'), "unreadable", not_valid},
@@ -499,21 +524,21 @@ TEST(CheckMap, OutlineColoursAtKnownPieces) {
     Colour want;
   };
   const Probe probes[] = {
-      {282, 779, yellow},      // btn_back's corners: warned
-      {323, 798, yellow},      //
-      {326, 779, green},       // btn_back_a's: clean
-      {367, 798, green},       //
-      {283, 780, grey},        // inside btn_back: the template's pixel
-      {290, 785, {0, 0, 0}},   // the index past the table, black as dravex cuts it
-      {0, 1065, red},          // dialog_bg, the stop
-      {599, 1069, red},        //
-      {300, 1069, grey},       // its bottom edge lies past the picture: not drawn
-      {100, 1068, grey},       // dialog_btn0 inside it reaches past the edge too: not drawn
-      {640, 100, grey},        // outside every piece
-      {300, 1070, ground},     // the legend's band
-      {4, 1074, green},        // the legend's three swatches
-      {4, 1088, yellow},       //
-      {4, 1102, red},          //
+      {282, 779, yellow},     // btn_back's corners: warned
+      {323, 798, yellow},     //
+      {326, 779, green},      // btn_back_a's: clean
+      {367, 798, green},      //
+      {283, 780, grey},       // inside btn_back: the template's pixel
+      {290, 785, {0, 0, 0}},  // the index past the table, black as dravex cuts it
+      {0, 1065, red},         // dialog_bg, the stop
+      {599, 1069, red},       //
+      {300, 1069, grey},      // its bottom edge lies past the picture: not drawn
+      {100, 1068, grey},      // dialog_btn0 inside it reaches past the edge too: not drawn
+      {640, 100, grey},       // outside every piece
+      {300, 1070, ground},    // the legend's band
+      {4, 1074, green},       // the legend's three swatches
+      {4, 1088, yellow},      //
+      {4, 1102, red},         //
   };
   for (const Probe& p : probes) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));

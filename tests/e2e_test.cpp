@@ -217,7 +217,8 @@ TEST_F(ToolRun, BrokenTemplatesTouchNothing) {
   cut_table.bit_count = 8;
   cut_table.colour_table = Bytes(100, 0);
   const Case cases[] = {
-      {{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "EInvalidGraphic",
+      {{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       "EInvalidGraphic",
        "Bitmap image is not valid."},
       {{'B', 'M', 1, 2, 3}, "EReadError", "Stream read error."},
       {BuildBmp(planes), "EInvalidGraphic", "Bitmap image is not valid."},
@@ -441,8 +442,8 @@ TEST_F(ToolRun, SkinFolderThatCannotBeMadeReportsWhy) {
   chmod(template_path.c_str(), 0644);
   argv.insert(argv.end(), {dir_ / "dravex", template_path, parent + "/skin"});
 
-  test::ExpectReport(RunProcess(argv), "EOSError",
-                     "System Error.  Code: 13.\r\nPermission denied.", "dravex");
+  test::ExpectReport(RunProcess(argv), "EOSError", "System Error.  Code: 13.\r\nPermission denied.",
+                     "dravex");
   EXPECT_TRUE(Listing(parent).empty());
 }
 
@@ -462,7 +463,7 @@ TEST_F(ToolRun, ReportNamesTheExecutableAsItIsCalled) {
   fs::copy_file(DRAVEX_EXE, renamed);
   chmod(renamed.c_str(), 0755);
   test::ExpectReport(RunTool({dir_ / "none.bmp", Skin()}, AsExe(renamed)), "EFOpenError",
-               "Cannot open file " + (dir_ / "none.bmp") + ".", "skincutter");
+                     "Cannot open file " + (dir_ / "none.bmp") + ".", "skincutter");
   // The usage text keeps its fixed name.
   EXPECT_EQ(RunTool({}, AsExe(renamed)).out, kExpectedUsageText);
 }

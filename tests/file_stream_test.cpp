@@ -65,8 +65,12 @@ TEST(TemporaryName, NoLongerThanTheTargetFromEightCharacters) {
     std::size_t length;
   };
   const Case cases[] = {
-      {"a.bmp", 8},           {"shop.bmp", 8},          {"btn_ok.bmp", 10},
-      {"win_base.bmp", 12},   {"titlebar_mid.bmp", 13}, {"skillcollection.bmp", 13},
+      {"a.bmp", 8},
+      {"shop.bmp", 8},
+      {"btn_ok.bmp", 10},
+      {"win_base.bmp", 12},
+      {"titlebar_mid.bmp", 13},
+      {"skillcollection.bmp", 13},
       {std::string(255, 'n'), 13},
   };
   for (const Case& c : cases) {

@@ -104,8 +104,8 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
     std::string words = std::string("'") + c.command + "'";
     for (const std::string& word : c.words) words += " '" + word + "'";
     const std::string function = std::string(c.command) == "dravex" ? "_dravex" : "_dravex_kit";
-    const std::string script = "source '" + Path("share/bash-completion/completions/") +
-                               c.command + "' && COMP_WORDS=(" + words +
+    const std::string script = "source '" + Path("share/bash-completion/completions/") + c.command +
+                               "' && COMP_WORDS=(" + words +
                                ") && COMP_CWORD=" + std::to_string(c.words.size()) + " && " +
                                function + " && printf '%s\\n' \"${COMPREPLY[@]}\"";
     ProcessOptions options;
@@ -125,11 +125,27 @@ TEST_F(Installed, ManualPagesHaveTheirSections) {
     std::vector<std::string> expected;
   } const cases[] = {
       {"share/man/man1/dravex.1",
-       {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SS Template kinds", ".SH EXIT STATUS",
-        ".SH DIAGNOSTICS", ".SH FILES", ".SH EXAMPLES", ".SH SEE ALSO",
-        "\"Dravex " DRAVEX_PROJECT_VERSION "\"", "EFOpenError", "EReadError", "EInvalidGraphic ",
-        "Scan line index out of range", "Scan line column out of range", "EOSError",
-        "EFCreateError", "EWriteError", "EOutOfResources", "EInOutError", "The 74 pieces",
+       {".SH NAME",
+        ".SH SYNOPSIS",
+        ".SH DESCRIPTION",
+        ".SS Template kinds",
+        ".SH EXIT STATUS",
+        ".SH DIAGNOSTICS",
+        ".SH FILES",
+        ".SH EXAMPLES",
+        ".SH SEE ALSO",
+        "\"Dravex " DRAVEX_PROJECT_VERSION "\"",
+        "EFOpenError",
+        "EReadError",
+        "EInvalidGraphic ",
+        "Scan line index out of range",
+        "Scan line column out of range",
+        "EOSError",
+        "EFCreateError",
+        "EWriteError",
+        "EOutOfResources",
+        "EInOutError",
+        "The 74 pieces",
         "The 124 pieces"}},
       {"share/man/man1/dravex-kit.1",
        {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS",

@@ -258,7 +258,8 @@ TEST(PlainKinds, RowsWiderThanABlock) {
     return (x % 2 ? 0x7C00u : 0) | (x % 3 ? 0x03E0u : 0) | (y == 0 ? 0x001Fu : 0);
   };
   auto colour16 = [](int x, int y) {
-    return Rgb{static_cast<std::uint8_t>(x % 2 ? 255 : 0), static_cast<std::uint8_t>(x % 3 ? 255 : 0),
+    return Rgb{static_cast<std::uint8_t>(x % 2 ? 255 : 0),
+               static_cast<std::uint8_t>(x % 3 ? 255 : 0),
                static_cast<std::uint8_t>(y == 0 ? 255 : 0)};
   };
   // 32 bits: 0x00RRGGBB.
@@ -282,7 +283,8 @@ TEST(PlainKinds, RowsWiderThanABlock) {
     BmpFields f;
     f.width = c.width;
     f.height = 2;
-    f.bit_count = static_cast<std::uint16_t>(c.rows.size() / 2 / static_cast<std::size_t>(c.width) * 8);
+    f.bit_count =
+        static_cast<std::uint16_t>(c.rows.size() / 2 / static_cast<std::size_t>(c.width) * 8);
     f.pixels = c.rows;
     ExpectPicture(BuildBmp(f), c.width, 2, c.colour);
     // The file ends 1001 pixels into the bottom row: the rest is black.
@@ -315,7 +317,8 @@ TEST(PlainKinds, ColourTableIsReadPastAtSixteenAndThirtyTwoBits) {
     f.width = 3;
     f.height = 2;
     f.bit_count = bits;
-    f.pixels = WordRows(3, 2, bits / 8, [](int x, int y) { return std::uint32_t(x * 977 + y * 31); });
+    f.pixels =
+        WordRows(3, 2, bits / 8, [](int x, int y) { return std::uint32_t(x * 977 + y * 31); });
     const Bytes plain = BuildBmp(f);
     f.clr_used = 4;
     f.colour_table = Bytes(16, 0xEE);
@@ -339,10 +342,13 @@ BmpFields BitFields(std::uint16_t bits, std::initializer_list<std::uint32_t> mas
 }
 
 TEST(BitFieldKinds, FiveSixFiveWithTheMaskBlock) {
-  const BmpFields f = BitFields(16, {0xF800, 0x07E0, 0x001F}, [](int x, int) -> std::uint32_t {
-    const std::uint32_t words[] = {0xFFFF, 32u << 5, (31u << 11) | 1};
-    return words[x];
-  }, 3, 1);
+  const BmpFields f = BitFields(
+      16, {0xF800, 0x07E0, 0x001F},
+      [](int x, int) -> std::uint32_t {
+        const std::uint32_t words[] = {0xFFFF, 32u << 5, (31u << 11) | 1};
+        return words[x];
+      },
+      3, 1);
   ExpectPicture(BuildBmp(f), 3, 1, [](int x, int) {
     const Rgb colours[] = {{255, 255, 255}, {0, 130, 0}, {255, 0, 8}};
     return colours[x];
@@ -405,7 +411,8 @@ TEST(BitFieldKinds, OneFormulaForEveryMask) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const BmpFields f = BitFields(32, {c.mask, 0, 0}, [&](int, int) { return c.word; }, 1, 1);
+    const BmpFields f = BitFields(
+        32, {c.mask, 0, 0}, [&](int, int) { return c.word; }, 1, 1);
     ExpectPicture(BuildBmp(f), 1, 1, [&](int, int) { return Rgb{c.expected, 0, 0}; });
   }
 }
@@ -441,9 +448,8 @@ TEST(RunLengthKinds, EveryPixelSetEqualsTheUncompressedPicture) {
     const int rows[2][7] = {{9, 9, 9, 1, 2, 3, 4}, {5, 6, 7, 0, 0, 0, 0}};
     return rows[1 - y][x];  // the file's first row is the bottom row (y = 1)
   };
-  const Bytes rle8 = BuildBmp(Rle(false, 7, 2,
-                                  {3, 9, 0, 4, 1, 2, 3, 4, 0, 0,  // bottom row
-                                   0, 3, 5, 6, 7, 0, 4, 0, 0, 1}));
+  const Bytes rle8 = BuildBmp(Rle(false, 7, 2, {3, 9, 0, 4, 1, 2, 3, 4, 0, 0,  // bottom row
+                                                0, 3, 5, 6, 7, 0, 4, 0, 0, 1}));
   BmpFields plain8;
   plain8.width = 7;
   plain8.height = 2;
@@ -451,7 +457,8 @@ TEST(RunLengthKinds, EveryPixelSetEqualsTheUncompressedPicture) {
   plain8.colour_table = Table(RlePalette());
   plain8.pixels = IndexRows(7, 2, 8, [&](int x, int y) { return index8(x, y); });
   ExpectSamePicture(rle8, BuildBmp(plain8));
-  ExpectPicture(rle8, 7, 2, [&](int x, int y) { return RlePalette()[static_cast<std::size_t>(index8(x, y))]; });
+  ExpectPicture(rle8, 7, 2,
+                [&](int x, int y) { return RlePalette()[static_cast<std::size_t>(index8(x, y))]; });
 
   // RLE4: a run alternates two indices; a literal run of 5 nibbles takes 3
   // bytes, padded to 4.
@@ -481,17 +488,27 @@ TEST(RunLengthKinds, WhatTheCodesLeaveUnsetIsBlack) {
     std::vector<std::string> rows;  // top row first: '0' index 0, '1' index 1, '.' black
   };
   const Case cases[] = {
-      {"delta skips pixels", false, {1, 1, 0, 2, 2, 2, 1, 1, 0, 1},
-       {"...1", "....", "1..."}},
+      {"delta skips pixels", false, {1, 1, 0, 2, 2, 2, 1, 1, 0, 1}, {"...1", "....", "1..."}},
       {"early end of line", false, {2, 0, 0, 0, 1, 1, 0, 1}, {"....", "1...", "00.."}},
       {"end of bitmap at once", false, {0, 1}, {"....", "....", "...."}},
       {"no end code at all", false, {4, 1}, {"....", "....", "1111"}},
-      {"run past the row's end is dropped, not wrapped", false, {9, 1, 0, 0, 1, 0, 0, 1},
+      {"run past the row's end is dropped, not wrapped",
+       false,
+       {9, 1, 0, 0, 1, 0, 0, 1},
        {"....", "0...", "1111"}},
-      {"literal past the row's end", false, {0, 6, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0}, {"....", "0...", "1111"}},
-      {"codes past the last row stop", false, {0, 0, 0, 0, 0, 0, 4, 1, 4, 1}, {"....", "....", "...."}},
+      {"literal past the row's end",
+       false,
+       {0, 6, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0},
+       {"....", "0...", "1111"}},
+      {"codes past the last row stop",
+       false,
+       {0, 0, 0, 0, 0, 0, 4, 1, 4, 1},
+       {"....", "....", "...."}},
       {"delta past the last row", false, {0, 2, 0, 200, 4, 1}, {"....", "....", "...."}},
-      {"delta past the right edge", false, {0, 2, 250, 0, 4, 1, 0, 0, 1, 0}, {"....", "0...", "...."}},
+      {"delta past the right edge",
+       false,
+       {0, 2, 250, 0, 4, 1, 0, 0, 1, 0},
+       {"....", "0...", "...."}},
       {"literal cut by the end of the data", false, {0, 4, 1, 1}, {"....", "....", "11.."}},
       {"delta cut by the end of the data", false, {1, 1, 0, 2, 1}, {"....", "....", "1..."}},
       {"pair cut by the end of the data", false, {2, 1, 3}, {"....", "....", "11.."}},
@@ -586,13 +603,20 @@ TEST(RefusedKinds, EveryUnsupportedCombination) {
     std::int32_t height;
   };
   const Case cases[] = {
-      {"JPEG inside", 24, 4, 2},        {"PNG inside", 24, 5, 2},
-      {"compression 6", 32, 6, 2},      {"compression FFFFFFFF", 8, 0xFFFFFFFF, 2},
-      {"RLE8 at 4 bits", 4, 1, 2},      {"RLE8 at 24 bits", 24, 1, 2},
-      {"RLE4 at 8 bits", 8, 2, 2},      {"bit fields at 24 bits", 24, 3, 2},
-      {"bit fields at 8 bits", 8, 3, 2}, {"2 bits", 2, 0, 2},
-      {"0 bits", 0, 0, 2},              {"64 bits", 64, 0, 2},
-      {"RLE8 top-down", 8, 1, -2},      {"RLE4 top-down", 4, 2, -2},
+      {"JPEG inside", 24, 4, 2},
+      {"PNG inside", 24, 5, 2},
+      {"compression 6", 32, 6, 2},
+      {"compression FFFFFFFF", 8, 0xFFFFFFFF, 2},
+      {"RLE8 at 4 bits", 4, 1, 2},
+      {"RLE8 at 24 bits", 24, 1, 2},
+      {"RLE4 at 8 bits", 8, 2, 2},
+      {"bit fields at 24 bits", 24, 3, 2},
+      {"bit fields at 8 bits", 8, 3, 2},
+      {"2 bits", 2, 0, 2},
+      {"0 bits", 0, 0, 2},
+      {"64 bits", 64, 0, 2},
+      {"RLE8 top-down", 8, 1, -2},
+      {"RLE4 top-down", 4, 2, -2},
   };
   for (const Case& c : cases) {
     BmpFields f;

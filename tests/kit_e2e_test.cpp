@@ -225,8 +225,8 @@ TEST_F(KitRun, GuideIsTheBundledExample) {
 // made and fails on a copy with one byte changed.
 TEST_F(KitRun, ExampleCheckCatchesAChangedByte) {
   auto check = [&](const std::string& expected) {
-    return RunProcess({DRAVEX_CMAKE, "-DGENERATED=" DRAVEX_GENERATED_GUIDE, "-DEXPECTED=" + expected,
-                       "-P", DRAVEX_COMPARE_GENERATED})
+    return RunProcess({DRAVEX_CMAKE, "-DGENERATED=" DRAVEX_GENERATED_GUIDE,
+                       "-DEXPECTED=" + expected, "-P", DRAVEX_COMPARE_GENERATED})
         .exit_code;
   };
   EXPECT_EQ(check(DRAVEX_SOURCE_DIR "/examples/template.bmp"), 0);
@@ -247,16 +247,18 @@ TEST_F(KitRun, RoundTripsBothWays) {
   EXPECT_EQ(pack.err, "");
   ASSERT_EQ(Cut(dir_ / "packed.bmp", dir_ / "again").exit_code, 0);
   for (const LayoutEntry& e : SkinLayout) {
-    ASSERT_EQ(ReadFile(PieceFile(dir_ / "again", e.Name)), ReadFile(PieceFile(skin, e.Name))) << e.Name;
+    ASSERT_EQ(ReadFile(PieceFile(dir_ / "again", e.Name)), ReadFile(PieceFile(skin, e.Name)))
+        << e.Name;
   }
 
   const TBitmap packed = LoadPicture(dir_ / "packed.bmp");
   const TBitmap guide = kit::RenderGuide();
   for (int y = 0; y < kTemplateHeight; ++y) {
     for (int x = 0; x < kTemplateWidth; ++x) {
-      const bool covered = std::any_of(SkinLayout.begin(), SkinLayout.end(), [&](const LayoutEntry& e) {
-        return x >= e.X && x < e.X + e.Width && y >= e.Y && y < e.Y + e.Height;
-      });
+      const bool covered =
+          std::any_of(SkinLayout.begin(), SkinLayout.end(), [&](const LayoutEntry& e) {
+            return x >= e.X && x < e.X + e.Width && y >= e.Y && y < e.Y + e.Height;
+          });
       const Rgb want = covered ? PositionColour(x, y) : PixelAt(guide, x, y);
       ASSERT_EQ(PixelAt(packed, x, y), want) << x << "," << y;
     }
@@ -282,7 +284,7 @@ TEST_F(KitRun, PackReadsEveryKindOfPieceFile) {
 TEST_F(KitRun, EveryProblemIsOneLineAndTheTemplateIsWrittenAllTheSame) {
   const std::string skin = CutSkin();
   fs::remove(skin + "/btn_ok.bmp");
-  WriteFile(skin + "/shop.bmp", Bmp24(10, 10, PositionColour));            // wrong size
+  WriteFile(skin + "/shop.bmp", Bmp24(10, 10, PositionColour));             // wrong size
   WriteFile(skin + "/colorchip.bmp", {'n', 'o', 't', ' ', 'b', 'm', 'p'});  // no BMP at all
   BmpFields png;
   png.width = 11;
@@ -292,8 +294,9 @@ TEST_F(KitRun, EveryProblemIsOneLineAndTheTemplateIsWrittenAllTheSame) {
   WriteFile(skin + "/basic_interface/arw_up.bmp", BuildBmp(png));  // a refused kind
   // A button inside the base window, and the second of the identical pair,
   // painted apart from their containers.
-  WriteFile(skin + "/basic_interface/btn_status_off.bmp",
-            Bmp24(30, 20, [](int, int) { return Rgb{1, 2, 3}; }));
+  WriteFile(skin + "/basic_interface/btn_status_off.bmp", Bmp24(30, 20, [](int, int) {
+              return Rgb{1, 2, 3};
+            }));
   Bytes twin = ReadFile(skin + "/basic_interface/dialog_resize.bmp");
   twin[54] ^= 0xFF;
   WriteFile(skin + "/basic_interface/dialog_resize.bmp", twin);
@@ -357,8 +360,9 @@ TEST_F(KitRun, CheckAgreesWithWhatDravexDoes) {
       {"empty", {}},
       {"cut short", {'B', 'M', 0, 0}},
   };
-  const std::regex stop("dravex would stop at entry ([0-9]+), .*, after writing ([0-9]+) pieces: "
-                        "(E[A-Za-z]+): (.*)");
+  const std::regex stop(
+      "dravex would stop at entry ([0-9]+), .*, after writing ([0-9]+) pieces: "
+      "(E[A-Za-z]+): (.*)");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -368,7 +372,8 @@ TEST_F(KitRun, CheckAgreesWithWhatDravexDoes) {
     EXPECT_EQ(check.exit_code, run.exit_code == 0 ? (c.warns ? 2 : 0) : 1) << check.out;
     EXPECT_EQ(check.out.find("\nwarning: ") != std::string::npos, c.warns) << check.out;
     std::size_t written = 0;
-    for (const LayoutEntry& e : SkinLayout) written += Exists(PieceFile(dir / "skin", e.Name)) ? 1 : 0;
+    for (const LayoutEntry& e : SkinLayout)
+      written += Exists(PieceFile(dir / "skin", e.Name)) ? 1 : 0;
     std::smatch match;
     if (run.exit_code == 0) {
       EXPECT_NE(check.out.find("dravex would write all 198 pieces\n"), std::string::npos);

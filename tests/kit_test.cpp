@@ -136,7 +136,8 @@ std::string ReadLabel(const std::vector<LabelLine>& lines) {
         bool same = true;
         for (int gy = 0; gy < kGlyphHeight && same; ++gy) {
           for (int gx = 0; gx < kGlyphWidth && same; ++gx) {
-            same = (PixelAt(guide, left + gx, line.y + gy) == kGuideText) == GlyphPixel(glyph, gx, gy);
+            same =
+                (PixelAt(guide, left + gx, line.y + gy) == kGuideText) == GlyphPixel(glyph, gx, gy);
           }
         }
         if (same) {
@@ -169,7 +170,8 @@ TEST(GuideTemplate, NamesAreReadableWhereTheyFit) {
   // Every piece with room for its name on one line carries it.
   for (const LayoutEntry& e : SkinLayout) {
     const int needed = static_cast<int>(FileNameOf(e).size()) * kCellWidth - 1;
-    if (needed <= e.Width - 2 && kGlyphHeight <= e.Height - 2 && std::string(e.Name) != "btn_resize") {
+    if (needed <= e.Width - 2 && kGlyphHeight <= e.Height - 2 &&
+        std::string(e.Name) != "btn_resize") {
       EXPECT_EQ(labelled.count(std::string(FileNameOf(e))), 1u) << e.Name;
     }
   }

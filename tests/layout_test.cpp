@@ -23,8 +23,7 @@ bool Contains(const LayoutEntry& outer, const LayoutEntry& inner) {
 }
 
 bool Overlap(const LayoutEntry& a, const LayoutEntry& b) {
-  return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height &&
-         b.Y < a.Y + a.Height;
+  return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
 }
 
 const LayoutEntry& Entry(const std::string& name) {

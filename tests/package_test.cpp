@@ -41,15 +41,15 @@ std::string Package(const std::string& suffix) {
   return found.empty() ? "" : found[0];
 }
 
-#define SKIP_WITHOUT_DEB()                                                                   \
-  if (!DRAVEX_HAVE_DEB || std::string(DRAVEX_DPKG_DEB).empty())                              \
-  GTEST_SKIP() << "no .deb here: it needs dpkg-shlibdeps and dpkg-deb (Debian package "      \
+#define SKIP_WITHOUT_DEB()                                                              \
+  if (!DRAVEX_HAVE_DEB || std::string(DRAVEX_DPKG_DEB).empty())                         \
+  GTEST_SKIP() << "no .deb here: it needs dpkg-shlibdeps and dpkg-deb (Debian package " \
                   "dpkg-dev)"
 
 TEST(Packages, TarballHoldsTheInstalledTreeAndTheLicence) {
   const std::string tarball = Package("-linux-" DRAVEX_ARCH ".tar.gz");
-  ASSERT_EQ(fs::path(tarball).filename(), "dravex-" DRAVEX_PROJECT_VERSION "-linux-" DRAVEX_ARCH
-                                          ".tar.gz");
+  ASSERT_EQ(fs::path(tarball).filename(),
+            "dravex-" DRAVEX_PROJECT_VERSION "-linux-" DRAVEX_ARCH ".tar.gz");
   TempDir dir;
   ProcessOptions options;
   options.cwd = dir.path();
@@ -61,8 +61,8 @@ TEST(Packages, TarballHoldsTheInstalledTreeAndTheLicence) {
   }
   EXPECT_EQ(files, kInstalledFiles);
   // The packaged programs are stripped, and they still cut the example.
-  const ProcessResult run = RunProcess(
-      {top + "/bin/dravex", top + "/share/dravex/template.bmp", dir / "skin"});
+  const ProcessResult run =
+      RunProcess({top + "/bin/dravex", top + "/share/dravex/template.bmp", dir / "skin"});
   EXPECT_EQ(run.exit_code, 0) << run.out;
   EXPECT_TRUE(Exists(dir / "skin/basic_interface/basewin_bg.bmp"));
 }
@@ -148,10 +148,10 @@ TEST(Packages, DebFilesUnderUsrAsDebianWantsThem) {
     EXPECT_EQ(Bytes(bytes.begin() + 4, bytes.begin() + 8), (Bytes{0, 0, 0, 0})) << gz;
   }
   const Bytes copyright = ReadFile(dir / "usr/share/doc/dravex/copyright");
-  EXPECT_EQ(std::string(copyright.begin(), copyright.end())
-                .rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n",
-                       0),
-            0u);
+  EXPECT_EQ(
+      std::string(copyright.begin(), copyright.end())
+          .rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+      0u);
   const ProcessResult run =
       RunProcess({dir / "usr/bin/dravex", dir / "usr/share/dravex/template.bmp", dir / "skin"});
   EXPECT_EQ(run.exit_code, 0) << run.out;

@@ -19,7 +19,7 @@ TEST(ErrorReport, FormAndFullStopRule) {
   const Case cases[] = {
       {"Cannot open file c:\\work\\t.bmp", "Cannot open file c:\\work\\t.bmp."},
       {"Cannot open file t.", "Cannot open file t."},  // no second full stop
-      {"", ""},                                       // an empty message gets none
+      {"", ""},                                        // an empty message gets none
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatErrorReport(EFOpenError("x"), "dravex.exe", 0x1A2B).substr(0, 47),
@@ -37,8 +37,8 @@ TEST(ErrorReport, IsCutAfter1024Characters) {
   EXPECT_EQ(report[1023], 'p');  // the full stop went with the cut
   // Exactly 1024 characters stay whole.
   const std::string head = "Exception EFOpenError in module dravex at 00000000.\nCannot open file ";
-  const std::string fits = FormatErrorReport(EFOpenError(std::string(1024 - head.size() - 1, 'q')),
-                                             "dravex", 0);
+  const std::string fits =
+      FormatErrorReport(EFOpenError(std::string(1024 - head.size() - 1, 'q')), "dravex", 0);
   EXPECT_EQ(fits.size(), 1026u);
   EXPECT_EQ(fits.substr(1023), ".\r\n");
 }
@@ -76,11 +76,9 @@ TEST(ErrorReport, SystemDescriptionLosesTrailingBlanksControlsAndStops) {
 
 TEST(ErrorReport, InOutErrorNames) {
   const std::pair<int, const char*> cases[] = {
-      {2, "File not found"},          {3, "Invalid filename"},
-      {4, "Too many open files"},     {5, "File access denied"},
-      {100, "Read beyond end of file"}, {101, "Disk full"},
-      {106, "Invalid numeric input"}, {105, "I/O error 105"},
-      {28, "I/O error 28"},
+      {2, "File not found"},          {3, "Invalid filename"},          {4, "Too many open files"},
+      {5, "File access denied"},      {100, "Read beyond end of file"}, {101, "Disk full"},
+      {106, "Invalid numeric input"}, {105, "I/O error 105"},           {28, "I/O error 28"},
   };
   for (const auto& [code, message] : cases) {
     EXPECT_EQ(MakeInOutError(code).Message(), message) << code;

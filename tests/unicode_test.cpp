@@ -39,9 +39,9 @@ TEST(Unicode, ConvertsBothWays) {
 TEST(Unicode, RefusesWhatIsNotWellFormed) {
   // No name is ever changed on the way: text that does not convert exactly
   // does not convert at all.
-  for (const std::u16string& bad : {std::u16string(u"a") + char16_t(0xD800),
-                                   std::u16string(1, char16_t(0xDC00)) + u"b",
-                                   std::u16string{char16_t(0xD800), char16_t(0xD800)}}) {
+  for (const std::u16string& bad :
+       {std::u16string(u"a") + char16_t(0xD800), std::u16string(1, char16_t(0xDC00)) + u"b",
+        std::u16string{char16_t(0xD800), char16_t(0xD800)}}) {
     EXPECT_EQ(Utf16ToUtf8(bad), std::nullopt);
   }
   for (const char* bad : {"\x80", "a\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",

@@ -14,7 +14,8 @@ namespace {
 ConsoleState StateOf(HANDLE out) {
   ConsoleState state;
   DWORD mode = 0;
-  state.output_is_console = out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode);
+  state.output_is_console =
+      out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode);
   DWORD processes[2];
   state.console_processes = GetConsoleProcessList(processes, 2);
   return state;
@@ -34,12 +35,12 @@ std::string InAnsiCodePage(std::string_view text) {
   const std::optional<std::wstring> wide = Wide(text);
   if (!wide || wide->empty()) return std::string(text);
   const int length = static_cast<int>(wide->size());
-  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide->data(), length,
-                                       nullptr, 0, "?", nullptr);
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide->data(), length, nullptr,
+                                       0, "?", nullptr);
   if (size <= 0) return std::string(text);
   std::string bytes(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide->data(), length, bytes.data(), size,
-                      "?", nullptr);
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide->data(), length, bytes.data(), size, "?",
+                      nullptr);
   return bytes;
 }
 
@@ -106,9 +107,9 @@ void HoldConsoleIfAlone() noexcept {
   if (!HoldsConsoleOpen(StateOf(GetStdHandle(STD_OUTPUT_HANDLE)))) return;
   (void)WriteAll(STD_OUTPUT_HANDLE, "Press Enter to close this window.\r\n");
   // The console's own input, whatever standard input is.
-  const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+  const HANDLE in =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   if (in == INVALID_HANDLE_VALUE) return;
   wchar_t c = 0;
   DWORD got = 0;

@@ -31,8 +31,7 @@ Handle OpenForReading(const std::string& path, std::uint64_t* size) {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNoHandle;
   LARGE_INTEGER length{};
-  if (!GetFileSizeEx(file, &length) || length.QuadPart < 0 ||
-      GetFileType(file) != FILE_TYPE_DISK) {
+  if (!GetFileSizeEx(file, &length) || length.QuadPart < 0 || GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
     return kNoHandle;
   }

@@ -30,9 +30,8 @@ DWORD AttributesOf(const std::string& path) {
 
 std::string SystemErrorDescription(int code) {
   wchar_t buffer[512];
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(code), 0, buffer, 512, nullptr);
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, static_cast<DWORD>(code), 0, buffer, 512, nullptr);
   return Narrow(std::wstring_view(buffer, length)).value_or("");
 }
 
@@ -63,9 +62,7 @@ bool IsFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool PathExists(const std::string& path) {
-  return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
-}
+bool PathExists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
 int CreateFolder(const std::string& path) {
   const std::optional<std::wstring> name = Wide(path);

@@ -103,14 +103,10 @@ enum class Source { kVaried, kColours256, kColours16, kColours2 };
 
 PixelFn Picture(Source source) {
   switch (source) {
-    case Source::kColours256:
-      return FewColours(256);
-    case Source::kColours16:
-      return FewColours(16);
-    case Source::kColours2:
-      return FewColours(2);
-    case Source::kVaried:
-      break;
+    case Source::kColours256: return FewColours(256);
+    case Source::kColours16: return FewColours(16);
+    case Source::kColours2: return FewColours(2);
+    case Source::kVaried: break;
   }
   return Varied;
 }
@@ -136,6 +132,13 @@ void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
 constexpr std::array<std::uint32_t, 4> kNoMasks{};
 constexpr std::array<int, 3> k8Bits{8, 8, 8};
 constexpr std::array<int, 3> k555{5, 5, 5};
+constexpr std::array<int, 3> k565{5, 6, 5};
+constexpr std::array<int, 3> k444{4, 4, 4};
+constexpr std::array<std::uint32_t, 4> kRgb565Masks{0xF800, 0x07E0, 0x001F, 0};
+constexpr std::array<std::uint32_t, 4> kRgb555Masks{0x7C00, 0x03E0, 0x001F, 0};
+constexpr std::array<std::uint32_t, 4> kArgb1555Masks{0x7C00, 0x03E0, 0x001F, 0x8000};
+constexpr std::array<std::uint32_t, 4> kArgb4444Masks{0x0F00, 0x00F0, 0x000F, 0xF000};
+constexpr std::array<std::uint32_t, 4> kArgb8888Masks{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
 
 // A palette of exactly the source's colours, not a dithered approximation
 // (the decoding is compared with the source below to make sure).
@@ -157,36 +160,38 @@ std::vector<std::string> Subtype(const char* alpha, const char* subtype) {
 // brightness (its colour is kept), so the tool must ignore varying alpha
 // bits; for ARGB1555 it would give bit 15 = 0 everywhere, so there the alpha
 // is opaque, which sets bit 15 in every pixel.
-// clang-format off
 const Form kForms[] = {
-    {"Rgb24",        Source::kVaried,     {},                         "BMP3:", 40,  24, 0, kNoMasks, k8Bits, true},
-    {"Rgb24Long",    Source::kVaried,     {},                         "BMP:",  124, 24, 0, kNoMasks, k8Bits, true},
-    {"Rgb24Core",    Source::kVaried,     {},                         "BMP2:", 12,  24, 0, kNoMasks, k8Bits, true},
-    {"Indexed8",     Source::kColours256, Palette(256, "None"),       "BMP3:", 40,  8,  0, kNoMasks, k8Bits, true},
-    {"Indexed8Long", Source::kColours256, Palette(256, "None"),       "BMP:",  124, 8,  0, kNoMasks, k8Bits, true},
+    {"Rgb24", Source::kVaried, {}, "BMP3:", 40, 24, 0, kNoMasks, k8Bits, true},
+    {"Rgb24Long", Source::kVaried, {}, "BMP:", 124, 24, 0, kNoMasks, k8Bits, true},
+    {"Rgb24Core", Source::kVaried, {}, "BMP2:", 12, 24, 0, kNoMasks, k8Bits, true},
+    {"Indexed8", Source::kColours256, Palette(256, "None"), "BMP3:", 40, 8, 0, kNoMasks, k8Bits,
+     true},
+    {"Indexed8Long", Source::kColours256, Palette(256, "None"), "BMP:", 124, 8, 0, kNoMasks, k8Bits,
+     true},
     // A core header's colour table has 3-byte entries.
-    {"Indexed8Core", Source::kColours256, Palette(256),               "BMP2:", 12,  8,  0, kNoMasks, k8Bits, true},
-    {"Indexed4",     Source::kColours16,  Palette(16),                "BMP3:", 40,  4,  0, kNoMasks, k8Bits, true},
-    {"Indexed4Core", Source::kColours16,  Palette(16),                "BMP2:", 12,  4,  0, kNoMasks, k8Bits, true},
-    {"Indexed1",     Source::kColours2,   Palette(2),                 "BMP3:", 40,  1,  0, kNoMasks, k8Bits, true},
-    {"Indexed1Core", Source::kColours2,   Palette(2),                 "BMP2:", 12,  1,  0, kNoMasks, k8Bits, true},
-    {"Rle8",         Source::kColours256, Palette(256, "RLE"),        "BMP3:", 40,  8,  1, kNoMasks, k8Bits, true},
-    {"Rle8Long",     Source::kColours256, Palette(256, "RLE"),        "BMP:",  124, 8,  1, kNoMasks, k8Bits, true},
-    {"Rgb565",       Source::kVaried,     Subtype(nullptr, "RGB565"), "BMP:",  124, 16, 3,
-     {0xF800, 0x07E0, 0x001F, 0},            {5, 6, 5}, false},
-    {"Rgb555",       Source::kVaried,     Subtype(nullptr, "RGB555"), "BMP:",  124, 16, 3,
-     {0x7C00, 0x03E0, 0x001F, 0},            k555,      false},
-    {"Argb1555",     Source::kVaried,     Subtype("set", "ARGB1555"), "BMP:",  124, 16, 3,
-     {0x7C00, 0x03E0, 0x001F, 0x8000},       k555,      false},
-    {"Argb4444",     Source::kVaried,     Subtype("copy", "ARGB4444"),"BMP:",  124, 16, 3,
-     {0x0F00, 0x00F0, 0x000F, 0xF000},       {4, 4, 4}, false},
-    {"Argb8888",     Source::kVaried,     Subtype("copy", "ARGB8888"),"BMP:",  124, 32, 3,
-     {0xFF0000, 0xFF00, 0xFF, 0xFF000000},   k8Bits,    true},
+    {"Indexed8Core", Source::kColours256, Palette(256), "BMP2:", 12, 8, 0, kNoMasks, k8Bits, true},
+    {"Indexed4", Source::kColours16, Palette(16), "BMP3:", 40, 4, 0, kNoMasks, k8Bits, true},
+    {"Indexed4Core", Source::kColours16, Palette(16), "BMP2:", 12, 4, 0, kNoMasks, k8Bits, true},
+    {"Indexed1", Source::kColours2, Palette(2), "BMP3:", 40, 1, 0, kNoMasks, k8Bits, true},
+    {"Indexed1Core", Source::kColours2, Palette(2), "BMP2:", 12, 1, 0, kNoMasks, k8Bits, true},
+    {"Rle8", Source::kColours256, Palette(256, "RLE"), "BMP3:", 40, 8, 1, kNoMasks, k8Bits, true},
+    {"Rle8Long", Source::kColours256, Palette(256, "RLE"), "BMP:", 124, 8, 1, kNoMasks, k8Bits,
+     true},
+    {"Rgb565", Source::kVaried, Subtype(nullptr, "RGB565"), "BMP:", 124, 16, 3, kRgb565Masks, k565,
+     false},
+    {"Rgb555", Source::kVaried, Subtype(nullptr, "RGB555"), "BMP:", 124, 16, 3, kRgb555Masks, k555,
+     false},
+    {"Argb1555", Source::kVaried, Subtype("set", "ARGB1555"), "BMP:", 124, 16, 3, kArgb1555Masks,
+     k555, false},
+    {"Argb4444", Source::kVaried, Subtype("copy", "ARGB4444"), "BMP:", 124, 16, 3, kArgb4444Masks,
+     k444, false},
+    {"Argb8888", Source::kVaried, Subtype("copy", "ARGB8888"), "BMP:", 124, 32, 3, kArgb8888Masks,
+     k8Bits, true},
     // The only plain (compression 0) 16-bit file ImageMagick writes: 5-5-5
     // behind a core header.
-    {"Rgb555Core",   Source::kVaried,     Subtype(nullptr, "RGB555"), "BMP2:", 12,  16, 0, kNoMasks, k555,   false},
+    {"Rgb555Core", Source::kVaried, Subtype(nullptr, "RGB555"), "BMP2:", 12, 16, 0, kNoMasks, k555,
+     false},
 };
-// clang-format on
 
 // ------------------------------------------------------------ reading files
 

@@ -177,8 +177,8 @@ TEST(HostileTemplate, ZeroNegativeAndHugeSizes) {
       {1, -INT_MAX, kRefused},
       {2, -1, kStopsAtARow},
       {-5, -5, kRefused},
-      {1 << 30, 4, kRefused},      // 3 GiB a row at 24 bits
-      {16, -(1 << 30), kRefused},  // 4 GiB at one 32-bit word a row
+      {1 << 30, 4, kRefused},                        // 3 GiB a row at 24 bits
+      {16, -(1 << 30), kRefused},                    // 4 GiB at one 32-bit word a row
       {kTemplateWidth, kTemplateHeight, kComplete},  // the smallest that holds every piece
   };
   std::vector<Case> cases;
@@ -195,10 +195,8 @@ TEST(HostileTemplate, ZeroNegativeAndHugeSizes) {
   // The core header's sizes are unsigned 16-bit: up to 65535, never negative.
   const Size core_sizes[] = {
       {65535, 65535, kRefused},  // 12 GiB at 24 bits
-      {65535, 1, kStopsAtARow},
-      {1, 65535, kStopsAtAColumn},
-      {65535, 2, kStopsAtARow},
-      {0, 3, kRefused},
+      {65535, 1, kStopsAtARow}, {1, 65535, kStopsAtAColumn},
+      {65535, 2, kStopsAtARow}, {0, 3, kRefused},
       {3, 0, kRefused},
   };
   for (const Size& s : core_sizes) {
@@ -248,9 +246,9 @@ TEST(HostileTemplate, HeaderSizesAndPlanes) {
     BmpFields f = Good(24, 2, 2);
     f.header_size = h.size;
     f.planes = h.planes;
-    cases.push_back({"header size " + std::to_string(h.size) + ", planes " +
-                         std::to_string(h.planes),
-                     BuildBmp(f), h.expected});
+    cases.push_back(
+        {"header size " + std::to_string(h.size) + ", planes " + std::to_string(h.planes),
+         BuildBmp(f), h.expected});
   }
   RunCases(cases);
 }
@@ -280,7 +278,7 @@ TEST(HostileTemplate, ColourTableSizes) {
       {24, 1000, 1000, kStopsAtARow},
       {24, 1000, 0, kReadError},
       {32, 257, 257, kStopsAtARow},
-      {16, 3, 2, kStopsAtARow},   // the third entry is pixel bytes
+      {16, 3, 2, kStopsAtARow},  // the third entry is pixel bytes
       {4, 17, 17, kStopsAtARow},
       {8, 0, 255, kStopsAtARow},  // 256 implied; the 256th entry is pixel bytes
       {8, 0, 253, kReadError},    // 256 implied; only 255 entries' worth of bytes
@@ -306,9 +304,9 @@ TEST(HostileTemplate, EveryCompressionAtEveryBitCount) {
     bool operator==(const Kind&) const = default;
   };
   const std::vector<Kind> accepted = {
-      {1, kCompressionRgb},        {4, kCompressionRgb},       {8, kCompressionRgb},
-      {16, kCompressionRgb},       {24, kCompressionRgb},      {32, kCompressionRgb},
-      {8, kCompressionRle8},       {4, kCompressionRle4},      {16, kCompressionBitFields},
+      {1, kCompressionRgb},        {4, kCompressionRgb},  {8, kCompressionRgb},
+      {16, kCompressionRgb},       {24, kCompressionRgb}, {32, kCompressionRgb},
+      {8, kCompressionRle8},       {4, kCompressionRle4}, {16, kCompressionBitFields},
       {32, kCompressionBitFields},
   };
   std::vector<Case> cases;
@@ -317,12 +315,11 @@ TEST(HostileTemplate, EveryCompressionAtEveryBitCount) {
       BmpFields f = Good(bits, 4, 2, compression);
       // Bytes that are also a short run-length stream: a run, then the end.
       f.pixels.insert(f.pixels.begin(), {3, 0x21, 0, 1});
-      cases.push_back({std::to_string(bits) + " bits, compression " + std::to_string(compression),
-                       BuildBmp(f),
-                       std::find(accepted.begin(), accepted.end(), Kind{bits, compression}) !=
-                               accepted.end()
-                           ? kStopsAtARow
-                           : kRefused});
+      cases.push_back(
+          {std::to_string(bits) + " bits, compression " + std::to_string(compression), BuildBmp(f),
+           std::find(accepted.begin(), accepted.end(), Kind{bits, compression}) != accepted.end()
+               ? kStopsAtARow
+               : kRefused});
     }
   }
   RunCases(cases);
@@ -370,7 +367,8 @@ TEST(HostileTemplate, RunLengthStreamsThatLeaveThePicture) {
   // Runs over a picture as wide as the cap allows at 24 bits: nothing past a
   // row's end is visited.
   {
-    const auto width = static_cast<std::int32_t>(std::min<std::uint64_t>(kMaxPixelBytes / 3 / 4, INT_MAX));
+    const auto width =
+        static_cast<std::int32_t>(std::min<std::uint64_t>(kMaxPixelBytes / 3 / 4, INT_MAX));
     BmpFields f = Good(8, 1, 1, kCompressionRle8);
     f.width = width;
     f.height = 1;
@@ -412,7 +410,7 @@ TEST(HostileTemplate, CutAtEveryOffsetOfTheHeadersAndColourTable) {
     ASSERT_GT(whole.size(), g.pixels_at) << g.name;
     for (std::size_t cut = 0; cut <= g.pixels_at; ++cut) {
       // An empty file is an empty image; short pixel data is legal.
-      const Outcome expected = cut == 0 ? kStopsAtARow
+      const Outcome expected = cut == 0            ? kStopsAtARow
                                : cut < g.pixels_at ? kReadError
                                                    : kStopsAtARow;
       cases.push_back({g.name + " cut at " + std::to_string(cut),
@@ -445,9 +443,9 @@ TEST(HostileTemplate, PicturesAtTheCap) {
       {"32 bits one row past the cap", header_only(32, kWidth, kRows32 + 1), kRefused},
       {"8 bits whose 24-bit form is one row past the cap", header_only(8, kWidth, kRows24 + 1),
        kRefused},
-      {"24 bits top-down at the cap, no pixel data", header_only(24, kWidth, -kRows24),
+      {"24 bits top-down at the cap, no pixel data", header_only(24, kWidth, -kRows24), kComplete},
+      {"RLE8 at the cap, a few codes", header_only(8, kWidth, kRows24, kCompressionRle8),
        kComplete},
-      {"RLE8 at the cap, a few codes", header_only(8, kWidth, kRows24, kCompressionRle8), kComplete},
   };
   RunCases(cases);
 }

@@ -153,8 +153,9 @@ std::vector<Seed> AllSeeds() {
     seeds.push_back(short_pixels);
     seeds.push_back(RunLength("rle8_overruns_no_eob_8x4", false, 8, 4,
                               {255, 7, 0, 2, 200, 1, 3, 9, 0, 2, 0, 255, 7, 7, 0, 9, 1, 2}));
-    seeds.push_back(RunLength("rle4_overruns_cut_literal_8x4", true, 8, 4,
-                              {255, 0x12, 0, 0, 9, 0x34, 0, 2, 255, 0, 5, 0x56, 0, 0, 0, 41, 0x12}));
+    seeds.push_back(
+        RunLength("rle4_overruns_cut_literal_8x4", true, 8, 4,
+                  {255, 0x12, 0, 0, 9, 0x34, 0, 2, 255, 0, 5, 0x56, 0, 0, 0, 41, 0x12}));
   }
 
   BmpFields f;

@@ -9,7 +9,8 @@
 namespace dravex::test {
 
 inline constexpr std::string_view kExpectedUsageText =
-    "Dravex  v" DRAVEX_PROJECT_VERSION "\r\n"
+    "Dravex  v" DRAVEX_PROJECT_VERSION
+    "\r\n"
     "Use: dravex.exe <templatefile> <skin directory>\r\n"
     "For example: dravex.exe c:\\work\\mytemplate.bmp c:\\games\\ragnarok\\skin\\myskin\r\n"
     "\r\n"

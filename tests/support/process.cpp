@@ -23,8 +23,8 @@ int ExitCodeOf(int status) {
 // as the options say, then the program. `out` and `err` are the write ends
 // a kPipe output and standard error go to; they and every other descriptor
 // named in `close_fds` are closed before the program starts.
-[[noreturn]] void Exec(const std::vector<std::string>& argv, const ProcessOptions& options,
-                       int out, int err, std::initializer_list<int> close_fds) {
+[[noreturn]] void Exec(const std::vector<std::string>& argv, const ProcessOptions& options, int out,
+                       int err, std::initializer_list<int> close_fds) {
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
   if (options.stdin_null) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
   switch (options.stdout_mode) {
@@ -78,10 +78,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   close(err_pipe[1]);
   ProcessResult result;
   using Clock = std::chrono::steady_clock;
-  const auto deadline = options.timeout ? Clock::now() + *options.timeout : Clock::time_point::max();
+  const auto deadline =
+      options.timeout ? Clock::now() + *options.timeout : Clock::time_point::max();
   auto left_ms = [&]() -> int {
     if (!options.timeout) return -1;  // poll without a limit
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
   };
   // Both pipes at once, so that a full one never stalls the child.

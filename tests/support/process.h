@@ -13,10 +13,10 @@ namespace dravex::test {
 
 // How a program is started by RunProcess.
 struct ProcessOptions {
-  std::string cwd;  // empty: the test's own
+  std::string cwd;                                               // empty: the test's own
   std::vector<std::pair<std::string, std::string>> environment;  // set on top of the test's
-  std::optional<std::uint64_t> file_size_limit;      // RLIMIT_FSIZE, bytes
-  std::optional<std::uint64_t> address_space_limit;  // RLIMIT_AS, bytes
+  std::optional<std::uint64_t> file_size_limit;                  // RLIMIT_FSIZE, bytes
+  std::optional<std::uint64_t> address_space_limit;              // RLIMIT_AS, bytes
   // kNull: to /dev/null, for a program whose own children keep what they
   // inherit, so that no pipe stays open behind it. kFile: to stdout_file,
   // made anew.

@@ -143,7 +143,7 @@ int Hold(const std::string& ready, const std::string& stop, const std::string& p
          const char* after_ms) {
   const std::size_t separator = path.find_last_of('\\');
   const std::vector<std::string> folder{separator == std::string::npos ? "."
-                                                                        : path.substr(0, separator)};
+                                                                       : path.substr(0, separator)};
   const std::map<std::string, Stamp> before = Files(folder);
   const HANDLE file = OpenAsAScannerDoes(path);
   if (file == INVALID_HANDLE_VALUE) {
@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
   if ((args.size() == 4 || args.size() == 5) && args[2] == "hold") {
     return Hold(args[0], args[1], args[3], args.size() == 5 ? args[4].c_str() : nullptr);
   }
-  std::fprintf(stderr, "usage: holder READY STOP watch MS FOLDER... | "
-                       "holder READY STOP hold FILE [MS]\n");
+  std::fprintf(stderr,
+               "usage: holder READY STOP watch MS FOLDER... | "
+               "holder READY STOP hold FILE [MS]\n");
   return 2;
 }

@@ -300,8 +300,9 @@ class WineTool : public ::testing::Test {
     if (!run.err.empty()) std::cerr << "[wine] " << run.err;  // Wine's own complaints
     if (refused) {
       ADD_FAILURE() << "Wine could not start " << command_line << " in " << kWineAttempts
-                    << " tries (this is Wine's failure, not the exe's): exit code "
-                    << run.exit_code << "\n" << run.err;
+                    << " tries (this is Wine's failure, not the exe's): exit code " << run.exit_code
+                    << "\n"
+                    << run.err;
     }
     return run;
   }
@@ -427,8 +428,7 @@ TEST_F(WineTool, TemplateThatCannotBeOpened) {
   MakeTemplate("t.bmp");
   // Held open for writing by another program: readers only may share it.
   ExpectReport(Run("dravex.exe t.bmp skin", "t.bmp"), "EFOpenError", "Cannot open file t.bmp.");
-  ExpectReport(Run("dravex.exe missing.bmp skin"), "EFOpenError",
-               "Cannot open file missing.bmp.");
+  ExpectReport(Run("dravex.exe missing.bmp skin"), "EFOpenError", "Cannot open file missing.bmp.");
   fs::create_directory(dir_ / "folder");
   ExpectReport(Run("dravex.exe folder skin"), "EFOpenError", "Cannot open file folder.");
   EXPECT_FALSE(Exists(dir_ / "skin"));
@@ -436,8 +436,8 @@ TEST_F(WineTool, TemplateThatCannotBeOpened) {
 
 TEST_F(WineTool, ReportNamesTheExeAsItIsCalled) {
   fs::copy_file(dir_ / "dravex.exe", dir_ / "skincut.exe");
-  ExpectReport(Run("skincut.exe missing.bmp skin"), "EFOpenError",
-               "Cannot open file missing.bmp.", "skincut.exe");
+  ExpectReport(Run("skincut.exe missing.bmp skin"), "EFOpenError", "Cannot open file missing.bmp.",
+               "skincut.exe");
   EXPECT_EQ(Run("skincut.exe").out, kExpectedUsageText);
 }
 
@@ -521,7 +521,8 @@ TEST_F(WineTool, KitCommands) {
 // the README says.
 TEST_F(WineTool, LocationNamesTheRaisingSourceLine) {
   if (std::string(DRAVEX_MINGW_ADDR2LINE).empty()) {
-    GTEST_SKIP() << "x86_64-w64-mingw32-addr2line not found (Debian package binutils-mingw-w64-x86-64)";
+    GTEST_SKIP()
+        << "x86_64-w64-mingw32-addr2line not found (Debian package binutils-mingw-w64-x86-64)";
   }
   const std::string debug = std::string(DRAVEX_WIN_EXE) + ".debug";
   ASSERT_TRUE(Exists(debug)) << debug;
@@ -553,7 +554,8 @@ TEST_F(WineTool, LocationNamesTheRaisingSourceLine) {
 // run goes into exactly the folder named, nothing is renamed on the way.
 TEST_F(WineTool, NamesInAnyLanguage) {
   for (const std::string& locale : {kWestern, kKorean}) {
-    if (!HaveLocale(locale)) GTEST_SKIP() << "locale " << locale << " is not generated here (Debian package locales)";
+    if (!HaveLocale(locale))
+      GTEST_SKIP() << "locale " << locale << " is not generated here (Debian package locales)";
   }
   struct Names {
     std::string template_name, skin;
@@ -590,7 +592,8 @@ TEST_F(WineTool, ReportOfAMissingNonAsciiTemplateInTheAnsiCodePage) {
       {kKorean, "nofile é.bmp", "Cannot open file nofile ?.bmp."},
   };
   for (const Case& c : cases) {
-    if (!HaveLocale(c.locale)) GTEST_SKIP() << "locale " << c.locale << " is not generated here (Debian package locales)";
+    if (!HaveLocale(c.locale))
+      GTEST_SKIP() << "locale " << c.locale << " is not generated here (Debian package locales)";
     SCOPED_TRACE(c.locale + " " + c.name);
     ExpectReport(Run("dravex.exe \"" + c.name + "\" skin", "", c.locale), "EFOpenError", c.message);
   }

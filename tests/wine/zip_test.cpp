@@ -15,10 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#define SKIP_WITHOUT_WINDOWS_BUILD()                                                        \
-  if (!DRAVEX_HAVE_WINDOWS_BUILD)                                                           \
-  GTEST_SKIP() << "Windows tests skipped: dravex.exe is not built here: that needs the "    \
-                  "mingw-w64 cross compiler (Debian package g++-mingw-w64-x86-64) and "     \
+#define SKIP_WITHOUT_WINDOWS_BUILD()                                                     \
+  if (!DRAVEX_HAVE_WINDOWS_BUILD)                                                        \
+  GTEST_SKIP() << "Windows tests skipped: dravex.exe is not built here: that needs the " \
+                  "mingw-w64 cross compiler (Debian package g++-mingw-w64-x86-64) and "  \
                   "DRAVEX_CROSS_BUILD_WINDOWS on"
 
 TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheReadMeAndTheLicence) {
@@ -35,12 +35,13 @@ TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheReadMeAndTheLicenc
   }
   const std::string top = "dravex-" DRAVEX_PROJECT_VERSION;
   EXPECT_EQ(names, (std::set<std::string>{top, top + "/README.txt", top + "/LICENSE.txt",
-                                           top + "/dravex-kit.exe", top + "/dravex.exe",
-                                           top + "/template.bmp"}));
+                                          top + "/dravex-kit.exe", top + "/dravex.exe",
+                                          top + "/template.bmp"}));
   const std::string folder = dir / top;
   EXPECT_EQ(ReadFile(folder + "/dravex.exe"), ReadFile(DRAVEX_WIN_EXE));
   EXPECT_EQ(ReadFile(folder + "/dravex-kit.exe"), ReadFile(DRAVEX_WIN_KIT_EXE));
-  EXPECT_EQ(ReadFile(folder + "/template.bmp"), ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
+  EXPECT_EQ(ReadFile(folder + "/template.bmp"),
+            ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
 
   // The texts in CR LF, as every Windows editor shows them.
   for (const char* name : {"/README.txt", "/LICENSE.txt"}) {
@@ -50,7 +51,8 @@ TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheReadMeAndTheLicenc
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (text[i] != '\n') continue;
       ++lines;
-      ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << name << ": a line ends in LF alone, at byte " << i;
+      ASSERT_TRUE(i > 0 && text[i - 1] == '\r')
+          << name << ": a line ends in LF alone, at byte " << i;
     }
     EXPECT_GT(lines, 10u) << name;
   }
@@ -59,7 +61,8 @@ TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheReadMeAndTheLicenc
   // Both programs, the report kinds and the steps of making a skin, with
   // Windows command lines.
   for (const char* part :
-       {"Dravex " DRAVEX_PROJECT_VERSION " for Windows", "dravex.exe <templatefile> <skin directory>",
+       {"Dravex " DRAVEX_PROJECT_VERSION " for Windows",
+        "dravex.exe <templatefile> <skin directory>",
         "dravex-kit.exe guide c:\\work\\mytemplate.bmp", "dravex-kit.exe pack ",
         "dravex-kit.exe check c:\\work\\mytemplate.bmp",
         "dravex.exe c:\\work\\mytemplate.bmp c:\\games\\ragnarok\\skin\\myskin", "EFOpenError",
@@ -68,7 +71,8 @@ TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheReadMeAndTheLicenc
     EXPECT_NE(readme.find(part), std::string::npos) << part;
   }
   const Bytes licence = ReadFile(folder + "/LICENSE.txt");
-  EXPECT_NE(std::string(licence.begin(), licence.end()).find("The Dravex authors"), std::string::npos);
+  EXPECT_NE(std::string(licence.begin(), licence.end()).find("The Dravex authors"),
+            std::string::npos);
 }
 
 // Whether the bytes hold the text as UTF-16LE, as a version resource keeps it.
@@ -102,11 +106,10 @@ TEST(WindowsRelease, ExesCarryAVersionResourceAndAManifest) {
           std::string("OriginalFilename"), exe.file_name}) {
       EXPECT_TRUE(HoldsWide(image, text)) << text;
     }
-    for (const char* text :
-         {"<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
-          "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>",
-          "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
-          ">true</longPathAware>"}) {
+    for (const char* text : {"<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+                             "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>",
+                             "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+                             ">true</longPathAware>"}) {
       EXPECT_TRUE(Holds(image, text)) << text;
     }
   }
