@@ -130,7 +130,10 @@ std::string StartTheSession() {
   fs::create_directories(DRAVEX_WINEPREFIX);
   // Returns once the server listens; exit status 2 when one runs already.
   Quietly({DRAVEX_WINESERVER, "-p"});
-  const std::string usage = "\"" + WindowsPath(DRAVEX_WIN_EXE) + "\"";
+  // The exe's path in quotes, appended: g++ 12 warns, wrongly, on a literal
+  // put before a temporary string.
+  std::string usage = "\"";
+  usage += WindowsPath(DRAVEX_WIN_EXE) + "\"";
   bool refused = false;
   const ProcessResult boot = UntilWineStartsIt(usage, refused, [&](const std::string& mark) {
     return Quietly({DRAVEX_WINE, DRAVEX_WIN_LAUNCHER},
