@@ -41,14 +41,20 @@ void PixelMarks::Clear(const PixelMarks& other) {
   for (std::size_t i = 0; i < bits_.size(); ++i) bits_[i] &= ~other.bits_[i];
 }
 
+bool LoadNotes::Unset(std::int32_t x, std::int32_t y) const {
+  return std::any_of(unset_by.begin(), unset_by.end(),
+                     [&](const PixelMarks& marks) { return marks.Test(x, y); });
+}
+
 void LoadNotes::Begin(BmpKind picture_kind, std::int32_t picture_width,
                       std::int32_t picture_height) {
   kind = picture_kind;
   width = picture_width;
   height = picture_height;
-  for (PixelMarks* marks : {&missing_pixels, &unset, &past_table, &not_opaque}) {
+  for (PixelMarks* marks : {&missing_pixels, &past_table, &not_opaque}) {
     marks->Reset(width, height);
   }
+  for (PixelMarks& marks : unset_by) marks.Reset(width, height);
 }
 
 }  // namespace dravex

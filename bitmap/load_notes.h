@@ -3,9 +3,9 @@
 // past the colour table, pixels that are not opaque. dravex-kit check asks
 // for them; a cut does not, and then nothing of this is made or looked at.
 //
-// Every record is bounded by the picture's size (one bit per pixel at most,
-// one byte per row), never by what the file claims beyond it. Rows are the
-// template's, 0 the top row, as ScanLine counts them.
+// Every record is bounded by the picture's size (one bit per pixel at most),
+// never by what the file claims beyond it. Rows are the template's, 0 the top
+// row, as ScanLine counts them.
 #pragma once
 
 #include <array>
@@ -35,12 +35,13 @@ class PixelMarks {
   std::vector<std::uint64_t> bits_;
 };
 
-// Why run-length codes left pixels of a row unset, as flags.
+// Why run-length codes left pixels unset.
 enum RunLengthGap : std::uint8_t {
-  kGapByDelta = 1,
-  kGapByEndOfLine = 2,
-  kGapByEndOfPicture = 4,
-  kGapByEndOfData = 8,
+  kGapByDelta,
+  kGapByEndOfLine,
+  kGapByEndOfPicture,
+  kGapByEndOfData,
+  kGapKinds,  // how many there are
 };
 
 struct LoadNotes {
@@ -68,11 +69,12 @@ struct LoadNotes {
   PixelMarks missing_pixels;
   Bgr missing_colour;  // what a stored pixel of zero bytes becomes
 
-  // Run-length pictures: pixels no code set (black), with the reasons per
-  // row, and rows whose codes ran past the row's end (those pixels dropped).
-  PixelMarks unset;
-  std::vector<std::uint8_t> unset_reasons;  // RunLengthGap flags, one byte per row
-  std::vector<std::uint8_t> overrun_rows;   // 1 where a code ran past the row's end
+  // Run-length pictures: pixels no code set (black), one record per reason,
+  // so that a warning names only the reasons of the pixels it counts. Codes
+  // running past a row's end are no record: those pixels lie outside the
+  // picture.
+  std::array<PixelMarks, kGapKinds> unset_by;
+  bool Unset(std::int32_t x, std::int32_t y) const;
 
   // Indices at or past the colour table's entries (black).
   std::uint32_t colour_entries = 0;

@@ -18,8 +18,8 @@ constexpr std::uint8_t kDelta = 2;
 // Any larger value starts a literal run of that many pixels.
 
 // Where the next pixel goes; pixels outside the picture are dropped. A
-// noting cursor (for check) also records what the codes leave unset or
-// drop; the cut's cursor does none of that.
+// noting cursor (for check) also records what the codes leave unset and
+// the indices past the colour table; the cut's cursor does none of that.
 template <bool kNoting>
 class Cursor {
  public:
@@ -57,8 +57,6 @@ class Cursor {
       if constexpr (kNoting) {
         if (index >= notes_->colour_entries) notes_->past_table.Mark(Column(x_), Row(y_));
       }
-    } else if constexpr (kNoting) {
-      Overrun();
     }
     ++x_;
   }
@@ -68,9 +66,6 @@ class Cursor {
     const std::uint64_t room = x_ < width_ ? width_ - x_ : 0;
     const unsigned inside = static_cast<unsigned>(std::min<std::uint64_t>(count, room));
     for (unsigned i = 0; i < inside; ++i) Put((i & 1) ? second : first);
-    if constexpr (kNoting) {
-      if (inside < count) Overrun();
-    }
     x_ += count - inside;
   }
 
@@ -82,9 +77,6 @@ class Cursor {
   std::int32_t Row(std::uint64_t y) const { return static_cast<std::int32_t>(height_ - 1 - y); }
   static std::int32_t Column(std::uint64_t x) { return static_cast<std::int32_t>(x); }
 
-  void Overrun() {
-    if (!PastLastRow()) notes_->overrun_rows[static_cast<std::size_t>(Row(y_))] = 1;
-  }
   // The pixels from the cursor up to (x, y) in decoding order, which no
   // code sets: the rest of the cursor's row, the rows between, and row y
   // up to column x; only what lies inside the picture.
@@ -93,8 +85,7 @@ class Cursor {
       const std::uint64_t from = row == y_ ? std::min(x_, width_) : 0;
       const std::uint64_t to = row == y ? std::min(x, width_) : width_;
       if (from >= to) continue;
-      notes_->unset.MarkSpan(Column(from), Column(to), Row(row));
-      notes_->unset_reasons[static_cast<std::size_t>(Row(row))] |= why;
+      notes_->unset_by[why].MarkSpan(Column(from), Column(to), Row(row));
     }
   }
 
@@ -160,8 +151,6 @@ void Expand(TStream& in, std::uint64_t bytes, BmpKind kind, const ColourTable& c
 void ExpandRunLength(TStream& in, std::uint64_t bytes, BmpKind kind, const ColourTable& colours,
                      TBitmap& image, LoadNotes* notes) {
   if (notes == nullptr) return Expand<false>(in, bytes, kind, colours, image, nullptr);
-  notes->unset_reasons.assign(static_cast<std::size_t>(image.Height()), 0);
-  notes->overrun_rows.assign(static_cast<std::size_t>(image.Height()), 0);
   Expand<true>(in, bytes, kind, colours, image, notes);
 }
 

@@ -22,8 +22,8 @@ struct LoadNotes;
 // past the last row or past the bytes handed over stop cleanly: pixels
 // outside the picture are dropped and decoding ends at the first code that
 // cannot be complete; what no code set stays black. Nothing is read or written outside the bytes
-// and rows given. With notes (begun for this picture), the pixels left unset and why, the rows
-// whose codes ran past their end and the indices past the colour table are recorded as well.
+// and rows given. With notes (begun for this picture), the pixels left unset and why and the
+// indices past the colour table are recorded as well.
 void ExpandRunLength(TStream& in, std::uint64_t bytes, BmpKind kind, const ColourTable& colours,
                      TBitmap& image, LoadNotes* notes);
 

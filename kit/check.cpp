@@ -99,7 +99,6 @@ class Findings {
   void FindAll() {
     FindMissingRows();
     FindUnset();
-    FindOverruns();
     FindPastTable();
     FindMasks();
     FindAlpha();
@@ -147,58 +146,31 @@ class Findings {
          }));
   }
 
+  // The reasons are those of the unset pixels inside the pieces named, so
+  // that one outside every piece, on the same row, adds none.
   void FindUnset() {
-    if (!notes_.unset.Any()) return;
-    const auto pieces =
-        PiecesWhere([&](std::int32_t x, std::int32_t y) { return notes_.unset.Test(x, y); });
-    // The reasons of the rows on which those pieces have unset pixels.
-    std::uint8_t reasons = 0;
-    for (std::size_t i : pieces) {
-      const LayoutEntry& e = SkinLayout[i];
-      for (std::int32_t y = e.Y; y < e.Y + e.Height; ++y) {
-        for (std::int32_t x = e.X; x < e.X + e.Width; ++x) {
-          if (notes_.unset.Test(x, y)) reasons |= notes_.unset_reasons[static_cast<std::size_t>(y)];
-        }
-      }
-    }
-    std::string why;
     const std::pair<RunLengthGap, const char*> names[] = {
         {kGapByDelta, "a delta"},
         {kGapByEndOfLine, "an early end of line"},
         {kGapByEndOfPicture, "an early end of picture"},
         {kGapByEndOfData, "the data ending early"},
     };
-    for (const auto& [flag, name] : names) {
-      if ((reasons & flag) == 0) continue;
+    std::set<std::size_t> pieces;
+    std::string why;
+    for (const auto& [gap, name] : names) {
+      const PixelMarks& marks = notes_.unset_by[gap];
+      if (!marks.Any()) continue;
+      const auto found =
+          PiecesWhere([&](std::int32_t x, std::int32_t y) { return marks.Test(x, y); });
+      if (found.empty()) continue;
+      pieces.insert(found.begin(), found.end());
       why += why.empty() ? "" : ", ";
       why += name;
     }
+    // In table order, as every warning names them.
     Warn(
         "run-length data leaves pixels unset (by " + why + ") and they come out as #000000 (black)",
-        pieces);
-  }
-
-  void FindOverruns() {
-    if (notes_.overrun_rows.empty()) return;
-    const auto overrun = [&](std::int32_t y) {
-      return notes_.overrun_rows[static_cast<std::size_t>(y)] != 0;
-    };
-    const auto pieces = PiecesWhere([&](std::int32_t, std::int32_t y) { return overrun(y); });
-    if (pieces.empty()) return;
-    // The rows of those pieces on which codes ran past the end.
-    std::set<std::int32_t> rows;
-    for (std::size_t i : pieces) {
-      const LayoutEntry& e = SkinLayout[i];
-      for (std::int32_t y = e.Y; y < e.Y + e.Height; ++y) {
-        if (overrun(y)) rows.insert(y);
-      }
-    }
-    Warn("run-length codes run past the end of " +
-             (rows.size() == 1 ? "template row " + std::to_string(*rows.begin())
-                               : std::to_string(rows.size()) + " template rows, the first row " +
-                                     std::to_string(*rows.begin())) +
-             ", and the pixels past the end are dropped",
-         pieces);
+        std::vector<std::size_t>(pieces.begin(), pieces.end()));
   }
 
   void FindPastTable() {

@@ -43,6 +43,21 @@ Bytes RleCodes(bool four_bit, const RowCodes& row_codes) {
   return out;
 }
 
+// Full rows, and row `row` with `extra` codes behind its 667 pixels, before
+// its end of line.
+RowCodes PastTheEnd(bool four_bit, int row, Bytes extra) {
+  return [=](int y) {
+    Bytes codes = FullRow(four_bit);
+    if (y == row) codes.insert(codes.end() - 2, extra.begin(), extra.end());
+    return codes;
+  };
+}
+
+// Full rows, and row 785 (through btn_back, 282..323) coded as `codes`.
+RowCodes Row785(bool four_bit, Bytes codes) {
+  return [=](int y) { return y == 785 ? codes : FullRow(four_bit); };
+}
+
 // Entry 0 blue 10, green 20, red 30; the others grey.
 Bytes Table(int entries) {
   std::vector<Rgb> colours(static_cast<std::size_t>(entries), Rgb{128, 128, 128});
@@ -112,6 +127,15 @@ Bytes Truncated(Bytes file, std::size_t keep_pixel_bytes, std::size_t table) {
   return file;
 }
 
+// The file cut off `keep_pixel_bytes` into its pixel data, wherever that
+// starts.
+Bytes CutPixels(Bytes file, std::size_t keep_pixel_bytes) {
+  const std::size_t at = file.at(10) | file.at(11) << 8 | file.at(12) << 16 |
+                         static_cast<std::size_t>(file.at(13)) << 24;
+  file.resize(at + keep_pixel_bytes);
+  return file;
+}
+
 struct CheckOutcome {
   int code = -1;
   std::vector<std::string> warnings;
@@ -150,6 +174,9 @@ std::vector<Case> Cases() {
   BmpFields top_down8 = Indexed(8, Ones);
   top_down8.height = -kH;
   top_down8.pixels = IndexRows(kW, kH, 8, Ones, true);
+  BmpFields tall8 = Indexed(8, Ones, -1, 1200);
+  tall8.height = -1200;
+  tall8.pixels = IndexRows(kW, 1200, 8, Ones, true);
   BmpFields short_size;
   short_size.width = kW;
   short_size.height = kH;
@@ -223,7 +250,21 @@ std::vector<Case> Cases() {
         "missing and come out as #000000 (black); in 2 pieces: "
         "basic_interface/collection_bg.bmp and basic_interface/skillcollection.bmp"}},
 
-      // Run-length data leaving pixels unset, or running past a row's end.
+      // Only the pixels the missing bytes make count: not the last row's
+      // padding, not rows below every piece, and not as transparent.
+      {"24-bit missing only the last row's padding",
+       Truncated(Bmp24(kW, kH, PositionColour), stride24 * kH - 1, 0),
+       {}},
+      {"8-bit top row first of 1200 rows ends inside row 1100",
+       Truncated(BuildBmp(tall8), stride8 * 1100 + 300, 1024),
+       {}},
+      {"32-bit alpha ends two thirds in",
+       CutPixels(WithAlphaFile([](int, int) { return 0xFFu; }), kW * 4 * 726),
+       {"warning: the file ends inside its pixel data: template rows 0 to 362 are missing and "
+        "come out as #000000 (black); in 8 pieces: basic_interface/chatwin0_bg.bmp, "
+        "basic_interface/collection_bg.bmp, basic_interface/exchange_bg.bmp and 5 more"}},
+
+      // Run-length data leaving pixels unset.
       {"RLE8 delta inside btn_back",
        BuildBmp(RunLength(false,
                           [](int y) {
@@ -253,14 +294,56 @@ std::vector<Case> Cases() {
        {"warning: run-length data leaves pixels unset (by the data ending early) and they come "
         "out as #000000 (black); in 2 pieces: basic_interface/collection_bg.bmp and "
         "basic_interface/skillcollection.bmp"}},
+      // Pixels past a row's end lie outside the picture: codes that put them
+      // there are no warning, on rows through pieces (1000, whose pieces reach
+      // its last column) and on rows in none (120), by runs and by literals.
       {"RLE8 run past the end of row 1000",
+       BuildBmp(RunLength(false, PastTheEnd(false, 1000, {10, 1}))),
+       {}},
+      {"RLE8 literal past the end of row 120",
+       BuildBmp(RunLength(false, PastTheEnd(false, 120, {0, 5, 1, 1, 1, 1, 1, 0}))),
+       {}},
+      {"RLE4 run past the end of row 1000",
+       BuildBmp(RunLength(true, PastTheEnd(true, 1000, {10, 0x11}))),
+       {}},
+      {"RLE4 literal past the end of row 120",
+       BuildBmp(RunLength(true, PastTheEnd(true, 120, {0, 3, 0x11, 0x10}))),
+       {}},
+      // ImageMagick's RLE8: every row coded one pixel past its end.
+      {"RLE8 every row one pixel past its end",
+       BuildBmp(RunLength(false, [](int) { return Bytes{255, 1, 255, 1, 158, 1, 0, 0}; })),
+       {}},
+      // The dropped pixels' indices are no pixels of the picture either.
+      {"RLE8 indices past the table only past the end of row 1000",
+       BuildBmp(RunLength(false, PastTheEnd(false, 1000, {10, 7}), 2)),
+       {}},
+      // Row 1000's codes lack their end of line, so each row above takes the
+      // codes of the next; the top row is left unset, and only that is warned.
+      {"RLE8 codes of row 1000 running on into the next row's",
        BuildBmp(RunLength(false,
                           [](int y) {
                             if (y != 1000) return FullRow(false);
-                            return Bytes{255, 1, 255, 1, 157, 1, 10, 1, 0, 0};
+                            return Bytes{255, 1, 255, 1, 157, 1};
                           })),
-       {"warning: run-length codes run past the end of template row 1000, and the pixels past "
-        "the end are dropped; in 3 pieces: esc_02a.bmp, esc_02b.bmp and esc_02c.bmp"}},
+       {"warning: run-length data leaves pixels unset (by an early end of picture) and they "
+        "come out as #000000 (black); in 2 pieces: basic_interface/collection_bg.bmp and "
+        "basic_interface/skillcollection.bmp"}},
+      // Row 785 ending after 500 pixels leaves unset only lv_up_on (476..518)
+      // of its pieces; the columns after it lie in none.
+      {"RLE8 early end of line inside lv_up_on",
+       BuildBmp(RunLength(false, Row785(false, {255, 1, 245, 1, 0, 0}))),
+       {"warning: run-length data leaves pixels unset (by an early end of line) and they come "
+        "out as #000000 (black); in 1 piece: basic_interface/lv_up_on.bmp"}},
+      {"RLE4 early end of line inside lv_up_on",
+       BuildBmp(RunLength(true, Row785(true, {255, 0x11, 245, 0x11, 0, 0}))),
+       {"warning: run-length data leaves pixels unset (by an early end of line) and they come "
+        "out as #000000 (black); in 1 piece: basic_interface/lv_up_on.bmp"}},
+      // A delta in btn_back, then an end of line at column 520, past every
+      // piece of row 785: only the delta changes a piece.
+      {"RLE8 delta in btn_back and an end of line outside every piece",
+       BuildBmp(RunLength(false, Row785(false, {255, 1, 35, 1, 0, 2, 5, 0, 225, 1, 0, 0}))),
+       {"warning: run-length data leaves pixels unset (by a delta) and they come out as #000000 "
+        "(black); in 1 piece: btn_back.bmp"}},
 
       // Indices past the colour table.
       {"8-bit index past a 2-entry table",
