@@ -3,6 +3,8 @@
 // built tool cuts each file into a skin, and every pixel of every cut-out is
 // compared with ImageMagick's own decoding of the same file.
 //
+// check, too, finds nothing to warn of in a file ImageMagick writes.
+//
 // What ImageMagick 6 (6.9.11) cannot write, and so is not cross-checked here:
 // RLE4 (asked for, it writes RLE8; the test for it skips and says so), plain
 // 32-bit (compression 0), top-down rows, and RLE absolute (literal) blocks:
@@ -464,6 +466,35 @@ TEST_F(WithImageMagick, Rle4IsCrossCheckedIfImageMagickWritesIt) {
   }
   ExpectKind(bytes, form);
   ExpectFlatAndVaryingStretches(bytes, form.name);
+  CompareWithImageMagick(dir, file, form);
+}
+
+// ImageMagick's ordinary 8-bit form of the guide, run-length coded by
+// Debian's 6.9, codes each 667-pixel row one pixel past its end. Those
+// pixels lie outside the picture: check finds nothing, and every piece holds
+// what ImageMagick itself decodes.
+TEST_F(WithImageMagick, CheckFindsNothingInThePalettedGuide) {
+  const Form form{"Rle8Guide", Source::kVaried, {}, "BMP3:", 40, 8, 1, kNoMasks, k8Bits, false};
+  TempDir dir;
+  const std::string file = dir / "p8.bmp";
+  const ProcessResult convert = test::Run({DRAVEX_CONVERT, DRAVEX_GENERATED_GUIDE, "-colors", "256",
+                                           "-type", "Palette", "BMP3:" + file});
+  ASSERT_EQ(convert.exit_code, 0) << convert.out;
+  const Bytes bytes = ReadFile(file);
+  ASSERT_GE(bytes.size(), 54u);
+  const Header h = ReadHeader(bytes);
+  if (h.compression != 1) {
+    GTEST_SKIP() << ImageMagickVersion() << " wrote the 256-colour guide with compression "
+                 << h.compression << ", not run-length (1): nothing of run-length codes to check";
+  }
+  ExpectKind(bytes, form);
+  if (HasFailure()) return;
+
+  const ProcessResult check = test::Run({DRAVEX_KIT_EXE, "check", file});
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_EQ(check.out.find("warning: "), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("\ndravex would write all 198 pieces\n"), std::string::npos)
+      << check.out;
   CompareWithImageMagick(dir, file, form);
 }
 
