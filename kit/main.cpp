@@ -48,7 +48,7 @@ constexpr const char* kCheckHelp =
     "    it): those rows come out as colour-table entry 0, or black;\n"
     "  - run-length data leaves pixels unset (by a delta, an early end of line\n"
     "    or of picture, the data ending): they come out black. Codes running\n"
-    "    past a row's end are none: those pixels lie outside the picture;\n"
+    "    past a row's end are no warning: those pixels lie outside the picture;\n"
     "  - pixel indices past the entries of the colour table (black);\n"
     "  - channel masks that are 0 (that channel is always 0), have holes or\n"
     "    overlap: every piece;\n"
