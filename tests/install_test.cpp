@@ -3,9 +3,12 @@
 // example, the bash completions, and manual pages that render cleanly.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,11 +94,29 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
       {"dravex-kit", {""}, "guide\npack\ncheck\n--help\n--version\n"},
       {"dravex-kit", {"p"}, "pack\n"},
       {"dravex-kit", {"--v"}, "--version\n"},
-      {"dravex-kit", {"check", "--"}, "--help\n"},
+      {"dravex-kit", {"check", "--"}, "--map\n--force\n--help\n"},
+      {"dravex-kit", {"check", "--m"}, "--map\n"},
+      {"dravex-kit", {"guide", "--"}, "--force\n--help\n"},
+      {"dravex-kit", {"pack", "skins", "--f"}, "--force\n"},
+      {"dravex-kit", {"frob", "--"}, ""},
       {"dravex-kit", {"check", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"pack", ""}, "skins\n"},
       {"dravex-kit", {"pack", "skins", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"guide", "mytemplate.bmp", ""}, ""},
+      // The map's file name, and options before, between and after the files.
+      {"dravex-kit", {"check", "--map", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"check", "mytemplate.bmp", "--map", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"check", "--map", "m.bmp", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"check", "--map", "m.bmp", "t.bmp", "my"}, ""},
+      {"dravex-kit", {"check", "--force", "--map", "m.bmp", "--"}, "--map\n--force\n--help\n"},
+      {"dravex-kit", {"guide", "--force", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"guide", "--map", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"pack", "--force", ""}, "skins\n"},
+      {"dravex-kit", {"pack", "--force", "skins", "--force", "my"}, "mytemplate.bmp\n"},
+      // After "--" every word is a file name.
+      {"dravex-kit", {"check", "--", "--"}, ""},
+      {"dravex-kit", {"check", "--", "--map", "my"}, ""},
+      {"dravex-kit", {"pack", "--", "skins", "my"}, "mytemplate.bmp\n"},
       {"dravex", {"my"}, "mytemplate.bmp\n"},
       {"dravex", {"mytemplate.bmp", ""}, "skins\n"},
       {"dravex", {"mytemplate.bmp", "skins", ""}, ""},
@@ -161,12 +182,38 @@ TEST_F(Installed, ManualPagesHaveTheirSections) {
   }
 }
 
+const char* const kManualPages[] = {"share/man/man1/dravex.1", "share/man/man1/dravex-kit.1"};
+
+// The words of a rendered page in which a closing bracket or a comma, semicolon
+// or colon runs straight into a letter: in prose such a mark ends a word, so
+// this is text a macro glued together.
+std::vector<std::string> GluedWords(const std::string& rendered) {
+  std::vector<std::string> glued;
+  std::string word;
+  for (std::size_t i = 0; i <= rendered.size(); ++i) {
+    const char c = i < rendered.size() ? rendered[i] : ' ';
+    if (c != ' ' && c != '\n' && c != '\t') {
+      word += c;
+      continue;
+    }
+    for (std::size_t j = 1; j < word.size(); ++j) {
+      if (std::string_view(")],;:").find(word[j - 1]) != std::string_view::npos &&
+          std::isalpha(static_cast<unsigned char>(word[j]))) {
+        glued.push_back(word);
+        break;
+      }
+    }
+    word.clear();
+  }
+  return glued;
+}
+
 TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
   if (std::string(DRAVEX_GROFF).empty() || std::string(DRAVEX_MAN).empty()) {
     GTEST_SKIP() << "groff or man not found: the manual pages are not rendered (Debian "
                     "packages groff, man-db)";
   }
-  for (const char* page : {"share/man/man1/dravex.1", "share/man/man1/dravex-kit.1"}) {
+  for (const char* page : kManualPages) {
     const ProcessResult groff = RunProcess({DRAVEX_GROFF, "-man", "-ww", "-z", Path(page)});
     EXPECT_EQ(groff.exit_code, 0) << page;
     EXPECT_EQ(groff.err, "") << page;
@@ -176,6 +223,79 @@ TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
     EXPECT_EQ(man.exit_code, 0) << page;
     EXPECT_EQ(man.err, "") << page;
     EXPECT_NE(man.out.find("EXIT STATUS"), std::string::npos) << page;
+    EXPECT_EQ(GluedWords(man.out), std::vector<std::string>{}) << page;
+  }
+}
+
+// mandoc's checks differ from groff's; its style notes count too.
+TEST_F(Installed, ManualPagesPassMandocLint) {
+  if (std::string(DRAVEX_MANDOC).empty()) {
+    GTEST_SKIP() << "mandoc not found: the manual pages are not linted (Debian package mandoc)";
+  }
+  for (const char* page : kManualPages) {
+    const ProcessResult lint = RunProcess({DRAVEX_MANDOC, "-T", "lint", Path(page)});
+    EXPECT_EQ(lint.exit_code, 0) << page;
+    EXPECT_EQ(lint.out + lint.err, "") << page;
+  }
+}
+
+// A request line's arguments as troff splits them: at blanks, a quoted one
+// keeping its blanks ("" in it is a quote), an escape (such as "\ ") part of
+// its argument.
+std::vector<std::string> RequestArguments(const std::string& line) {
+  std::vector<std::string> arguments;
+  std::size_t i = line.find(' ');
+  while (i < line.size()) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::string argument;
+    const bool quoted = line[i] == '"';
+    if (quoted) ++i;
+    while (i < line.size()) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        argument += line.substr(i, 2);
+        i += 2;
+      } else if (quoted && line.compare(i, 2, "\"\"") == 0) {
+        argument += '"';
+        i += 2;
+      } else if (quoted ? line[i] == '"' : line[i] == ' ') {
+        ++i;
+        break;
+      } else {
+        argument += line[i++];
+      }
+    }
+    arguments.push_back(argument);
+  }
+  return arguments;
+}
+
+// The alternating-font macros (.BR and the like) set their arguments one
+// after the other without a space, so two arguments that meet letter to
+// letter print as one word: a phrase is quoted as one argument instead (and
+// a plural of a name in another font is written with \f escapes).
+TEST_F(Installed, ManualPagesKeepTheWordsOfFontMacrosApart) {
+  const std::set<std::string> alternating = {".BR", ".BI", ".IR", ".RB", ".IB", ".RI"};
+  for (const char* page : kManualPages) {
+    std::vector<std::string> glued;  // line number: the two arguments
+    std::istringstream text(Text(ReadFile(Path(page))));
+    std::string line;
+    for (int number = 1; std::getline(text, line); ++number) {
+      if (!alternating.contains(line.substr(0, line.find(' ')))) continue;
+      const std::vector<std::string> arguments = RequestArguments(line);
+      for (std::size_t a = 1; a < arguments.size(); ++a) {
+        const std::string& before = arguments[a - 1];
+        const std::string& after = arguments[a];
+        if (!before.empty() && !after.empty() &&
+            std::isalnum(static_cast<unsigned char>(before.back())) &&
+            std::isalnum(static_cast<unsigned char>(after.front()))) {
+          glued.push_back(std::to_string(number) + ": " + before + " " + after);
+        }
+      }
+    }
+    EXPECT_EQ(glued, std::vector<std::string>{}) << page;
   }
 }
 

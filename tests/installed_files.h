@@ -1,5 +1,6 @@
 // The files an install puts under its prefix, and the tarball under its top
-// folder: the one list both tests hold them to.
+// folder: the one list both tests hold them to. The tarball has the read-me
+// and the licence at its top as well.
 #pragma once
 
 #include <set>
@@ -18,5 +19,7 @@ inline const std::set<std::string> kInstalledFiles = {
     "share/man/man1/dravex-kit.1",
     "share/man/man1/dravex.1",
 };
+
+inline const std::set<std::string> kTarballTopFiles = {"LICENSE", "README.md"};
 
 }  // namespace dravex::test

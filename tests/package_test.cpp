@@ -59,7 +59,13 @@ TEST(Packages, TarballHoldsTheInstalledTreeAndTheLicence) {
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
     if (!entry.is_directory()) files.insert(fs::relative(entry.path(), top).string());
   }
-  EXPECT_EQ(files, kInstalledFiles);
+  std::set<std::string> expected = kInstalledFiles;
+  expected.insert(kTarballTopFiles.begin(), kTarballTopFiles.end());
+  EXPECT_EQ(files, expected);
+  // The same read-me and licence as the installed ones.
+  for (const std::string& name : kTarballTopFiles) {
+    EXPECT_EQ(ReadFile(top + "/" + name), ReadFile(top + "/share/doc/dravex/" + name)) << name;
+  }
   // The packaged programs are stripped, and they still cut the example.
   const ProcessResult run =
       RunProcess({top + "/bin/dravex", top + "/share/dravex/template.bmp", dir / "skin"});
