@@ -223,21 +223,22 @@ TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
 TEST_F(KitRun, OptionsGoAnywhere) {
   const std::string t = dir_ / "t.bmp";
   fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", t);
-  const std::vector<std::vector<std::string>> lines = {
-      {"check", t, "--map", dir_ / "m1.bmp"},
-      {"check", "--map", dir_ / "m2.bmp", t},
-      {"check", "--force", t, "--map", dir_ / "m3.bmp"},
-      {"check", "--map", dir_ / "m4.bmp", "--", t},
+  const std::string m1 = dir_ / "m1.bmp", m2 = dir_ / "m2.bmp", m3 = dir_ / "m3.bmp",
+                    m4 = dir_ / "m4.bmp";
+  const std::vector<std::pair<std::string, std::vector<std::string>>> lines = {
+      {m1, {"check", t, "--map", m1}},
+      {m2, {"check", "--map", m2, t}},
+      {m3, {"check", "--force", t, "--map", m3}},
+      {m4, {"check", "--map", m4, "--", t}},
   };
-  const ProcessResult first = Kit(lines[0]);
+  const ProcessResult first = Kit(lines[0].second);
   EXPECT_EQ(first.exit_code, 0) << first.out << first.err;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string map = dir_ / ("m" + std::to_string(i + 1) + ".bmp");
-    const ProcessResult run = i == 0 ? first : Kit(lines[i]);
+  for (const auto& [map, line] : lines) {
+    const ProcessResult run = map == m1 ? first : Kit(line);
     EXPECT_EQ(run.exit_code, 0) << map;
     EXPECT_EQ(run.err, "") << map;
     EXPECT_EQ(run.out, first.out.substr(0, first.out.rfind("map: ")) + "map: " + map + "\n");
-    EXPECT_EQ(ReadFile(map), ReadFile(dir_ / "m1.bmp")) << map;
+    EXPECT_EQ(ReadFile(map), ReadFile(m1)) << map;
   }
 
   // Names that begin with a dash, behind "--", from the folder they are in.
@@ -248,7 +249,7 @@ TEST_F(KitRun, OptionsGoAnywhere) {
       RunProcess({DRAVEX_KIT_EXE, "check", "--map", "-m.bmp", "--", "--map"}, here);
   EXPECT_EQ(dashed.exit_code, 0) << dashed.out << dashed.err;
   EXPECT_EQ(dashed.out.find("template: --map\n"), 0u) << dashed.out;
-  EXPECT_EQ(ReadFile(dir_ / "-m.bmp"), ReadFile(dir_ / "m1.bmp"));
+  EXPECT_EQ(ReadFile(dir_ / "-m.bmp"), ReadFile(m1));
   const ProcessResult guide = RunProcess({DRAVEX_KIT_EXE, "guide", "--", "--force"}, here);
   EXPECT_EQ(guide.exit_code, 0) << guide.err;
   EXPECT_EQ(ReadFile(dir_ / "--force"), ReadFile(t));
