@@ -90,8 +90,12 @@ class TBitmap {
   // empty file. An existing file of that name is replaced whole, and only
   // once the new one is complete.
   void SaveToFile(const std::string& path) const;
+  // The same into a new file only: EFExistsError when anything has the name,
+  // at the start or by the time the file is complete, and nothing replaced.
+  void SaveToNewFile(const std::string& path) const;
 
  private:
+  void Save(const std::string& path, bool replace) const;
   void Allocate();
   std::size_t RowOffset(std::int32_t row) const;
 

@@ -41,9 +41,13 @@ void FillHeaders(const TBitmap& image, std::uint8_t (&h)[kPixelOffset]) {
 
 }  // namespace
 
-void TBitmap::SaveToFile(const std::string& path) const {
+void TBitmap::SaveToFile(const std::string& path) const { Save(path, true); }
+
+void TBitmap::SaveToNewFile(const std::string& path) const { Save(path, false); }
+
+void TBitmap::Save(const std::string& path, bool replace) const {
   if (!Empty() && format_ != TPixelFormat::pf24bit) Raise<EInvalidGraphic>(kInvalidBitmap);
-  TFileStream file(path, FileMode::kCreate);
+  TFileStream file(path, replace ? FileMode::kCreate : FileMode::kCreateNew);
   if (!Empty()) {
     std::uint8_t headers[kPixelOffset];
     FillHeaders(*this, headers);

@@ -16,6 +16,7 @@
 #include "kit/check_map.h"
 #include "kit/commands.h"
 #include "kit/guide.h"
+#include "kit/output.h"
 #include "platform/errors.h"
 
 namespace dravex::kit {
@@ -229,11 +230,14 @@ class Findings {
   std::set<std::size_t> touched_;
 };
 
-void WriteMap(const TBitmap& image, const std::vector<PieceState>& states,
-              const std::string& map_path, std::ostream& out, int& code) {
+void WriteMap(const TBitmap& image, const std::vector<PieceState>& states, const Output& map,
+              std::ostream& out, std::ostream& err, int& code) {
   try {
-    RenderCheckMap(image, states).SaveToFile(map_path);
-    out << "map: " << map_path << "\n";
+    if (!Save("check", RenderCheckMap(image, states), map, err)) {
+      code = kExitFailed;
+      return;
+    }
+    out << "map: " << map.path << "\n";
   } catch (const Exception& error) {
     out << "map: not written: " << error.ClassName() << ": " << error.Message() << "\n";
     code = kExitFailed;
@@ -243,6 +247,18 @@ void WriteMap(const TBitmap& image, const std::vector<PieceState>& states,
 }  // namespace
 
 int Check(const std::string& template_path, const std::string& map_path, std::ostream& out) {
+  return Check(template_path, Output{map_path, true}, out, out);
+}
+
+int Check(const std::string& template_path, const Output& map, std::ostream& out,
+          std::ostream& err) {
+  const std::string& map_path = map.path;
+  // Settled before the template is loaded.
+  if (!map_path.empty() &&
+      (IsInput("check", map, {{template_path, "the template being checked"}}, err) ||
+       !MayWrite("check", map, err))) {
+    return kExitFailed;
+  }
   out << "template: " << template_path << "\n";
   TBitmap image;
   LoadNotes notes;
@@ -300,7 +316,7 @@ int Check(const std::string& template_path, const std::string& map_path, std::os
     }
   }
   out << verdict << "\n";
-  if (!map_path.empty()) WriteMap(image, states, map_path, out, code);
+  if (!map_path.empty()) WriteMap(image, states, map, out, err, code);
   return code;
 }
 

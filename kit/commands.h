@@ -13,16 +13,29 @@ inline constexpr int kExitFailed = 1;        // nothing written / the run would 
 inline constexpr int kExitWithProblems = 2;  // pack: written, with problems; check: warnings
 inline constexpr int kExitUsage = 64;        // the command line is wrong
 
-// Writes the guide template to `out_path`.
-int Guide(const std::string& out_path, std::ostream& err);
+// The one file a command writes. Without `force` a file of that name is
+// never written over: the command refuses it before it loads anything, and
+// the save's final move refuses one that came meanwhile, with the same line
+// on `err`. With it, an existing file is replaced whole, as dravex replaces
+// pieces. Never, force or not, is it a file the command reads.
+struct Output {
+  std::string path;
+  bool force = false;
+};
+
+// Writes the guide template.
+int Guide(const Output& out, std::ostream& err);
 
 // Paints the pieces of an existing skin folder into a new template; one line
 // on `err` for every problem.
-int Pack(const std::string& skin_folder, const std::string& out_path, std::ostream& err);
+int Pack(const std::string& skin_folder, const Output& out, std::ostream& err);
 
 // Says what a dravex run would make of the template, with a warning line for
 // every silent loss in a piece; with a map path (not empty), also writes the
-// map (kit/check_map.h) there.
+// map (kit/check_map.h) there. A refused map is a line on `err`.
+int Check(const std::string& template_path, const Output& map, std::ostream& out,
+          std::ostream& err);
+// The same, writing over an existing map, refusals on `out`.
 int Check(const std::string& template_path, const std::string& map_path, std::ostream& out);
 
 }  // namespace dravex::kit

@@ -1,13 +1,14 @@
 #include "kit/commands.h"
 #include "kit/guide.h"
+#include "kit/output.h"
 #include "platform/errors.h"
 
 namespace dravex::kit {
 
-int Guide(const std::string& out_path, std::ostream& err) {
+int Guide(const Output& out, std::ostream& err) {
+  if (!MayWrite("guide", out, err)) return kExitFailed;
   try {
-    RenderGuide().SaveToFile(out_path);
-    return kExitOk;
+    return Save("guide", RenderGuide(), out, err) ? kExitOk : kExitFailed;
   } catch (const Exception& error) {
     err << "dravex-kit guide: " << error.Message() << "\n";
     return kExitFailed;

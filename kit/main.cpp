@@ -1,9 +1,9 @@
 // dravex-kit: what the cutter cannot do for a skin author.
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dravex/version.h"
@@ -23,6 +23,8 @@ constexpr const char* kGuideHelp =
     "another (the base window's buttons and title bar, the dialog's parts) are\n"
     "drawn over it. Paint over it and cut it with dravex.\n"
     "\n"
+    "An existing OUT.bmp is not written over unless --force is given.\n"
+    "\n"
     "Exit status: 0 written, 1 not written.\n";
 
 constexpr const char* kPackHelp =
@@ -34,6 +36,9 @@ constexpr const char* kPackHelp =
     "size or kind (skipped), a piece that differs from its container, the two\n"
     "pieces of the same rectangle (btn_resize, dialog_resize) disagreeing. The\n"
     "template is written all the same.\n"
+    "\n"
+    "An existing OUT.bmp is not written over unless --force is given, and one\n"
+    "of the skin's own files never is.\n"
     "\n"
     "Exit status: 0 written without problems, 2 written with problems,\n"
     "1 nothing written.\n";
@@ -61,7 +66,8 @@ constexpr const char* kCheckHelp =
     "--map OUT.bmp writes a 24-bit picture of the template as dravex reads it,\n"
     "every piece outlined one pixel on its edge: green no problem, yellow\n"
     "touched by a warning, red the piece a dravex run would stop on; a legend\n"
-    "in a band below the picture.\n"
+    "in a band below the picture. An existing OUT.bmp is not written over\n"
+    "unless --force is given, and the template itself never is.\n"
     "\n"
     "Exit status: 0 a dravex run would complete and nothing was found,\n"
     "2 it would complete, with warnings, 1 it would not (or the map could not\n"
@@ -71,7 +77,7 @@ constexpr const char* kCheckHelp =
 // shows every name as typed on any system.
 std::ostringstream out, err;
 
-// An option, given after the command's arguments.
+// An option, given anywhere among the command's arguments.
 struct Option {
   std::string name;   // as typed: "--map"
   std::string value;  // the name of its value in the usage ("OUT.bmp"); empty: a flag
@@ -98,39 +104,48 @@ struct Command {
   std::string name;
   std::vector<std::string> arguments;  // each one required, named as in the usage
   std::vector<Option> options;
+  // The arguments (by their usage name) and options whose value is a file
+  // the command writes: none of them may name another file of the line.
+  std::vector<std::string> outputs;
   std::string summary;  // the overview's text beside the command, one line per '\n'
   std::string help;     // the help after its usage line
   int (*run)(const Invocation&);
 };
 
-int RunGuide(const Invocation& given) { return dravex::kit::Guide(given.arguments[0], err); }
+int RunGuide(const Invocation& given) {
+  return dravex::kit::Guide({given.arguments[0], given.Given("--force")}, err);
+}
 
 int RunPack(const Invocation& given) {
-  return dravex::kit::Pack(given.arguments[0], given.arguments[1], err);
+  return dravex::kit::Pack(given.arguments[0], {given.arguments[1], given.Given("--force")}, err);
 }
 
 int RunCheck(const Invocation& given) {
-  return dravex::kit::Check(given.arguments[0], given.Value("--map"), out);
+  return dravex::kit::Check(given.arguments[0], {given.Value("--map"), given.Given("--force")}, out,
+                            err);
 }
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"guide",
        {"OUT.bmp"},
-       {},
+       {{"--force", ""}},
+       {"OUT.bmp"},
        "write a guide template: every piece's rectangle in a\n"
        "colour of its own, outlined and labelled",
        kGuideHelp,
        RunGuide},
       {"pack",
        {"SKINDIR", "OUT.bmp"},
-       {},
+       {{"--force", ""}},
+       {"OUT.bmp"},
        "paint the pieces of an existing skin into a template",
        kPackHelp,
        RunPack},
       {"check",
        {"TEMPLATE"},
-       {{"--map", "OUT.bmp"}},
+       {{"--map", "OUT.bmp"}, {"--force", ""}},
+       {"--map"},
        "say what a dravex run would make of a template",
        kCheckHelp,
        RunCheck},
@@ -180,23 +195,77 @@ int Usage(const std::string& text, int code) {
   return code;
 }
 
-// The command's arguments, then its options, each at most once; nothing else.
-std::optional<Invocation> Read(const Command& command, const std::vector<std::string>& words) {
-  if (words.size() < command.arguments.size()) return std::nullopt;
+// What a command line asks for: a run, the command's help, or nothing (a
+// wrong line, with what is wrong when the help alone does not say it).
+struct Reading {
+  enum { kRun, kHelp, kWrong } verdict = kRun;
   Invocation given;
-  given.arguments.assign(words.begin(), words.begin() + command.arguments.size());
-  for (std::size_t i = command.arguments.size(); i < words.size(); ++i) {
+  std::string wrong;  // kWrong: "" or the line to show above the help
+};
+
+Reading Wrong(std::string why = "") { return {Reading::kWrong, {}, std::move(why)}; }
+
+// Options anywhere, each at most once, "--" ending them; the arguments in
+// their order, exactly as many as the command takes. Help asked for before
+// anything wrong is met wins.
+Reading Read(const Command& command, const std::vector<std::string>& words) {
+  Reading reading;
+  Invocation& given = reading.given;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (!options_ended && word == "--") {
+      options_ended = true;
+      continue;
+    }
+    // "-" alone is a name, as it is to most programs.
+    if (options_ended || word.size() < 2 || word[0] != '-') {
+      given.arguments.push_back(word);
+      continue;
+    }
+    if (word == "--help" || word == "-h") return {Reading::kHelp, {}, ""};
     const auto option = std::find_if(command.options.begin(), command.options.end(),
-                                     [&](const Option& o) { return o.name == words[i]; });
-    if (option == command.options.end() || given.Given(option->name)) return std::nullopt;
+                                     [&](const Option& o) { return o.name == word; });
+    if (option == command.options.end()) return Wrong("unknown option '" + word + "'");
+    if (given.Given(option->name)) return Wrong();
     std::string value;
     if (!option->value.empty()) {
-      if (++i == words.size()) return std::nullopt;
+      if (++i == words.size()) return Wrong();
       value = words[i];
     }
     given.options.emplace(option->name, value);
   }
-  return given;
+  if (given.arguments.size() != command.arguments.size()) return Wrong();
+
+  // Every file the line names, as the usage calls it; an output may share
+  // its name with none of the others.
+  struct Named {
+    std::string label, path;
+    bool output;
+  };
+  auto is_output = [&](const std::string& label) {
+    return std::find(command.outputs.begin(), command.outputs.end(), label) !=
+           command.outputs.end();
+  };
+  std::vector<Named> named;
+  for (std::size_t i = 0; i < command.arguments.size(); ++i) {
+    const std::string& label = command.arguments[i];
+    named.push_back({label, given.arguments[i], is_output(label)});
+  }
+  for (const Option& option : command.options) {
+    if (option.value.empty() || given.Value(option.name).empty()) continue;
+    named.push_back(
+        {option.name + " " + option.value, given.Value(option.name), is_output(option.name)});
+  }
+  for (std::size_t a = 0; a < named.size(); ++a) {
+    for (std::size_t b = a + 1; b < named.size(); ++b) {
+      if ((named[a].output || named[b].output) && named[a].path == named[b].path) {
+        return Wrong("'" + named[a].path + "' is given as both " + named[a].label + " and " +
+                     named[b].label);
+      }
+    }
+  }
+  return reading;
 }
 
 int RunKit(const std::vector<std::string>& args) {
@@ -211,13 +280,13 @@ int RunKit(const std::vector<std::string>& args) {
     err << "dravex-kit: unknown command '" << name << "'\n\n";
     return Usage(Overview(), kExitUsage);
   }
-  const std::vector<std::string> words(args.begin() + 1, args.end());
-  if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
-    return Usage(Help(*command), kExitOk);
+  const Reading reading = Read(*command, std::vector<std::string>(args.begin() + 1, args.end()));
+  if (reading.verdict == Reading::kHelp) return Usage(Help(*command), kExitOk);
+  if (reading.verdict == Reading::kWrong) {
+    if (!reading.wrong.empty()) err << "dravex-kit: " << reading.wrong << "\n\n";
+    return Usage(Help(*command), kExitUsage);
   }
-  const std::optional<Invocation> given = Read(*command, words);
-  if (!given) return Usage(Help(*command), kExitUsage);
-  return command->run(*given);
+  return command->run(reading.given);
 }
 
 }  // namespace

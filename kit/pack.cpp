@@ -4,6 +4,7 @@
 
 #include "kit/commands.h"
 #include "kit/guide.h"
+#include "kit/output.h"
 #include "platform/errors.h"
 #include "platform/system.h"
 
@@ -53,11 +54,18 @@ std::optional<TBitmap> LoadPiece(const std::string& folder, const LayoutEntry& e
 
 }  // namespace
 
-int Pack(const std::string& skin_folder, const std::string& out_path, std::ostream& err) {
+int Pack(const std::string& skin_folder, const Output& out, std::ostream& err) {
   if (!IsFolder(skin_folder)) {
     err << "dravex-kit pack: " << skin_folder << " is not a folder; nothing written\n";
     return kExitFailed;
   }
+  // The pieces are read, so none of them is written over, even forced.
+  std::vector<Input> read;
+  for (const LayoutEntry& entry : SkinLayout) {
+    const std::string shown = ShownFileName(entry);
+    read.push_back({JoinPath(skin_folder, shown), shown + " of the skin being packed"});
+  }
+  if (IsInput("pack", out, read, err) || !MayWrite("pack", out, err)) return kExitFailed;
   bool problems = false;
   std::vector<std::optional<TBitmap>> pieces;
   for (const LayoutEntry& entry : SkinLayout) {
@@ -111,7 +119,7 @@ int Pack(const std::string& skin_folder, const std::string& out_path, std::ostre
   }
 
   try {
-    picture.SaveToFile(out_path);
+    if (!Save("pack", picture, out, err)) return kExitFailed;
   } catch (const Exception& error) {
     err << "dravex-kit pack: " << error.Message() << "; nothing written\n";
     return kExitFailed;

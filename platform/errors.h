@@ -65,6 +65,14 @@ class EFCreateError : public EStreamError {
   const char* ClassName() const override { return "EFCreateError"; }
 };
 
+// A save that must not replace a file found its name taken
+// (FileMode::kCreateNew); the message is the create error's.
+class EFExistsError : public EFCreateError {
+ public:
+  using EFCreateError::EFCreateError;
+  const char* ClassName() const override { return "EFExistsError"; }
+};
+
 #undef DRAVEX_ERROR_CLASS
 
 // The fixed messages, spelled once.

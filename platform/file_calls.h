@@ -36,7 +36,8 @@ bool IsInTheWay(const std::string& path);
 
 // Creates a new file, for no one else to open while it is written.
 int CreateExclusive(const std::string& path, Handle* file);
-// Whether an error of CreateExclusive means that the name is taken.
+// Whether an error of CreateExclusive or RenameNoReplace means that the name
+// is taken.
 bool IsNameTaken(int error);
 // Writes all pieces, in one system call where the system has one for it;
 // 0, or the error code of the write that the system refused.
@@ -44,9 +45,13 @@ int WriteAll(Handle file, const WritePiece* pieces, std::size_t count);
 int Close(Handle file);
 // Puts `from` in place of `to` in one step, replacing any file of that name.
 int RenameOver(const std::string& from, const std::string& to);
+// Puts `from` in place of `to` in one step only while nothing has that name:
+// an error for which IsNameTaken holds when something has, however late it
+// came, and `to` is left as it is.
+int RenameNoReplace(const std::string& from, const std::string& to);
 int Remove(const std::string& path);
 
-// Whether an error of CreateExclusive, RenameOver or Remove is one that goes
+// Whether an error of CreateExclusive, a rename or Remove is one that goes
 // away by itself: another program holds the file open for a moment (see
 // patience.h). Never on a system where an open file does not keep a save
 // from replacing or removing it.

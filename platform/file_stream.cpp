@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_calls.h"
+#include "platform/system.h"
 #include "platform/temporary_name.h"
 
 namespace dravex {
@@ -38,6 +39,8 @@ TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
   }
 
   // Refused at once: no temporary is made for a file that cannot be replaced.
+  replace_ = mode == FileMode::kCreate;
+  if (!replace_ && PathExists(path)) Raise<EFExistsError>(path);
   if (file_calls::IsInTheWay(path)) Raise<EFCreateError>(path);
   for (unsigned attempt = 1;; ++attempt) {
     std::string temp = TemporaryPathFor(path);
@@ -115,9 +118,15 @@ void TFileStream::Commit() {
     Raise<EWriteError>(kStreamWriteError);
   }
   // One step puts the complete file in place of the old one; a target that
-  // cannot be replaced stays as it is.
-  if (Patiently(patience_, [this] { return file_calls::RenameOver(temp_path_, path_); }) != 0) {
+  // cannot be replaced stays as it is. A new file only takes a free name: the
+  // move itself checks, so that no file that came meanwhile is replaced.
+  const int error = Patiently(patience_, [this] {
+    return replace_ ? file_calls::RenameOver(temp_path_, path_)
+                    : file_calls::RenameNoReplace(temp_path_, path_);
+  });
+  if (error != 0) {
     Discard();
+    if (!replace_ && file_calls::IsNameTaken(error)) Raise<EFExistsError>(path_);
     Raise<EFCreateError>(path_);
   }
   temp_path_.clear();

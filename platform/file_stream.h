@@ -21,8 +21,9 @@
 namespace dravex {
 
 enum class FileMode {
-  kOpenRead,  // existing file, read only, others may read but not write
-  kCreate,    // new file or replacement of an existing one
+  kOpenRead,   // existing file, read only, others may read but not write
+  kCreate,     // new file or replacement of an existing one
+  kCreateNew,  // new file only: a name that is taken, then or at Commit(), is refused
 };
 
 class TFileStream : public TStream {
@@ -31,7 +32,8 @@ class TFileStream : public TStream {
   // read. kCreate: EFCreateError when the file cannot be created: its folder
   // is missing or refuses new files, or a read-only file or a folder of that
   // name is in the way, or another program holds the file open for longer
-  // than a save waits.
+  // than a save waits. kCreateNew: as kCreate, and EFExistsError when
+  // anything has the name (a dangling symbolic link too).
   TFileStream(const std::string& path, FileMode mode);
   ~TFileStream();
   TFileStream(const TFileStream&) = delete;
@@ -46,7 +48,10 @@ class TFileStream : public TStream {
   // system call where the system has one for it.
   using Piece = WritePiece;
   void WriteBuffers(const Piece* pieces, std::size_t count);
-  // Finishes a created file and puts it in place of the target.
+  // Finishes a created file and puts it in place of the target. kCreateNew:
+  // EFExistsError when the name was taken in the meantime; the move itself
+  // refuses it, so no file that came after the constructor's look is
+  // replaced, and the temporary goes.
   void Commit();
 
  private:
@@ -56,7 +61,8 @@ class TFileStream : public TStream {
   std::string path_;       // as passed, for the messages
   std::string temp_path_;  // kCreate: where the bytes go until Commit()
   std::intptr_t handle_ = -1;
-  Patience patience_;  // kCreate: for the creating and the moving together
+  bool replace_ = true;  // kCreate: Commit() may replace a file of the name
+  Patience patience_;    // kCreate: for the creating and the moving together
 };
 
 }  // namespace dravex

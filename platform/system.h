@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace dravex {
@@ -39,6 +40,20 @@ std::string JoinPath(const std::string& folder, const std::string& relative);
 // Whether the path names an existing folder, or anything at all.
 bool IsFolder(const std::string& path);
 bool PathExists(const std::string& path);
+
+// What tells a file from every other on the system: its device and inode, or
+// on Windows its volume's serial number and its file index. Every name of
+// one file has the same: a hard link, a symbolic link to it, another
+// spelling of its path.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file the path names, following symbolic links; none
+// when nothing is there or the system does not say.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 // Creates the last level of the path. Returns 0 when it was made or something
 // of that name exists already, else the system's error code (its parent is

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -14,6 +15,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_stream.h"
+#include "platform/posix/no_replace.h"
 #include "platform/temporary_name.h"
 #include "tests/test_support.h"
 
@@ -241,6 +243,124 @@ TEST(SaveProtocol, RefusedWriteRemovesTheTemporaryAndKeepsTheTarget) {
   EXPECT_EXIT(WriteBeyondTheSizeLimit(dir / "btn_buy.bmp"), ::testing::ExitedWithCode(7), "");
   EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"btn_buy.bmp"});
   EXPECT_EQ(ReadFile(dir / "btn_buy.bmp"), old);
+}
+
+// ------------------------------------------------------------ new files only
+
+namespace fs = std::filesystem;
+
+// Whatever has the name when the save begins: a file, a dangling symbolic
+// link, a folder. The save refuses at once and makes no temporary.
+TEST(SaveProtocol, NewOnlyRefusesATakenNameAtOnce) {
+  enum What { kFile, kDanglingLink, kFolder };
+  for (const What what : {kFile, kDanglingLink, kFolder}) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    const std::string target = dir / "map.bmp";
+    const Bytes old(20, 0x66);
+    switch (what) {
+      case kFile: WriteFile(target, old); break;
+      case kDanglingLink: fs::create_symlink(dir / "nowhere", target); break;
+      case kFolder: fs::create_directory(target); break;
+    }
+    try {
+      TFileStream file(target, FileMode::kCreateNew);
+      ADD_FAILURE() << "created";
+    } catch (const EFExistsError& error) {
+      EXPECT_EQ(error.Message(), "Cannot create file " + target);
+    }
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"map.bmp"});
+    if (what == kFile) {
+      EXPECT_EQ(ReadFile(target), old);
+    }
+  }
+}
+
+TEST(SaveProtocol, NewOnlyTakesAFreeName) {
+  TempDir dir;
+  {
+    TFileStream file(dir / "guide.bmp", FileMode::kCreateNew);
+    file.WriteBuffer("new", 3);
+    file.Commit();
+  }
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"guide.bmp"});
+  EXPECT_EQ(ReadFile(dir / "guide.bmp"), (Bytes{'n', 'e', 'w'}));
+}
+
+// The race: the name is free when the save begins and taken before it ends.
+// The final move itself refuses, so what came meanwhile stays, whatever it
+// is, and the temporary goes.
+TEST(SaveProtocol, NewOnlyRefusesANameTakenWhileItWrites) {
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a symbolic link" : "a file");
+    TempDir dir;
+    const std::string target = dir / "map.bmp";
+    const Bytes other(7, 0x12), came(9, 0x34);
+    WriteFile(dir / "other.bmp", other);
+    TFileStream file(target, FileMode::kCreateNew);
+    file.WriteBuffer("new", 3);
+    if (link) {
+      fs::create_symlink(dir / "other.bmp", target);
+    } else {
+      WriteFile(target, came);
+    }
+    EXPECT_THROW(file.Commit(), EFExistsError);
+    EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"map.bmp", "other.bmp"}));
+    EXPECT_EQ(ReadFile(target), link ? other : came);
+    EXPECT_EQ(fs::is_symlink(target), link);
+  }
+}
+
+// The move beneath: the system's call, and the way round one that refuses
+// the flag (a file system without it) or lacks the call (an old kernel),
+// which takes a free name and refuses a taken one just the same.
+int NoFlag(int, const char*, int, const char*, unsigned) {
+  errno = EINVAL;
+  return -1;
+}
+int NoCall(int, const char*, int, const char*, unsigned) {
+  errno = ENOSYS;
+  return -1;
+}
+int Denied(int, const char*, int, const char*, unsigned) {
+  errno = EACCES;
+  return -1;
+}
+
+TEST(MoveNoReplace, TakesAFreeNameAndRefusesATakenOne) {
+  struct Case {
+    const char* what;
+    posix::RenameCall call;
+  };
+  for (const Case& c : {Case{"renameat2", renameat2}, Case{"without the flag", NoFlag},
+                        Case{"without the call", NoCall}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string from = dir / ".0000001", to = dir / "shop.bmp";
+    WriteFile(from, Bytes{'n', 'e', 'w'});
+    EXPECT_EQ(posix::MoveNoReplace(from.c_str(), to.c_str(), c.call), 0);
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"shop.bmp"});
+    EXPECT_EQ(ReadFile(to), (Bytes{'n', 'e', 'w'}));
+
+    WriteFile(from, Bytes{'t', 'w', 'o'});
+    EXPECT_EQ(posix::MoveNoReplace(from.c_str(), to.c_str(), c.call), EEXIST);
+    EXPECT_EQ(ReadFile(to), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(ReadFile(from), (Bytes{'t', 'w', 'o'}));
+
+    // A dangling symbolic link takes the name as well.
+    fs::create_symlink(dir / "nowhere", dir / "link.bmp");
+    EXPECT_EQ(posix::MoveNoReplace(from.c_str(), (dir / "link.bmp").c_str(), c.call), EEXIST);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.bmp"));
+  }
+}
+
+// Any other refusal of the call is the answer: no way round it is tried.
+TEST(MoveNoReplace, OtherRefusalsAreFinal) {
+  TempDir dir;
+  const std::string from = dir / ".0000001", to = dir / "shop.bmp";
+  WriteFile(from, Bytes{'n', 'e', 'w'});
+  EXPECT_EQ(posix::MoveNoReplace(from.c_str(), to.c_str(), Denied), EACCES);
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{".0000001"});
 }
 
 }  // namespace

@@ -48,17 +48,19 @@ TBitmap LoadPicture(const std::string& path) {
 const char* const kUsage =
     "Usage: dravex-kit COMMAND ARGUMENTS\n"
     "\n"
-    "  guide OUT.bmp           write a guide template: every piece's rectangle in a\n"
+    "  guide OUT.bmp [--force]\n"
+    "                          write a guide template: every piece's rectangle in a\n"
     "                          colour of its own, outlined and labelled\n"
-    "  pack SKINDIR OUT.bmp    paint the pieces of an existing skin into a template\n"
-    "  check TEMPLATE [--map OUT.bmp]\n"
+    "  pack SKINDIR OUT.bmp [--force]\n"
+    "                          paint the pieces of an existing skin into a template\n"
+    "  check TEMPLATE [--map OUT.bmp] [--force]\n"
     "                          say what a dravex run would make of a template\n"
     "  --version               print the version\n"
     "\n"
     "'dravex-kit COMMAND --help' tells more about a command.\n";
 
 const char* const kGuideHelp =
-    "Usage: dravex-kit guide OUT.bmp\n"
+    "Usage: dravex-kit guide OUT.bmp [--force]\n"
     "\n"
     "Writes a 667 x 1089 24-bit template in which every piece's rectangle is\n"
     "filled with a light colour of its own, outlined one pixel inside its edge\n"
@@ -66,10 +68,12 @@ const char* const kGuideHelp =
     "another (the base window's buttons and title bar, the dialog's parts) are\n"
     "drawn over it. Paint over it and cut it with dravex.\n"
     "\n"
+    "An existing OUT.bmp is not written over unless --force is given.\n"
+    "\n"
     "Exit status: 0 written, 1 not written.\n";
 
 const char* const kPackHelp =
-    "Usage: dravex-kit pack SKINDIR OUT.bmp\n"
+    "Usage: dravex-kit pack SKINDIR OUT.bmp [--force]\n"
     "\n"
     "Reads the 198 files of an existing skin folder (any BMP kind dravex reads)\n"
     "and paints them into a new 667 x 1089 24-bit template, guide-coloured where\n"
@@ -80,11 +84,14 @@ const char* const kPackHelp =
     "pieces of the same rectangle (btn_resize, dialog_resize) disagreeing. The\n"
     "template is written all the same.\n"
     "\n"
+    "An existing OUT.bmp is not written over unless --force is given, and one\n"
+    "of the skin's own files never is.\n"
+    "\n"
     "Exit status: 0 written without problems, 2 written with problems,\n"
     "1 nothing written.\n";
 
 const char* const kCheckHelp =
-    "Usage: dravex-kit check TEMPLATE [--map OUT.bmp]\n"
+    "Usage: dravex-kit check TEMPLATE [--map OUT.bmp] [--force]\n"
     "\n"
     "Loads the template exactly as dravex does and says its kind, its size,\n"
     "whether every piece lies inside it, and where a dravex run would stop and\n"
@@ -108,7 +115,8 @@ const char* const kCheckHelp =
     "--map OUT.bmp writes a 24-bit picture of the template as dravex reads it,\n"
     "every piece outlined one pixel on its edge: green no problem, yellow\n"
     "touched by a warning, red the piece a dravex run would stop on; a legend\n"
-    "in a band below the picture.\n"
+    "in a band below the picture. An existing OUT.bmp is not written over\n"
+    "unless --force is given, and the template itself never is.\n"
     "\n"
     "Exit status: 0 a dravex run would complete and nothing was found,\n"
     "2 it would complete, with warnings, 1 it would not (or the map could not\n"
@@ -128,9 +136,10 @@ class KitRun : public ::testing::Test {
 };
 
 // Every command line the kit refuses or answers with a text, and which text
-// goes where: help asked for goes to standard output with status 0, a wrong
-// command line gets the same text on standard error with status 64 and
-// touches nothing.
+// goes where: help asked for (anywhere before "--") goes to standard output
+// with status 0, a wrong command line gets the same text on standard error
+// with status 64, below a line saying what is wrong where the help alone
+// does not, and touches nothing.
 TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
   const std::map<std::string, std::string> texts = {
       {"overview", kUsage}, {"guide", kGuideHelp}, {"pack", kPackHelp}, {"check", kCheckHelp}};
@@ -138,7 +147,8 @@ TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
   struct Case {
     std::vector<std::string> arguments;
     int exit_code;
-    std::string text;  // the overview, or the command whose help it is
+    std::string text;        // the overview, or the command whose help it is
+    std::string wrong = "";  // the line above the help, after "dravex-kit: "
   };
   const Case cases[] = {
       {{}, 64, "overview"},
@@ -149,44 +159,208 @@ TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
       {{"guide", "--help"}, 0, "guide"},
       {{"guide", "-h"}, 0, "guide"},
       {{"guide", "--help", o}, 0, "guide"},
+      {{"guide", o, "--help"}, 0, "guide"},
+      {{"guide", "--force", "--help"}, 0, "guide"},
       {{"guide"}, 64, "guide"},
+      {{"guide", "--force"}, 64, "guide"},
       {{"guide", o, m}, 64, "guide"},
-      {{"guide", o, "--help"}, 64, "guide"},
-      {{"guide", o, "--map", m}, 64, "guide"},
+      {{"guide", o, "--force", "--force"}, 64, "guide"},
+      {{"guide", o, "--", "--force"}, 64, "guide"},
+      {{"guide", o, "--map", m}, 64, "guide", "unknown option '--map'"},
+      {{"guide", "--bogus", o}, 64, "guide", "unknown option '--bogus'"},
+      {{"guide", o, "-x"}, 64, "guide", "unknown option '-x'"},
+      {{"guide", o, "--bogus", "--help"}, 64, "guide", "unknown option '--bogus'"},
       {{"pack", "--help"}, 0, "pack"},
       {{"pack", "-h"}, 0, "pack"},
+      {{"pack", dir_.path(), o, "-h"}, 0, "pack"},
       {{"pack"}, 64, "pack"},
       {{"pack", dir_.path()}, 64, "pack"},
       {{"pack", dir_.path(), o, m}, 64, "pack"},
-      {{"pack", dir_.path(), o, "-h"}, 64, "pack"},
+      {{"pack", dir_.path(), "--force", o, "--map", m}, 64, "pack", "unknown option '--map'"},
+      {{"pack", o, o}, 64, "pack", "'" + o + "' is given as both SKINDIR and OUT.bmp"},
       {{"check", "--help"}, 0, "check"},
       {{"check", "-h", t}, 0, "check"},
+      {{"check", t, "--help"}, 0, "check"},
+      {{"check", t, "-h"}, 0, "check"},
       {{"check"}, 64, "check"},
+      {{"check", "--force"}, 64, "check"},
       {{"check", t, "--map"}, 64, "check"},
-      {{"check", t, "--mop", m}, 64, "check"},
+      {{"check", t, "--mop", m}, 64, "check", "unknown option '--mop'"},
       {{"check", t, m}, 64, "check"},
       {{"check", t, "--map", m, "--map", o}, 64, "check"},
       {{"check", t, "--map", m, o}, 64, "check"},
-      {{"check", t, "--help"}, 64, "check"},
-      {{"check", t, "-h"}, 64, "check"},
-      {{"check", "--map", m, t}, 64, "check"},
+      {{"check", t, "--", "--map", m}, 64, "check"},
+      {{"check", t, "--map", t},
+       64,
+       "check",
+       "'" + t + "' is given as both TEMPLATE and --map OUT.bmp"},
+      {{"check", "--force", "--map", t, t},
+       64,
+       "check",
+       "'" + t + "' is given as both TEMPLATE and --map OUT.bmp"},
   };
   for (const Case& c : cases) {
     std::string line;
     for (const std::string& argument : c.arguments) line += " " + argument;
     const ProcessResult run = Kit(c.arguments);
-    const std::string& text = texts.at(c.text);
+    const std::string wrong = c.wrong.empty() ? "" : "dravex-kit: " + c.wrong + "\n\n";
+    const std::string text = wrong + texts.at(c.text);
     EXPECT_EQ(run.exit_code, c.exit_code) << line;
     EXPECT_EQ(run.exit_code == 0 ? run.out : run.err, text) << line;
     EXPECT_EQ(run.exit_code == 0 ? run.err : run.out, "") << line;
   }
-  for (const std::string unknown : {"frobnicate", "Guide", "--map", ""}) {
+  for (const std::string unknown : {"frobnicate", "Guide", "--map", "--force", ""}) {
     const ProcessResult run = Kit({unknown, t});
     EXPECT_EQ(run.exit_code, 64) << unknown;
     EXPECT_EQ(run.err, "dravex-kit: unknown command '" + unknown + "'\n\n" + kUsage);
     EXPECT_EQ(run.out, "");
   }
   EXPECT_TRUE(fs::is_empty(dir_.path())) << "a refused command line wrote a file";
+}
+
+// Options may come before, between or after the arguments; "--" makes the
+// words after it arguments, even those that look like options.
+TEST_F(KitRun, OptionsGoAnywhere) {
+  const std::string t = dir_ / "t.bmp";
+  fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", t);
+  const std::string m1 = dir_ / "m1.bmp", m2 = dir_ / "m2.bmp", m3 = dir_ / "m3.bmp",
+                    m4 = dir_ / "m4.bmp";
+  const std::vector<std::pair<std::string, std::vector<std::string>>> lines = {
+      {m1, {"check", t, "--map", m1}},
+      {m2, {"check", "--map", m2, t}},
+      {m3, {"check", "--force", t, "--map", m3}},
+      {m4, {"check", "--map", m4, "--", t}},
+  };
+  const ProcessResult first = Kit(lines[0].second);
+  EXPECT_EQ(first.exit_code, 0) << first.out << first.err;
+  for (const auto& [map, line] : lines) {
+    const ProcessResult run = map == m1 ? first : Kit(line);
+    EXPECT_EQ(run.exit_code, 0) << map;
+    EXPECT_EQ(run.err, "") << map;
+    EXPECT_EQ(run.out, first.out.substr(0, first.out.rfind("map: ")) + "map: " + map + "\n");
+    EXPECT_EQ(ReadFile(map), ReadFile(m1)) << map;
+  }
+
+  // Names that begin with a dash, behind "--", from the folder they are in.
+  ProcessOptions here;
+  here.cwd = dir_.path();
+  fs::copy_file(t, dir_ / "--map");
+  const ProcessResult dashed =
+      RunProcess({DRAVEX_KIT_EXE, "check", "--map", "-m.bmp", "--", "--map"}, here);
+  EXPECT_EQ(dashed.exit_code, 0) << dashed.out << dashed.err;
+  EXPECT_EQ(dashed.out.find("template: --map\n"), 0u) << dashed.out;
+  EXPECT_EQ(ReadFile(dir_ / "-m.bmp"), ReadFile(m1));
+  const ProcessResult guide = RunProcess({DRAVEX_KIT_EXE, "guide", "--", "--force"}, here);
+  EXPECT_EQ(guide.exit_code, 0) << guide.err;
+  EXPECT_EQ(ReadFile(dir_ / "--force"), ReadFile(t));
+}
+
+// No command writes over a file that exists unless --force is given: one
+// line names it, exit 1, decided before anything is read, nothing written or
+// left behind. A dangling symbolic link holds its name too. With --force,
+// first or last on the line, the file is replaced.
+TEST_F(KitRun, ExistingOutputIsRefusedUnlessForced) {
+  const std::string skin = CutSkin();
+  const std::string t = dir_ / "skin.bmp", o = dir_ / "out/o.bmp";
+  fs::create_directory(dir_ / "empty");
+  struct Case {
+    std::string command;
+    std::vector<std::string> refused;  // with inputs that could not be read
+    std::vector<std::string> forced;   // less the --force
+  };
+  const Case cases[] = {
+      {"guide", {"guide", o}, {"guide", o}},
+      {"pack", {"pack", dir_ / "empty", o}, {"pack", skin, o}},
+      {"check", {"check", dir_ / "none.bmp", "--map", o}, {"check", t, "--map", o}},
+  };
+  const Bytes old(58, 0x77);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    for (const bool dangling : {false, true}) {
+      fs::remove_all(dir_ / "out");
+      fs::create_directory(dir_ / "out");
+      if (dangling) {
+        fs::create_symlink(dir_ / "nowhere.bmp", o);
+      } else {
+        WriteFile(o, old);
+      }
+      const ProcessResult run = Kit(c.refused);
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.err, "dravex-kit " + c.command + ": " + o +
+                             " exists; nothing written (--force writes over it)\n");
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(Listing(dir_ / "out"), std::set<std::string>{"o.bmp"});
+      EXPECT_EQ(fs::is_symlink(o), dangling);
+      if (!dangling) {
+        EXPECT_EQ(ReadFile(o), old);
+      }
+    }
+    for (const bool first : {true, false}) {
+      WriteFile(o, old);
+      std::vector<std::string> forced = c.forced;
+      forced.insert(first ? forced.begin() + 1 : forced.end(), "--force");
+      const ProcessResult run = Kit(forced);
+      EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(Listing(dir_ / "out"), std::set<std::string>{"o.bmp"});
+      EXPECT_EQ(LoadPicture(o).Width(), kTemplateWidth);
+      if (c.command == "guide") {
+        EXPECT_EQ(ReadFile(o), ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
+      }
+    }
+  }
+}
+
+// Not even with --force does a command write over a file it reads, by
+// whatever name it is given: a hard link, a symbolic link, another spelling
+// of its path. One line names the file and what it is, exit 1, and the
+// command reads nothing.
+TEST_F(KitRun, NoCommandWritesOverAFileItReads) {
+  const std::string skin = CutSkin();
+  const std::string t = dir_ / "skin.bmp", piece = skin + "/basic_interface/arw_up.bmp";
+  fs::create_hard_link(t, dir_ / "hard.bmp");
+  fs::create_symlink(t, dir_ / "soft.bmp");
+  fs::create_hard_link(piece, dir_ / "piece_hard.bmp");
+  fs::create_symlink(piece, dir_ / "piece_soft.bmp");
+  const std::string template_is = " is the template being checked; nothing written\n";
+  const std::string arw_up_is =
+      " is basic_interface/arw_up.bmp of the skin being packed; nothing written\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"check", t, "--map", dir_ / "hard.bmp"},
+       "dravex-kit check: " + dir_ / "hard.bmp" + template_is},
+      {{"check", t, "--map", dir_ / "soft.bmp"},
+       "dravex-kit check: " + dir_ / "soft.bmp" + template_is},
+      {{"check", t, "--map", dir_ / "./skin.bmp"},
+       "dravex-kit check: " + dir_ / "./skin.bmp" + template_is},
+      {{"pack", skin, dir_ / "piece_hard.bmp"},
+       "dravex-kit pack: " + dir_ / "piece_hard.bmp" + arw_up_is},
+      {{"pack", skin, dir_ / "piece_soft.bmp"},
+       "dravex-kit pack: " + dir_ / "piece_soft.bmp" + arw_up_is},
+      {{"pack", skin, skin + "/./btn_ok.bmp"},
+       "dravex-kit pack: " + skin +
+           "/./btn_ok.bmp is btn_ok.bmp of the skin being packed; "
+           "nothing written\n"},
+  };
+  const Bytes template_bytes = ReadFile(t), piece_bytes = ReadFile(piece);
+  const std::set<std::string> listing = Listing(dir_.path()), pieces = Listing(skin);
+  for (const Case& c : cases) {
+    for (const bool force : {false, true}) {
+      std::vector<std::string> arguments = c.arguments;
+      if (force) arguments.push_back("--force");
+      const ProcessResult run = Kit(arguments);
+      EXPECT_EQ(run.exit_code, 1) << c.err;
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  EXPECT_EQ(ReadFile(t), template_bytes);
+  EXPECT_EQ(ReadFile(piece), piece_bytes);
+  EXPECT_EQ(Listing(dir_.path()), listing);
+  EXPECT_EQ(Listing(skin), pieces);
 }
 
 // The map is written only where a name for it is given: an empty value is no map.

@@ -1,12 +1,15 @@
 // The guide template: its size, its colours, the nested pieces and the
 // labels, read back from the rendered picture.
 #include <set>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "kit/font.h"
 #include "kit/guide.h"
+#include "kit/output.h"
+#include "tests/test_support.h"
 
 namespace dravex::kit {
 namespace {
@@ -186,6 +189,31 @@ TEST(GuideFont, EveryNameCharacterHasAGlyph) {
   std::set<Glyph> glyphs;
   for (char c : std::string("abcdefghijklmnopqrstuvwxyz0123456789_")) glyphs.insert(*GlyphOf(c));
   EXPECT_EQ(glyphs.size(), 37u);
+}
+
+// A file that takes the output's name after the look before loading and
+// before the save's end: the save refuses with the same line as the look,
+// and neither the file nor a temporary is touched or left.
+TEST(KitOutput, AFileThatCameMeanwhileIsRefusedWithTheSameLine) {
+  test::TempDir dir;
+  const Output output{dir / "guide.bmp", false};
+  std::ostringstream err;
+  ASSERT_TRUE(MayWrite("guide", output, err));
+  const test::Bytes came(9, 0x34);
+  test::WriteFile(output.path, came);
+  EXPECT_FALSE(Save("guide", Guide(), output, err));
+  EXPECT_EQ(err.str(), "dravex-kit guide: " + output.path +
+                           " exists; nothing written (--force writes over it)\n");
+  std::ostringstream look;
+  EXPECT_FALSE(MayWrite("guide", output, look));
+  EXPECT_EQ(look.str(), err.str());
+  EXPECT_EQ(test::ReadFile(output.path), came);
+  EXPECT_EQ(test::Listing(dir.path()), std::set<std::string>{"guide.bmp"});
+
+  // Forced, the same save replaces it.
+  EXPECT_TRUE(Save("guide", Guide(), {output.path, true}, err));
+  EXPECT_EQ(test::ReadFile(output.path).size(), 54u + 2004u * 1089u);
+  EXPECT_EQ(test::Listing(dir.path()), std::set<std::string>{"guide.bmp"});
 }
 
 }  // namespace

@@ -88,5 +88,30 @@ TEST_F(CurrentFolder, ReportsWhyTheFolderIsMissingOrElseTheEntering) {
   EXPECT_TRUE(std::filesystem::equivalent(now, dir.path()));
 }
 
+// Every name of one file has its identity, and no other file has it: the
+// same bytes in another file are another file.
+TEST(FileIdentity, EveryNameOfOneFileAndNoOther) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  test::WriteFile(dir / "t.bmp", {1, 2, 3});
+  test::WriteFile(dir / "copy.bmp", {1, 2, 3});
+  fs::create_directory(dir / "sub");
+  fs::create_hard_link(dir / "t.bmp", dir / "sub/hard.bmp");
+  fs::create_symlink(dir / "t.bmp", dir / "soft.bmp");
+  fs::create_symlink("../soft.bmp", dir / "sub/soft_of_soft.bmp");
+  fs::create_symlink(dir / "nowhere.bmp", dir / "dangling.bmp");
+  const std::optional<FileIdentity> t = IdentityOf(dir / "t.bmp");
+  ASSERT_TRUE(t);
+  for (const std::string& name :
+       {dir / "sub/hard.bmp", dir / "soft.bmp", dir / "sub/soft_of_soft.bmp", dir / "./t.bmp",
+        dir.path() + "//t.bmp", dir / "sub/../t.bmp"}) {
+    EXPECT_EQ(IdentityOf(name), t) << name;
+  }
+  EXPECT_NE(IdentityOf(dir / "copy.bmp"), t);
+  EXPECT_NE(IdentityOf(dir / "sub"), t);
+  EXPECT_EQ(IdentityOf(dir / "missing.bmp"), std::nullopt);
+  EXPECT_EQ(IdentityOf(dir / "dangling.bmp"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace dravex

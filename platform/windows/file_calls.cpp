@@ -99,6 +99,14 @@ int RenameOver(const std::string& from, const std::string& to) {
              : static_cast<int>(GetLastError());
 }
 
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails on a name that is taken.
+  const std::optional<std::wstring> from_name = Wide(from), to_name = Wide(to);
+  if (!from_name || !to_name) return kNoSuchName;
+  return MoveFileExW(from_name->c_str(), to_name->c_str(), 0) ? 0
+                                                              : static_cast<int>(GetLastError());
+}
+
 int Remove(const std::string& path) {
   const std::optional<std::wstring> name = Wide(path);
   if (!name) return kNoSuchName;

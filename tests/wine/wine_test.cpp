@@ -690,13 +690,46 @@ TEST_F(WineTool, KitOutputHeldOpen) {
     fs::create_directory(dir_ / "out");
     WriteFile(dir_ / "out/guide.bmp", old);
     Holder holder(dir_.path(), c.orders);
-    const ProcessResult run = Run("dravex-kit.exe guide out\\guide.bmp");
+    const ProcessResult run = Run("dravex-kit.exe guide out\\guide.bmp --force");
     holder.Stop();
     EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
     EXPECT_EQ(run.err, c.err) << c.what;
     EXPECT_EQ(ReadFile(dir_ / "out/guide.bmp"), c.replaced ? guide : old) << c.what;
     EXPECT_EQ(Listing(dir_ / "out"), std::set<std::string>{"guide.bmp"}) << c.what;
   }
+}
+
+// dravex-kit.exe keeps an existing file unless --force is given, and never
+// writes over the template it checks, by any name of it: a hard link, another
+// spelling of its path.
+TEST_F(WineTool, KitKeepsAnExistingFileUnlessForced) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  const Bytes old(58, 0x77);
+  WriteFile(dir_ / "mine.bmp", old);
+  const std::set<std::string> before = Listing(dir_.path());
+  const ProcessResult refused = Run("dravex-kit.exe guide mine.bmp");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err,
+            "dravex-kit guide: mine.bmp exists; nothing written (--force writes over it)\r\n");
+  EXPECT_EQ(ReadFile(dir_ / "mine.bmp"), old);
+  EXPECT_EQ(Listing(dir_.path()), before);
+
+  const ProcessResult forced = Run("dravex-kit.exe guide --force mine.bmp");
+  EXPECT_EQ(forced.exit_code, 0) << forced.err;
+  EXPECT_EQ(forced.err, "");
+  const Bytes guide = ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp");
+  EXPECT_EQ(ReadFile(dir_ / "mine.bmp"), guide);
+  EXPECT_EQ(Listing(dir_.path()), before);
+
+  fs::create_hard_link(dir_ / "mine.bmp", dir_ / "hard.bmp");
+  for (const std::string map : {"hard.bmp", ".\\mine.bmp"}) {
+    const ProcessResult run = Run("dravex-kit.exe check mine.bmp --map " + map + " --force");
+    EXPECT_EQ(run.exit_code, 1) << map;
+    EXPECT_EQ(run.err,
+              "dravex-kit check: " + map + " is the template being checked; nothing written\r\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(ReadFile(dir_ / "mine.bmp"), guide);
 }
 
 // dravex-kit.exe check, built from the same source: the warning of a

@@ -1,0 +1,49 @@
+#include "kit/output.h"
+
+#include "platform/errors.h"
+#include "platform/system.h"
+
+namespace dravex::kit {
+namespace {
+
+void RefuseExisting(const char* command, const Output& output, std::ostream& err) {
+  err << "dravex-kit " << command << ": " << output.path
+      << " exists; nothing written (--force writes over it)\n";
+}
+
+}  // namespace
+
+bool MayWrite(const char* command, const Output& output, std::ostream& err) {
+  if (output.force || !PathExists(output.path)) return true;
+  RefuseExisting(command, output, err);
+  return false;
+}
+
+bool IsInput(const char* command, const Output& output, const std::vector<Input>& inputs,
+             std::ostream& err) {
+  const std::optional<FileIdentity> written = IdentityOf(output.path);
+  if (!written) return false;
+  for (const Input& input : inputs) {
+    if (IdentityOf(input.path) != written) continue;
+    err << "dravex-kit " << command << ": " << output.path << " is " << input.what
+        << "; nothing written\n";
+    return true;
+  }
+  return false;
+}
+
+bool Save(const char* command, const TBitmap& picture, const Output& output, std::ostream& err) {
+  if (output.force) {
+    picture.SaveToFile(output.path);
+    return true;
+  }
+  try {
+    picture.SaveToNewFile(output.path);
+    return true;
+  } catch (const EFExistsError&) {
+    RefuseExisting(command, output, err);
+    return false;
+  }
+}
+
+}  // namespace dravex::kit

@@ -1,0 +1,36 @@
+// The refusals that keep a command's output off files that must stay: one
+// that exists (unless forced), and one that the command reads.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "kit/commands.h"
+
+namespace dravex::kit {
+
+// Whether the output may be written as far as an existing file of its name
+// goes; if not, the refusal's line on `err`, after "dravex-kit COMMAND: ".
+bool MayWrite(const char* command, const Output& output, std::ostream& err);
+
+// A file the command reads, and what it is to the user ("the template being
+// checked").
+struct Input {
+  std::string path;
+  std::string what;
+};
+
+// Whether the output names one of the inputs (by any name: a hard link, a
+// symbolic link, another spelling of the path); if so, the refusal's line on
+// `err`, saying what the output is.
+bool IsInput(const char* command, const Output& output, const std::vector<Input>& inputs,
+             std::ostream& err);
+
+// Saves the picture as the output allows. A file that took the name since
+// MayWrite looked gets MayWrite's line on `err` and false; any other
+// failure raises, as TBitmap's saving does.
+bool Save(const char* command, const TBitmap& picture, const Output& output, std::ostream& err);
+
+}  // namespace dravex::kit
