@@ -41,7 +41,7 @@ TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
   if (file_calls::IsInTheWay(path)) Raise<EFCreateError>(path);
   for (unsigned attempt = 1;; ++attempt) {
     std::string temp = TemporaryPathFor(path);
-    const int error = file_calls::CreateExclusive(temp, &handle_);
+    const int error = file_calls::CreateTemporary(temp, &handle_);
     if (error == 0) {
       temp_path_ = std::move(temp);
       return;
@@ -70,6 +70,7 @@ void TFileStream::Discard() noexcept {
     // the program that kept it from moving may still hold the temporary.
     Patience patience;
     (void)Patiently(patience, [this] { return file_calls::Remove(temp_path_); });
+    file_calls::ForgetTemporary();
   }
   temp_path_.clear();
 }
@@ -120,6 +121,7 @@ void TFileStream::Commit() {
     Discard();
     Raise<EFCreateError>(path_);
   }
+  file_calls::ForgetTemporary();
   temp_path_.clear();
 }
 
