@@ -34,10 +34,16 @@ bool Seek(Handle file, std::uint64_t position);
 // link itself, never what it points to.
 bool IsInTheWay(const std::string& path);
 
-// Creates a new file, for no one else to open while it is written.
-int CreateExclusive(const std::string& path, Handle* file);
-// Whether an error of CreateExclusive or RenameNoReplace means that the name
-// is taken.
+// Creates a save's temporary file, for no one else to open while it is
+// written, and notes it in the same step as the file that an interrupt of
+// the process removes (CatchInterrupts): an interrupt never sees a file
+// noted that this process did not make, nor one made and not yet noted. One
+// save at a time, as both programs make them.
+int CreateTemporary(const std::string& path, Handle* file);
+// After the temporary was renamed or removed: an interrupt removes nothing.
+void ForgetTemporary();
+// Whether an error of CreateTemporary or RenameNoReplace means that the
+// name is taken.
 bool IsNameTaken(int error);
 // Writes all pieces, in one system call where the system has one for it;
 // 0, or the error code of the write that the system refused.
@@ -51,13 +57,21 @@ int RenameOver(const std::string& from, const std::string& to);
 int RenameNoReplace(const std::string& from, const std::string& to);
 int Remove(const std::string& path);
 
-// Whether an error of CreateExclusive, a rename or Remove is one that goes
+// Whether an error of CreateTemporary, a rename or Remove is one that goes
 // away by itself: another program holds the file open for a moment (see
 // patience.h). Never on a system where an open file does not keep a save
 // from replacing or removing it.
 bool IsTransient(int error);
 // Waits about this long before the call is tried again.
 void Pause(std::chrono::milliseconds pause);
+
+// Ctrl+C, a closed terminal or console window, a polite kill (SIGINT,
+// SIGTERM, SIGHUP; Ctrl+C, Ctrl+Break, closing the console): the noted
+// temporary is removed and the process ends as the interrupt would have
+// ended it, by the signal itself on POSIX (128 + its number should it
+// survive that) and with STATUS_CONTROL_C_EXIT on Windows. Called once, as
+// the process starts (PrepareProcess).
+void CatchInterrupts();
 
 // Where the last name of a path begins, behind its folders.
 std::size_t NameStart(const std::string& path);

@@ -44,7 +44,7 @@ TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
   if (file_calls::IsInTheWay(path)) Raise<EFCreateError>(path);
   for (unsigned attempt = 1;; ++attempt) {
     std::string temp = TemporaryPathFor(path);
-    const int error = file_calls::CreateExclusive(temp, &handle_);
+    const int error = file_calls::CreateTemporary(temp, &handle_);
     if (error == 0) {
       temp_path_ = std::move(temp);
       return;
@@ -73,6 +73,7 @@ void TFileStream::Discard() noexcept {
     // the program that kept it from moving may still hold the temporary.
     Patience patience;
     (void)Patiently(patience, [this] { return file_calls::Remove(temp_path_); });
+    file_calls::ForgetTemporary();
   }
   temp_path_.clear();
 }
@@ -129,6 +130,7 @@ void TFileStream::Commit() {
     if (!replace_ && file_calls::IsNameTaken(error)) Raise<EFExistsError>(path_);
     Raise<EFCreateError>(path_);
   }
+  file_calls::ForgetTemporary();
   temp_path_.clear();
 }
 

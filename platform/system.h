@@ -17,7 +17,9 @@ class EInOutError;
 
 // Prepares the process for the run: a write that the system refuses (a full
 // disk, a file-size limit) must come back as a failed write, never end the
-// process by a signal.
+// process by a signal; an interrupt (Ctrl+C, a closed terminal or console)
+// removes the temporary of the save in progress before the process ends
+// (file_calls::CatchInterrupts).
 void PrepareProcess();
 
 // The system's own description of an error code, as it gives it.

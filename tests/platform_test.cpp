@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "platform/interrupt_policy.h"
 #include "platform/system.h"
 #include "tests/test_support.h"
 
@@ -36,6 +37,29 @@ TEST(SystemInOutError, NamedOnlyWhereTheErrorNumberMeansTheSame) {
   for (const auto& [code, message] : cases) {
     EXPECT_EQ(MakeSystemInOutError(code).Message(), message) << code;
     EXPECT_STREQ(MakeSystemInOutError(code).ClassName(), "EInOutError");
+  }
+}
+
+// The Windows console's control events: the ones that end a console
+// program end the run as an interrupted one (its temporary removed first);
+// any other number goes on to the next handler.
+TEST(InterruptPolicy, ConsoleControlEvents) {
+  struct Case {
+    const char* name;
+    std::uint32_t event;
+    bool ends_run;
+  };
+  const Case cases[] = {
+      {"CtrlC", 0, true},        {"CtrlBreak", 1, true},    {"ConsoleClosed", 2, true},
+      {"Unassigned3", 3, false}, {"Unassigned4", 4, false}, {"LoggingOff", 5, true},
+      {"ShuttingDown", 6, true}, {"Unassigned7", 7, false}, {"Large", 0xFFFFFFFF, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ControlAnswer answer = AnswerConsoleControl(c.event);
+    EXPECT_EQ(answer.ends_run, c.ends_run);
+    // STATUS_CONTROL_C_EXIT, as Windows' own handler ends the program.
+    EXPECT_EQ(answer.exit_status, c.ends_run ? 0xC000013Au : 0u);
   }
 }
 

@@ -1,12 +1,15 @@
 #include "platform/file_calls.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -27,7 +30,54 @@ bool IsReadOnly(const std::string& path, const struct stat& info) {
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
+// The signals that ask a run to end, each of which removes the temporary.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The save's temporary as the signal handler sees it. Both are changed only
+// while those signals are blocked, and the path is complete before the flag
+// says it is there, so the handler never sees half a path. open() takes no
+// longer path than PATH_MAX.
+char temporary_path[PATH_MAX];
+volatile std::sig_atomic_t temporary_noted = 0;
+
+sigset_t InterruptSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kInterrupts) sigaddset(&set, signal);
+  return set;
+}
+
+// Async-signal-safe calls only.
+void OnInterrupt(int signal) {
+  if (temporary_noted != 0) unlink(temporary_path);
+  // Ended by the signal itself, so that the shell sees the interrupt.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal, &default_action, nullptr);
+  sigset_t self;
+  sigemptyset(&self);
+  sigaddset(&self, signal);
+  sigprocmask(SIG_UNBLOCK, &self, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
 }  // namespace
+
+void CatchInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  // A second signal waits until the first has ended the process.
+  action.sa_mask = InterruptSet();
+  for (int signal : kInterrupts) {
+    // One that the process was started to ignore (nohup, a background job
+    // of a script) stays ignored.
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
 
 Handle OpenForReading(const std::string& path, std::uint64_t* size) {
   // Non-blocking, so that a named pipe in place of a template cannot hang
@@ -61,12 +111,26 @@ bool IsInTheWay(const std::string& path) {
   return S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && IsReadOnly(path, info));
 }
 
-int CreateExclusive(const std::string& path, Handle* file) {
+int CreateTemporary(const std::string& path, Handle* file) {
+  if (path.size() >= sizeof temporary_path) return ENAMETOOLONG;
+  // The file and its note come into being together for the handler.
+  const sigset_t interrupts = InterruptSet();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &interrupts, &before);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  *file = fd;
-  return 0;
+  const int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    std::memcpy(temporary_path, path.c_str(), path.size() + 1);
+    temporary_noted = 1;
+    *file = fd;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return error;
 }
+
+// A handler that comes between the rename or removal and this finds no file
+// of that name: only this process makes names with its own number.
+void ForgetTemporary() { temporary_noted = 0; }
 
 bool IsNameTaken(int error) { return error == EEXIST; }
 

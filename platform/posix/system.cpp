@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/file_calls.h"
 #include "platform/folder_calls.h"
 
 // Placed by the linker at the start of the executable's image; in a
@@ -22,6 +23,7 @@ void PrepareProcess() {
   // Refused writes (file-size limit, closed pipe) come back as errors instead.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  file_calls::CatchInterrupts();
 }
 
 std::string SystemErrorDescription(int code) { return std::strerror(code); }

@@ -1,8 +1,11 @@
 #include <windows.h>
 
+#include <cwchar>
+#include <iterator>
 #include <string>
 
 #include "platform/file_calls.h"
+#include "platform/interrupt_policy.h"
 #include "platform/windows/wide.h"
 
 namespace dravex::file_calls {
@@ -20,7 +23,29 @@ DWORD Clamped(std::size_t count) {
 // A name that is not UTF-8 names no file the system has.
 constexpr int kNoSuchName = ERROR_NO_UNICODE_TRANSLATION;
 
+// The save's temporary as the console's control handler sees it: that runs
+// on a thread of its own, so both are changed and read only under the lock.
+// Long enough for a long-path-aware process's names.
+SRWLOCK temporary_lock = SRWLOCK_INIT;
+wchar_t temporary_path[32768];
+bool temporary_noted = false;
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  const ControlAnswer answer = AnswerConsoleControl(event);
+  if (!answer.ends_run) return FALSE;
+  // Held to the end: no temporary is made or noted after this.
+  AcquireSRWLockExclusive(&temporary_lock);
+  // Shared for removal: gone once the process's handle closes with it.
+  if (temporary_noted) DeleteFileW(temporary_path);
+  // Not ExitProcess: its destructors and the run-time's exit would race the
+  // main thread, which goes on with the save meanwhile.
+  TerminateProcess(GetCurrentProcess(), answer.exit_status);
+  return TRUE;
+}
+
 }  // namespace
+
+void CatchInterrupts() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
 Handle OpenForReading(const std::string& path, std::uint64_t* size) {
   // Shared with readers only: a file that another program holds open for
@@ -59,15 +84,32 @@ bool IsInTheWay(const std::string& path) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
 }
 
-int CreateExclusive(const std::string& path, Handle* file) {
-  // Shared with no one while it is written.
+int CreateTemporary(const std::string& path, Handle* file) {
   const std::optional<std::wstring> name = Wide(path);
   if (!name) return kNoSuchName;
-  const HANDLE created = CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (created == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-  *file = reinterpret_cast<Handle>(created);
-  return 0;
+  if (name->size() >= std::size(temporary_path)) return ERROR_FILENAME_EXCED_RANGE;
+  // The file and its note come into being together for the handler.
+  AcquireSRWLockExclusive(&temporary_lock);
+  // Shared with no one while it is written, but for removal: the control
+  // handler removes it while the main thread still holds it.
+  const HANDLE created = CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const int error = created == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError()) : 0;
+  if (error == 0) {
+    std::wmemcpy(temporary_path, name->c_str(), name->size() + 1);
+    temporary_noted = true;
+    *file = reinterpret_cast<Handle>(created);
+  }
+  ReleaseSRWLockExclusive(&temporary_lock);
+  return error;
+}
+
+// A handler that comes between the rename or removal and this finds no file
+// of that name: only this process makes names with its own number.
+void ForgetTemporary() {
+  AcquireSRWLockExclusive(&temporary_lock);
+  temporary_noted = false;
+  ReleaseSRWLockExclusive(&temporary_lock);
 }
 
 bool IsNameTaken(int error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }

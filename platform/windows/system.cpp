@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/file_calls.h"
 #include "platform/folder_calls.h"
 #include "platform/system.h"
 #include "platform/windows/wide.h"
@@ -15,6 +16,7 @@ namespace dravex {
 void PrepareProcess() {
   // A console tool: no message boxes for a drive without a disk.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  file_calls::CatchInterrupts();
 }
 
 namespace {

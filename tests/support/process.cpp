@@ -147,6 +147,10 @@ std::optional<int> BackgroundProcess::Ended() {
   return exit_code_;
 }
 
+void BackgroundProcess::Signal(int signal) {
+  if (!Ended()) kill(pid_, signal);
+}
+
 int BackgroundProcess::Kill() {
   if (!Ended()) {
     kill(pid_, SIGKILL);

@@ -53,6 +53,8 @@ class BackgroundProcess {
   // Its exit code (1000 + the signal for a death by signal) once it has
   // ended; none while it runs.
   std::optional<int> Ended();
+  // Sends it the signal unless it has ended.
+  void Signal(int signal);
   // Kills it unless it has ended, waits for it, and returns its exit code.
   int Kill();
 

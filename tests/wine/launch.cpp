@@ -7,6 +7,8 @@
 //   DRAVEX_HOLD_OPEN  a file to hold open for writing while the program runs
 //   DRAVEX_STARTED    a file to make first thing, so that the tests can tell
 //                     a launcher Wine never ran from one that ran
+//   DRAVEX_STATUS     a file to write the program's whole exit status to, in
+//                     hex: Linux sees only the low byte of the launcher's
 // Its own exit codes tell the tests that Wine would not start the program:
 // 122 when it refused to create the process, 124 when the process ended in
 // Wine's loader before any of its code ran.
@@ -75,6 +77,14 @@ int main() {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  static wchar_t status[32768];
+  if (Variable(L"DRAVEX_STATUS", status, 32768)) {
+    FILE* file = _wfopen(status, L"w");
+    if (file != nullptr) {
+      std::fprintf(file, "%08lX", code);
+      std::fclose(file);
+    }
+  }
   if (EndedInTheLoader(code)) {
     std::fprintf(stderr, "launch: %ls did not start (status 0x%08lX)\n", command_line, code);
     return 124;

@@ -2,6 +2,7 @@
 // Windows hands it over, the console, the files and folders of a Windows
 // system. Each case starts the exe through a small launcher with an exact
 // command line, as a Windows shell would.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <locale.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -660,6 +662,102 @@ TEST_F(WineTool, PieceHeldOpenForTheWholeRun) {
         << e.Name;
   }
   ExpectOnlyThePieces("skin");
+}
+
+// The Linux process that runs a Windows program under Wine in `folder`:
+// Wine shows the program's command line as the process's own and keeps the
+// folder as its working directory.
+std::optional<int> WineProcessOf(const std::string& exe_name, const std::string& folder) {
+  std::error_code error;
+  const fs::path wanted = fs::canonical(folder, error);
+  for (fs::directory_iterator entry("/proc", error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string pid = entry->path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    if (fs::read_symlink(entry->path() / "cwd", gone) != wanted || gone) continue;
+    std::ifstream cmdline(entry->path() / "cmdline");
+    std::string line;
+    std::getline(cmdline, line, '\0');
+    if (line == exe_name || line.rfind(exe_name + " ", 0) == 0) return std::stoi(pid);
+  }
+  return std::nullopt;
+}
+
+// The hidden names of a skin folder and its subfolder: the saves' temporaries.
+std::set<std::string> Temporaries(const std::string& skin) {
+  std::set<std::string> found;
+  for (const std::string& folder : {skin, skin + "/basic_interface"}) {
+    for (const std::string& name : Listing(folder)) {
+      if (name[0] == '.') found.insert(folder + "/" + name);
+    }
+  }
+  return found;
+}
+
+// Ctrl+C in the middle of a save, as Wine delivers it (SIGINT to the exe's
+// process): the temporary goes, the pieces stay as they were, and the exe
+// ends with STATUS_CONTROL_C_EXIT. The first piece is held open, so that the
+// save sits in its retries of the rename with the temporary beside it; the
+// signal goes once the temporary is seen. Those retries last about two
+// seconds: a signal later than that finds the run ended by itself with the
+// held piece's report (and no temporary either), and the case is tried
+// again, as a start that Wine refuses is.
+TEST_F(WineTool, CtrlCInTheMiddleOfASaveLeavesNoTemporary) {
+  Copy(DRAVEX_WIN_HOLDER, "holder.exe");
+  MakeTemplate("t.bmp");
+  const Bytes old(58, 0x77);
+  const std::string status = dir_ / "status.txt";
+  for (int attempt = 1;; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    WriteOldSkin("skin", old);
+    fs::remove(status);
+    Holder holder(dir_.path(), {"hold", "skin\\btn_back.bmp"});
+    ProcessOptions options;
+    options.cwd = dir_.path();
+    options.stdin_null = true;
+    options.environment = {{"DRAVEX_CMDLINE", "dravex.exe t.bmp skin"},
+                           {"DRAVEX_STATUS", WindowsPath(status)}};
+    BackgroundProcess run({DRAVEX_WINE, "launch.exe"}, options);
+    // Hang guards only: each of these comes within a second or two.
+    std::optional<int> pid;
+    for (int waited = 0; waited < 6000 && !run.Ended(); ++waited) {
+      if ((pid = WineProcessOf("dravex.exe", dir_.path()))) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bool seen = false;
+    for (int waited = 0; waited < 60000 && pid && !run.Ended(); ++waited) {
+      if ((seen = !Temporaries(dir_ / "skin").empty())) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (seen) kill(*pid, SIGINT);
+    std::optional<int> code;
+    for (int waited = 0; waited < 12000 && !(code = run.Ended()); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!code) ADD_FAILURE() << "dravex.exe did not end within two minutes";
+    if (!code) code = run.Kill();
+    holder.Stop();
+
+    EXPECT_EQ(Temporaries(dir_ / "skin"), std::set<std::string>{});
+    for (const LayoutEntry& e : SkinLayout) {
+      ASSERT_EQ(ReadFile(PieceFile(dir_ / "skin", e.Name)), old) << e.Name;
+    }
+    const bool late = seen && *code == 1;
+    if ((!pid || late) && attempt < kWineAttempts) {
+      std::cerr << "[wine] " << (pid ? "the signal came after the save's retries" : "no dravex.exe")
+                << " (exit code " << *code << "), try " << attempt + 1 << " of " << kWineAttempts
+                << "\n";
+      continue;
+    }
+    ASSERT_TRUE(pid) << "dravex.exe never ran; the launcher ended with " << *code;
+    ASSERT_TRUE(seen) << "no temporary appeared; dravex.exe ended with " << *code;
+    // Linux sees the low byte of the status; the launcher wrote it whole.
+    EXPECT_EQ(*code, 0x3A);
+    const Bytes whole = ReadFile(status);
+    EXPECT_EQ(std::string(whole.begin(), whole.end()), "C000013A");
+    break;
+  }
 }
 
 // dravex-kit.exe saves its one file through the same protocol: held for a
