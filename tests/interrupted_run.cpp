@@ -96,6 +96,9 @@ int main(int argc, char** argv) {
     std::signal(number, ignored ? SIG_IGN : SIG_DFL);
   }
   dravex::PrepareProcess();
-  if (argc == 3 && std::string(argv[1]) == "guide") return dravex::kit::Guide(argv[2], std::cerr);
+  // The guide as `guide OUT --force` writes it: over the file that is there.
+  if (argc == 3 && std::string(argv[1]) == "guide") {
+    return dravex::kit::Guide({argv[2], true}, std::cerr);
+  }
   return dravex::RunDravex(argc, argv);
 }
