@@ -35,5 +35,6 @@ ExternalProject_Add(dravex_windows
     ${DRAVEX_WINDOWS_BUILD_DIR}/kit/dravex-kit.exe
     ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/launch.exe
     ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/holder.exe
+    ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/interrupted_run.exe
     ${DRAVEX_WINDOWS_BUILD_DIR}/dravex-${PROJECT_VERSION}-win64.zip)
 set(DRAVEX_HAVE_WINDOWS_BUILD 1)

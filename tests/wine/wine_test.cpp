@@ -696,68 +696,53 @@ std::set<std::string> Temporaries(const std::string& skin) {
 }
 
 // Ctrl+C in the middle of a save, as Wine delivers it (SIGINT to the exe's
-// process): the temporary goes, the pieces stay as they were, and the exe
-// ends with STATUS_CONTROL_C_EXIT. The first piece is held open, so that the
-// save sits in its retries of the rename with the temporary beside it; the
-// signal goes once the temporary is seen. Those retries last about two
-// seconds: a signal later than that finds the run ended by itself with the
-// held piece's report (and no temporary either), and the case is tried
-// again, as a start that Wine refuses is.
+// process): the temporary goes, the piece being written and those after it
+// stay as they were, the pieces before it are new, and the exe ends with
+// STATUS_CONTROL_C_EXIT. The cut is dravex.exe's own with its save's write
+// traced (interrupted_run.cpp): it waits at the write into its 100th
+// temporary, with the temporary beside the piece, until the signal ends it.
 TEST_F(WineTool, CtrlCInTheMiddleOfASaveLeavesNoTemporary) {
-  Copy(DRAVEX_WIN_HOLDER, "holder.exe");
+  Copy(DRAVEX_WIN_INTERRUPTED_RUN, "interrupted_run.exe");
   MakeTemplate("t.bmp");
   const Bytes old(58, 0x77);
-  const std::string status = dir_ / "status.txt";
-  for (int attempt = 1;; ++attempt) {
-    SCOPED_TRACE("attempt " + std::to_string(attempt));
-    WriteOldSkin("skin", old);
-    fs::remove(status);
-    Holder holder(dir_.path(), {"hold", "skin\\btn_back.bmp"});
-    ProcessOptions options;
-    options.cwd = dir_.path();
-    options.stdin_null = true;
-    options.environment = {{"DRAVEX_CMDLINE", "dravex.exe t.bmp skin"},
-                           {"DRAVEX_STATUS", WindowsPath(status)}};
-    BackgroundProcess run({DRAVEX_WINE, "launch.exe"}, options);
-    // Hang guards only: each of these comes within a second or two.
-    std::optional<int> pid;
-    for (int waited = 0; waited < 6000 && !run.Ended(); ++waited) {
-      if ((pid = WineProcessOf("dravex.exe", dir_.path()))) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    bool seen = false;
-    for (int waited = 0; waited < 60000 && pid && !run.Ended(); ++waited) {
-      if ((seen = !Temporaries(dir_ / "skin").empty())) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (seen) kill(*pid, SIGINT);
-    std::optional<int> code;
-    for (int waited = 0; waited < 12000 && !(code = run.Ended()); ++waited) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!code) ADD_FAILURE() << "dravex.exe did not end within two minutes";
-    if (!code) code = run.Kill();
-    holder.Stop();
-
-    EXPECT_EQ(Temporaries(dir_ / "skin"), std::set<std::string>{});
-    for (const LayoutEntry& e : SkinLayout) {
-      ASSERT_EQ(ReadFile(PieceFile(dir_ / "skin", e.Name)), old) << e.Name;
-    }
-    const bool late = seen && *code == 1;
-    if ((!pid || late) && attempt < kWineAttempts) {
-      std::cerr << "[wine] " << (pid ? "the signal came after the save's retries" : "no dravex.exe")
-                << " (exit code " << *code << "), try " << attempt + 1 << " of " << kWineAttempts
-                << "\n";
-      continue;
-    }
-    ASSERT_TRUE(pid) << "dravex.exe never ran; the launcher ended with " << *code;
-    ASSERT_TRUE(seen) << "no temporary appeared; dravex.exe ended with " << *code;
-    // Linux sees the low byte of the status; the launcher wrote it whole.
-    EXPECT_EQ(*code, 0x3A);
-    const Bytes whole = ReadFile(status);
-    EXPECT_EQ(std::string(whole.begin(), whole.end()), "C000013A");
-    break;
+  WriteOldSkin("skin", old);
+  const std::string mark = dir_ / "stopped", status = dir_ / "status.txt";
+  ProcessOptions options;
+  options.cwd = dir_.path();
+  options.stdin_null = true;
+  options.environment = {{"DRAVEX_CMDLINE", "interrupted_run.exe t.bmp skin"},
+                         {"DRAVEX_STOP_AT", "100"},
+                         {"DRAVEX_STOP_MARK", WindowsPath(mark)},
+                         {"DRAVEX_STATUS", WindowsPath(status)}};
+  BackgroundProcess run({DRAVEX_WINE, "launch.exe"}, options);
+  // Hang guards only: the cut comes to its 100th piece within a second or two.
+  for (int waited = 0; waited < 12000 && !Exists(mark) && !run.Ended(); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_TRUE(Exists(mark)) << "the cut did not stop at its 100th piece";
+  const std::optional<int> pid = WineProcessOf("interrupted_run.exe", dir_.path());
+  ASSERT_TRUE(pid) << "no Linux process runs interrupted_run.exe";
+  EXPECT_EQ(Temporaries(dir_ / "skin").size(), 1u) << "the stopped save's temporary";
+  kill(*pid, SIGINT);
+  std::optional<int> code;
+  for (int waited = 0; waited < 12000 && !(code = run.Ended()); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!code) ADD_FAILURE() << "the interrupted cut did not end within two minutes";
+  if (!code) code = run.Kill();
+
+  EXPECT_EQ(Temporaries(dir_ / "skin"), std::set<std::string>{});
+  const std::string linux_cut = LinuxCut("t.bmp");
+  for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
+    const LayoutEntry& e = SkinLayout[i];
+    EXPECT_EQ(ReadFile(PieceFile(dir_ / "skin", e.Name)),
+              i < 99 ? ReadFile(PieceFile(linux_cut, e.Name)) : old)
+        << e.Name;
+  }
+  // Linux sees the low byte of the status; the launcher wrote it whole.
+  EXPECT_EQ(*code, 0x3A);
+  const Bytes whole = ReadFile(status);
+  EXPECT_EQ(std::string(whole.begin(), whole.end()), "C000013A");
 }
 
 // dravex-kit.exe saves its one file through the same protocol: held for a
