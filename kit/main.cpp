@@ -73,9 +73,21 @@ constexpr const char* kCheckHelp =
     "2 it would complete, with warnings, 1 it would not (or the map could not\n"
     "be written).\n";
 
+constexpr const char* kPiecesHelp =
+    "Prints the layout for scripts, as CSV: the header line\n"
+    "  file,folder,x,y,width,height\n"
+    "then one line per piece, in the order dravex cuts them. file is the\n"
+    "piece's file name with .bmp; folder is empty for the skin folder itself\n"
+    "and basic_interface for its subfolder; x and y are the piece's top-left\n"
+    "pixel, counted from the template's top-left corner, width and height its\n"
+    "size in pixels. The lines end in LF alone on every system.\n"
+    "\n"
+    "Exit status: 0.\n";
+
 // What a command writes, gathered and handed to the console at the end, which
-// shows every name as typed on any system.
-std::ostringstream out, err;
+// shows every name as typed on any system. `out` and `err` get the system's
+// line ends; `data`, text for scripts, goes out byte for byte after `out`.
+std::ostringstream out, err, data;
 
 // An option, given anywhere among the command's arguments.
 struct Option {
@@ -125,6 +137,11 @@ int RunCheck(const Invocation& given) {
                             err);
 }
 
+int RunPieces(const Invocation&) {
+  dravex::kit::Pieces(data);
+  return dravex::kit::kExitOk;
+}
+
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"guide",
@@ -149,6 +166,13 @@ const std::vector<Command>& Commands() {
        "say what a dravex run would make of a template",
        kCheckHelp,
        RunCheck},
+      {"pieces",
+       {},
+       {},
+       {},
+       "print every piece's file, folder and rectangle as CSV",
+       kPiecesHelp,
+       RunPieces},
   };
   return commands;
 }
@@ -299,7 +323,7 @@ int main(int argc, char** argv) {
   } catch (const dravex::Exception& error) {
     err << "dravex-kit: " << error.Message() << "\n";
   }
-  dravex::WriteStdoutQuietly(dravex::NativeLineEnds(out.str()));
+  dravex::WriteStdoutQuietly(dravex::NativeLineEnds(out.str()) + data.str());
   dravex::WriteStderrQuietly(dravex::NativeLineEnds(err.str()));
   dravex::HoldConsoleIfAlone();
   return code;
