@@ -91,18 +91,22 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
     std::vector<std::string> words;
     std::string offered;  // COMPREPLY, one word per line
   } const cases[] = {
-      {"dravex-kit", {""}, "guide\npack\ncheck\n--help\n--version\n"},
-      {"dravex-kit", {"p"}, "pack\n"},
+      {"dravex-kit", {""}, "guide\npack\ncheck\npieces\n--help\n--version\n"},
+      {"dravex-kit", {"p"}, "pack\npieces\n"},
+      {"dravex-kit", {"pi"}, "pieces\n"},
       {"dravex-kit", {"--v"}, "--version\n"},
       {"dravex-kit", {"check", "--"}, "--map\n--force\n--help\n"},
       {"dravex-kit", {"check", "--m"}, "--map\n"},
       {"dravex-kit", {"guide", "--"}, "--force\n--help\n"},
       {"dravex-kit", {"pack", "skins", "--f"}, "--force\n"},
+      {"dravex-kit", {"pieces", "--"}, "--help\n"},
+      {"dravex-kit", {"pieces", "--force", "--"}, "--help\n"},
       {"dravex-kit", {"frob", "--"}, ""},
       {"dravex-kit", {"check", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"pack", ""}, "skins\n"},
       {"dravex-kit", {"pack", "skins", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"guide", "mytemplate.bmp", ""}, ""},
+      {"dravex-kit", {"pieces", "my"}, ""},  // it takes no file
       // The map's file name, and options before, between and after the files.
       {"dravex-kit", {"check", "--map", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"check", "mytemplate.bmp", "--map", "my"}, "mytemplate.bmp\n"},
