@@ -21,13 +21,13 @@ constexpr int kLineHeight = kCellHeight * kLegendScale + 2;
 constexpr int kTextLeft = kLegendMargin + kSwatchWidth + 6;
 
 struct LegendLine {
-  Colour colour;
+  PieceState state;
   std::string_view text;
 };
 constexpr LegendLine kLegend[] = {
-    {kMapClean, "no problem"},
-    {kMapWarned, "warning"},
-    {kMapStop, "dravex stops here"},
+    {PieceState::kClean, "no problem"},
+    {PieceState::kWarned, "warning"},
+    {PieceState::kStop, "dravex stops here"},
 };
 static_assert(kTextLeft + 17 * kCellWidth * kLegendScale + kLegendMargin <= kMapLegendWidth);
 static_assert(kLegendMargin + 3 * kLineHeight <= kMapLegendHeight);
@@ -74,6 +74,41 @@ class Canvas {
   std::int64_t width_, height_;
 };
 
+struct Rect {
+  std::int64_t x, y, width, height;
+};
+
+// The emphasis of a warned or stopping piece: its outline this wide, and a
+// hatch of diagonal lines this far apart inside it.
+constexpr std::int64_t kThickOutline = 3;
+constexpr std::int64_t kHatchPitch = 4;
+
+// A clean piece is a 1-pixel outline on its edge. A warned or stopping one,
+// to be seen at a glance among 198, is outlined kThickOutline pixels wide
+// inside its edge (filled whole when too small to leave an inside) and,
+// inside that outline, hatched with lines where x + y is a multiple of
+// kHatchPitch. `hatch` draws the hatch alone, else the outline alone.
+void DrawPiece(Canvas& canvas, const Rect& r, PieceState state, bool hatch) {
+  if (state == PieceState::kAbsent) return;
+  if (state == PieceState::kClean) {
+    if (!hatch) canvas.Outline(r.x, r.y, r.width, r.height, kMapClean);
+    return;
+  }
+  const Colour colour = state == PieceState::kWarned ? kMapWarned : kMapStop;
+  const std::int64_t inset = kThickOutline;
+  if (!hatch) {
+    for (std::int64_t d = 0; d < inset && 2 * d < r.width && 2 * d < r.height; ++d) {
+      canvas.Outline(r.x + d, r.y + d, r.width - 2 * d, r.height - 2 * d, colour);
+    }
+    return;
+  }
+  for (std::int64_t y = r.y + inset; y < r.y + r.height - inset; ++y) {
+    for (std::int64_t x = r.x + inset; x < r.x + r.width - inset; ++x) {
+      if ((x + y) % kHatchPitch == 0) canvas.Set(x, y, colour);
+    }
+  }
+}
+
 }  // namespace
 
 TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceState>& states) {
@@ -98,15 +133,17 @@ TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceState>& st
   whole.Fill(0, height, map_width, map_height - height, kMapLegendGround);
 
   // Outlines only on the picture's own pixels, never in the legend's band.
+  // The hatches go first and the clean outlines before the others, so that
+  // every outline shows whole and a warned or stopping piece's outline wins
+  // where it shares pixels with a clean one.
   Canvas canvas(map, width, height);
-  for (PieceState state : {PieceState::kClean, PieceState::kWarned, PieceState::kStop}) {
-    const Colour colour = state == PieceState::kClean    ? kMapClean
-                          : state == PieceState::kWarned ? kMapWarned
-                                                         : kMapStop;
-    for (std::size_t i = 0; i < SkinLayout.size() && i < states.size(); ++i) {
-      if (states[i] != state) continue;
-      const LayoutEntry& e = SkinLayout[i];
-      canvas.Outline(e.X, e.Y, e.Width, e.Height, colour);
+  for (const bool hatches : {true, false}) {
+    for (PieceState state : {PieceState::kClean, PieceState::kWarned, PieceState::kStop}) {
+      for (std::size_t i = 0; i < SkinLayout.size() && i < states.size(); ++i) {
+        if (states[i] != state) continue;
+        const LayoutEntry& e = SkinLayout[i];
+        DrawPiece(canvas, {e.X, e.Y, e.Width, e.Height}, state, hatches);
+      }
     }
   }
 
@@ -114,8 +151,9 @@ TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceState>& st
   if (!band) whole.Fill(0, 0, kMapLegendWidth, kMapLegendHeight, kMapLegendGround);
   for (std::size_t i = 0; i < std::size(kLegend); ++i) {
     const std::int64_t y = top + kLegendMargin + static_cast<std::int64_t>(i) * kLineHeight;
-    whole.Outline(kLegendMargin, y, kSwatchWidth, kSwatchHeight, kLegend[i].colour);
-    whole.Outline(kLegendMargin + 1, y + 1, kSwatchWidth - 2, kSwatchHeight - 2, kLegend[i].colour);
+    // Each swatch drawn as the map draws a piece of its state.
+    const Rect swatch{kLegendMargin, y, kSwatchWidth, kSwatchHeight};
+    for (const bool hatches : {true, false}) DrawPiece(whole, swatch, kLegend[i].state, hatches);
     whole.Text(kTextLeft, y, kLegend[i].text, kMapLegendText);
   }
   return map;

@@ -27,9 +27,13 @@ inline constexpr Colour kMapLegendText{255, 255, 255};
 inline constexpr int kMapLegendHeight = 48;
 inline constexpr int kMapLegendWidth = 164;
 
-// The picture with a 1-pixel outline on the edge pixels of every piece, one
-// state per SkinLayout entry; clean outlines first, so that a warned or
-// stopping piece's outline shows where they share pixels. The legend goes
+// The picture with every piece outlined on its edge, one state per
+// SkinLayout entry: a clean piece one pixel wide; a warned or stopping one
+// three pixels wide inside its rectangle (a piece under seven pixels across
+// filled whole) and hatched inside that with diagonal lines every four
+// pixels, where x + y is a multiple of 4. Clean outlines go first, so that a
+// warned or stopping piece's outline shows where they share pixels; the
+// hatches before any outline, which all show whole. The legend goes
 // in a band below the picture, which is widened to the legend's width when
 // narrower; when that band would take the map past the pixel cap, the
 // legend is drawn over the picture's top-left corner instead.

@@ -38,4 +38,9 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
 // The same, writing over an existing map, refusals on `out`.
 int Check(const std::string& template_path, const std::string& map_path, std::ostream& out);
 
+// Writes the layout as CSV: a header line, then one line per piece in table
+// order (file name with ".bmp", folder, x, y, width, height), each ending
+// in '\n' alone.
+void Pieces(std::ostream& out);
+
 }  // namespace dravex::kit

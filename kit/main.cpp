@@ -64,18 +64,32 @@ constexpr const char* kCheckHelp =
     "Pixels outside every piece are never warned about.\n"
     "\n"
     "--map OUT.bmp writes a 24-bit picture of the template as dravex reads it,\n"
-    "every piece outlined one pixel on its edge: green no problem, yellow\n"
-    "touched by a warning, red the piece a dravex run would stop on; a legend\n"
-    "in a band below the picture. An existing OUT.bmp is not written over\n"
-    "unless --force is given, and the template itself never is.\n"
+    "every piece outlined on its edge: green one pixel wide, no problem; yellow\n"
+    "three pixels wide inside it and hatched, touched by a warning; red the same,\n"
+    "the piece a dravex run would stop on (a piece under 7 pixels across is\n"
+    "filled whole); a legend in a band below the picture. An existing OUT.bmp\n"
+    "is not written over unless --force is given, and the template itself\n"
+    "never is.\n"
     "\n"
     "Exit status: 0 a dravex run would complete and nothing was found,\n"
     "2 it would complete, with warnings, 1 it would not (or the map could not\n"
     "be written).\n";
 
+constexpr const char* kPiecesHelp =
+    "Prints the layout for scripts, as CSV: the header line\n"
+    "  file,folder,x,y,width,height\n"
+    "then one line per piece, in the order dravex cuts them. file is the\n"
+    "piece's file name with .bmp; folder is empty for the skin folder itself\n"
+    "and basic_interface for its subfolder; x and y are the piece's top-left\n"
+    "pixel, counted from the template's top-left corner, width and height its\n"
+    "size in pixels. The lines end in LF alone on every system.\n"
+    "\n"
+    "Exit status: 0.\n";
+
 // What a command writes, gathered and handed to the console at the end, which
-// shows every name as typed on any system.
-std::ostringstream out, err;
+// shows every name as typed on any system. `out` and `err` get the system's
+// line ends; `data`, text for scripts, goes out byte for byte after `out`.
+std::ostringstream out, err, data;
 
 // An option, given anywhere among the command's arguments.
 struct Option {
@@ -125,6 +139,11 @@ int RunCheck(const Invocation& given) {
                             err);
 }
 
+int RunPieces(const Invocation&) {
+  dravex::kit::Pieces(data);
+  return dravex::kit::kExitOk;
+}
+
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"guide",
@@ -149,6 +168,13 @@ const std::vector<Command>& Commands() {
        "say what a dravex run would make of a template",
        kCheckHelp,
        RunCheck},
+      {"pieces",
+       {},
+       {},
+       {},
+       "print every piece's file, folder and rectangle as CSV",
+       kPiecesHelp,
+       RunPieces},
   };
   return commands;
 }
@@ -299,7 +325,7 @@ int main(int argc, char** argv) {
   } catch (const dravex::Exception& error) {
     err << "dravex-kit: " << error.Message() << "\n";
   }
-  dravex::WriteStdoutQuietly(dravex::NativeLineEnds(out.str()));
+  dravex::WriteStdoutQuietly(dravex::NativeLineEnds(out.str()) + data.str());
   dravex::WriteStderrQuietly(dravex::NativeLineEnds(err.str()));
   dravex::HoldConsoleIfAlone();
   return code;

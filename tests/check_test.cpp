@@ -590,43 +590,104 @@ TEST(CheckKind, OpensTheTemplateOnce) {
 #endif
 }
 
-// The map: outlines in the colour of what was found, the template's own
-// pixels inside them, the legend in a band below.
-TEST(CheckMap, OutlineColoursAtKnownPieces) {
+struct Probe {
+  int x, y;
+  Colour want;
+};
+const Colour kGreen{0, 200, 0}, kYellow{255, 200, 0}, kRed{255, 0, 0}, kGrey{128, 128, 128},
+    kGround{48, 48, 48};
+
+TBitmap CheckMapOf(const Bytes& file, int want_code) {
   TempDir dir;
   const std::string map = dir / "map.bmp";
-  ASSERT_EQ(RunCheck(StoppingTemplate(), map).code, 1);
+  EXPECT_EQ(RunCheck(file, map).code, want_code);
   TBitmap picture;
   picture.LoadFromFile(map);
-  ASSERT_EQ(picture.Width(), 667);
-  ASSERT_EQ(picture.Height(), 1070 + 48);
-  const Colour green{0, 200, 0}, yellow{255, 200, 0}, red{255, 0, 0}, grey{128, 128, 128},
-      ground{48, 48, 48};
-  struct Probe {
-    int x, y;
-    Colour want;
-  };
-  const Probe probes[] = {
-      {282, 779, yellow},     // btn_back's corners: warned
-      {323, 798, yellow},     //
-      {326, 779, green},      // btn_back_a's: clean
-      {367, 798, green},      //
-      {283, 780, grey},       // inside btn_back: the template's pixel
-      {290, 785, {0, 0, 0}},  // the index past the table, black as dravex cuts it
-      {0, 1065, red},         // dialog_bg, the stop
-      {599, 1069, red},       //
-      {300, 1069, grey},      // its bottom edge lies past the picture: not drawn
-      {100, 1068, grey},      // dialog_btn0 inside it reaches past the edge too: not drawn
-      {640, 100, grey},       // outside every piece
-      {300, 1070, ground},    // the legend's band
-      {4, 1074, green},       // the legend's three swatches
-      {4, 1088, yellow},      //
-      {4, 1102, red},         //
-  };
+  return picture;
+}
+
+void ExpectPixels(const TBitmap& picture, const std::vector<Probe>& probes) {
   for (const Probe& p : probes) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
     EXPECT_EQ(PixelAt(picture, p.x, p.y), p.want);
   }
+}
+
+// The map: outlines in the colour of what was found, the template's own
+// pixels inside them, the legend in a band below.
+TEST(CheckMap, OutlineColoursAtKnownPieces) {
+  const TBitmap picture = CheckMapOf(StoppingTemplate(), 1);
+  ASSERT_EQ(picture.Width(), 667);
+  ASSERT_EQ(picture.Height(), 1070 + 48);
+  ExpectPixels(picture, {
+                            {282, 779, kYellow},    // btn_back's corners: warned
+                            {323, 798, kYellow},    //
+                            {326, 779, kGreen},     // btn_back_a's: clean
+                            {367, 798, kGreen},     //
+                            {285, 782, kGrey},      // inside btn_back: the template's pixel
+                            {290, 785, {0, 0, 0}},  // the index past the table, black as cut
+                            {0, 1065, kRed},        // dialog_bg, the stop
+                            {599, 1069, kRed},      //
+                            {300, 1069, kGrey},     // its bottom edge lies past the picture
+                            {101, 1068, kGrey},     // dialog_btn0 inside it, past the edge too
+                            {640, 100, kGrey},      // outside every piece
+                            {300, 1070, kGround},   // the legend's band
+                            {4, 1074, kGreen},      // the legend's three swatches
+                            {4, 1088, kYellow},     //
+                            {4, 1102, kRed},        //
+                        });
+}
+
+// A warned or stopping piece stands out: outlined three pixels wide inside
+// its rectangle, hatched inside that on the diagonals where x + y is a
+// multiple of 4, and filled whole when under seven pixels across. A clean
+// piece beside it keeps its one-pixel outline and no hatch; so do the swatches
+// of the legend.
+TEST(CheckMap, WarnedAndStoppingPiecesStandOut) {
+  // Indices past the table in btn_back (282, 779, 42 x 20) and in the thin
+  // scroll1bar_left (388, 560, 4 x 13).
+  const auto warned = [](int x, int y) {
+    return InBtnBack(x, y) || (x == 389 && y == 565) ? 5u : 1u;
+  };
+  const TBitmap picture = CheckMapOf(BuildBmp(Indexed(8, warned, 2)), 2);
+  ASSERT_EQ(picture.Height(), kH + 48);
+  std::vector<Probe> probes = {
+      {282, 779, kYellow},    // btn_back's three rings, from its corner inwards
+      {283, 780, kYellow},    //
+      {284, 781, kYellow},    //
+      {285, 782, kGrey},      // the first pixel inside them, off the hatch (1067)
+      {323, 790, kYellow},    // the right edge's three rings
+      {322, 790, kYellow},    //
+      {321, 790, kYellow},    //
+      {320, 790, kGrey},      // (1110)
+      {286, 790, kYellow},    // the hatch: 1076, 1080, 1084
+      {290, 790, kYellow},    //
+      {300, 784, kYellow},    //
+      {287, 790, kGrey},      // between its lines: 1077, 1078, 1079
+      {288, 790, kGrey},      //
+      {289, 790, kGrey},      //
+      {290, 785, {0, 0, 0}},  // the index past the table, off the hatch (1075)
+      {326, 779, kGreen},     // btn_back_a beside it, clean: one pixel wide
+      {327, 780, kGrey},      //
+      {367, 790, kGreen},     //
+      {366, 790, kGrey},      //
+      {330, 790, kGrey},      // and no hatch (1120)
+      {392, 560, kGreen},     // scroll1bar_mid beside the thin piece: clean
+      {393, 565, kGrey},      //
+      {5, 1094, kGround},     // the legend's clean swatch (4, 1093): one pixel wide
+      {6, 1109, kYellow},     // the warned one (4, 1107): its third ring
+      {6, 1112, kYellow},     //
+      {7, 1113, kYellow},     // and its hatch (1120)
+      {8, 1113, kGround},     //
+      {6, 1123, kRed},        // the stopping one (4, 1121) likewise
+      {7, 1125, kRed},        // (1132)
+      {8, 1125, kGround},     //
+  };
+  // scroll1bar_left, under seven pixels across: filled whole.
+  for (int y = 560; y < 560 + 13; ++y) {
+    for (int x = 388; x < 388 + 4; ++x) probes.push_back({x, y, kYellow});
+  }
+  ExpectPixels(picture, probes);
 }
 
 // A picture narrower than the legend gets a band as wide as the legend.

@@ -3,6 +3,7 @@
 // example, the bash completions, and manual pages that render cleanly.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <set>
@@ -91,18 +92,22 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
     std::vector<std::string> words;
     std::string offered;  // COMPREPLY, one word per line
   } const cases[] = {
-      {"dravex-kit", {""}, "guide\npack\ncheck\n--help\n--version\n"},
-      {"dravex-kit", {"p"}, "pack\n"},
+      {"dravex-kit", {""}, "guide\npack\ncheck\npieces\n--help\n--version\n"},
+      {"dravex-kit", {"p"}, "pack\npieces\n"},
+      {"dravex-kit", {"pi"}, "pieces\n"},
       {"dravex-kit", {"--v"}, "--version\n"},
       {"dravex-kit", {"check", "--"}, "--map\n--force\n--help\n"},
       {"dravex-kit", {"check", "--m"}, "--map\n"},
       {"dravex-kit", {"guide", "--"}, "--force\n--help\n"},
       {"dravex-kit", {"pack", "skins", "--f"}, "--force\n"},
+      {"dravex-kit", {"pieces", "--"}, "--help\n"},
+      {"dravex-kit", {"pieces", "--force", "--"}, "--help\n"},
       {"dravex-kit", {"frob", "--"}, ""},
       {"dravex-kit", {"check", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"pack", ""}, "skins\n"},
       {"dravex-kit", {"pack", "skins", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"guide", "mytemplate.bmp", ""}, ""},
+      {"dravex-kit", {"pieces", "my"}, ""},  // it takes no file
       // The map's file name, and options before, between and after the files.
       {"dravex-kit", {"check", "--map", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"check", "mytemplate.bmp", "--map", "my"}, "mytemplate.bmp\n"},
@@ -172,7 +177,8 @@ TEST_F(Installed, ManualPagesHaveTheirSections) {
        {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS",
         ".SH FILES", ".SH EXAMPLES", ".SH SEE ALSO", "\"Dravex " DRAVEX_PROJECT_VERSION "\"",
         ".B \\-\\-version", ".B 64", "dravex\\-kit guide mytemplate.bmp",
-        "dravex\\-kit check mytemplate.bmp", "dravex mytemplate.bmp"}},
+        "dravex\\-kit check mytemplate.bmp", "dravex mytemplate.bmp", "dravex\\-kit pieces",
+        "file,folder,x,y,width,height"}},
   };
   for (const Case& c : cases) {
     const std::string text = Text(ReadFile(Path(c.page)));
@@ -186,7 +192,8 @@ const char* const kManualPages[] = {"share/man/man1/dravex.1", "share/man/man1/d
 
 // The words of a rendered page in which a closing bracket or a comma, semicolon
 // or colon runs straight into a letter: in prose such a mark ends a word, so
-// this is text a macro glued together.
+// this is text a macro glued together. A line of the layout's CSV, as the
+// kit prints it (six fields, five commas), is commas by design.
 std::vector<std::string> GluedWords(const std::string& rendered) {
   std::vector<std::string> glued;
   std::string word;
@@ -196,7 +203,8 @@ std::vector<std::string> GluedWords(const std::string& rendered) {
       word += c;
       continue;
     }
-    for (std::size_t j = 1; j < word.size(); ++j) {
+    const bool csv = std::count(word.begin(), word.end(), ',') == 5;
+    for (std::size_t j = 1; j < word.size() && !csv; ++j) {
       if (std::string_view(")],;:").find(word[j - 1]) != std::string_view::npos &&
           std::isalpha(static_cast<unsigned char>(word[j]))) {
         glued.push_back(word);

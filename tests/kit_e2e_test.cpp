@@ -3,6 +3,7 @@
 // what dravex really does.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -55,6 +56,7 @@ const char* const kUsage =
     "                          paint the pieces of an existing skin into a template\n"
     "  check TEMPLATE [--map OUT.bmp] [--force]\n"
     "                          say what a dravex run would make of a template\n"
+    "  pieces                  print every piece's file, folder and rectangle as CSV\n"
     "  --version               print the version\n"
     "\n"
     "'dravex-kit COMMAND --help' tells more about a command.\n";
@@ -113,14 +115,29 @@ const char* const kCheckHelp =
     "Pixels outside every piece are never warned about.\n"
     "\n"
     "--map OUT.bmp writes a 24-bit picture of the template as dravex reads it,\n"
-    "every piece outlined one pixel on its edge: green no problem, yellow\n"
-    "touched by a warning, red the piece a dravex run would stop on; a legend\n"
-    "in a band below the picture. An existing OUT.bmp is not written over\n"
-    "unless --force is given, and the template itself never is.\n"
+    "every piece outlined on its edge: green one pixel wide, no problem; yellow\n"
+    "three pixels wide inside it and hatched, touched by a warning; red the same,\n"
+    "the piece a dravex run would stop on (a piece under 7 pixels across is\n"
+    "filled whole); a legend in a band below the picture. An existing OUT.bmp\n"
+    "is not written over unless --force is given, and the template itself\n"
+    "never is.\n"
     "\n"
     "Exit status: 0 a dravex run would complete and nothing was found,\n"
     "2 it would complete, with warnings, 1 it would not (or the map could not\n"
     "be written).\n";
+
+const char* const kPiecesHelp =
+    "Usage: dravex-kit pieces\n"
+    "\n"
+    "Prints the layout for scripts, as CSV: the header line\n"
+    "  file,folder,x,y,width,height\n"
+    "then one line per piece, in the order dravex cuts them. file is the\n"
+    "piece's file name with .bmp; folder is empty for the skin folder itself\n"
+    "and basic_interface for its subfolder; x and y are the piece's top-left\n"
+    "pixel, counted from the template's top-left corner, width and height its\n"
+    "size in pixels. The lines end in LF alone on every system.\n"
+    "\n"
+    "Exit status: 0.\n";
 
 class KitRun : public ::testing::Test {
  protected:
@@ -141,8 +158,11 @@ class KitRun : public ::testing::Test {
 // with status 64, below a line saying what is wrong where the help alone
 // does not, and touches nothing.
 TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
-  const std::map<std::string, std::string> texts = {
-      {"overview", kUsage}, {"guide", kGuideHelp}, {"pack", kPackHelp}, {"check", kCheckHelp}};
+  const std::map<std::string, std::string> texts = {{"overview", kUsage},
+                                                    {"guide", kGuideHelp},
+                                                    {"pack", kPackHelp},
+                                                    {"check", kCheckHelp},
+                                                    {"pieces", kPiecesHelp}};
   const std::string t = dir_ / "t.bmp", m = dir_ / "m.bmp", o = dir_ / "o.bmp";
   struct Case {
     std::vector<std::string> arguments;
@@ -198,6 +218,13 @@ TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
        64,
        "check",
        "'" + t + "' is given as both TEMPLATE and --map OUT.bmp"},
+      {{"pieces", "--help"}, 0, "pieces"},
+      {{"pieces", "-h"}, 0, "pieces"},
+      {{"pieces", t, "--help"}, 0, "pieces"},
+      {{"pieces", t}, 64, "pieces"},
+      {{"pieces", "--", "--help"}, 64, "pieces"},
+      {{"pieces", "--force"}, 64, "pieces", "unknown option '--force'"},
+      {{"pieces", "--map", m}, 64, "pieces", "unknown option '--map'"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -377,6 +404,44 @@ TEST_F(KitRun, CheckWritesTheMapOnlyToANameGiven) {
   EXPECT_EQ(mapped.exit_code, plain.exit_code);
   EXPECT_EQ(mapped.out, plain.out + "map: " + dir_ / "m.bmp" + "\n");
   EXPECT_EQ(LoadPicture(dir_ / "m.bmp").Width(), kTemplateWidth);
+}
+
+// pieces prints the layout for scripts: a header line, then one line per
+// piece in table order, its file name with ".bmp" and its folder apart, in
+// LF line ends, nothing else.
+TEST_F(KitRun, PiecesPrintsTheLayoutAsCsv) {
+  const ProcessResult run = Kit({"pieces"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string first =
+      "file,folder,x,y,width,height\n"
+      "btn_back.bmp,,282,779,42,20\n";
+  const std::string last = "txtbox_btn_c.bmp,basic_interface,387,630,18,18\n";
+  EXPECT_EQ(run.out.substr(0, first.size()), first);
+  ASSERT_GE(run.out.size(), last.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
+  EXPECT_EQ(run.out.find('\r'), std::string::npos);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 198);
+
+  // Every line is its entry of the table, the two parts of the name joined
+  // again by the backslash.
+  std::istringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);
+  const std::regex fields(
+      "([a-z0-9_]+)\\.bmp,(|basic_interface),([0-9]+),([0-9]+),([0-9]+),([0-9]+)");
+  for (const LayoutEntry& e : SkinLayout) {
+    ASSERT_TRUE(std::getline(lines, line)) << e.Name;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, fields)) << line;
+    std::string name = m[2].str();
+    if (!name.empty()) name += '\\';
+    EXPECT_EQ(name.append(m[1].str()), e.Name);
+    EXPECT_EQ(std::stoi(m[3].str()), e.X) << line;
+    EXPECT_EQ(std::stoi(m[4].str()), e.Y) << line;
+    EXPECT_EQ(std::stoi(m[5].str()), e.Width) << line;
+    EXPECT_EQ(std::stoi(m[6].str()), e.Height) << line;
+  }
 }
 
 // Both programs name the project's version, the one in the top CMakeLists.txt.

@@ -7,6 +7,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -519,6 +520,26 @@ TEST_F(WineTool, KitCommands) {
   EXPECT_EQ(short_check.exit_code, 1) << short_check.out;
   EXPECT_NE(short_check.out.find("dravex would stop at entry 1, btn_back.bmp"), std::string::npos)
       << short_check.out;
+}
+
+// dravex-kit.exe pieces writes the layout in LF line ends, as on every
+// system, where the kit's other texts end their lines in CR LF.
+TEST_F(WineTool, KitPiecesInLfLineEnds) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  const ProcessResult run = Run("dravex-kit.exe pieces");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  const std::string first =
+      "file,folder,x,y,width,height\n"
+      "btn_back.bmp,,282,779,42,20\n";
+  const std::string last = "txtbox_btn_c.bmp,basic_interface,387,630,18,18\n";
+  EXPECT_EQ(run.out.substr(0, first.size()), first);
+  ASSERT_GE(run.out.size(), last.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
+  EXPECT_EQ(run.out.find('\r'), std::string::npos);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 198);
+  const ProcessResult help = Run("dravex-kit.exe pieces --help");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.find("Usage: dravex-kit pieces\r\n\r\n"), 0u) << help.out;
 }
 
 // A report's location is turned into the raising source line with the exe's
