@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bitmap/pixel_buffer.h"
 
@@ -93,6 +94,8 @@ class TBitmap {
   // The same into a new file only: EFExistsError when anything has the name,
   // at the start or by the time the file is complete, and nothing replaced.
   void SaveToNewFile(const std::string& path) const;
+  // The bytes SaveToFile writes, in memory.
+  std::vector<std::uint8_t> SaveToBytes() const;
 
  private:
   void Save(const std::string& path, bool replace) const;

@@ -1,5 +1,7 @@
 // Writing a cut-out: the 24-bit BMP form with a 40-byte info header, rows
 // bottom-up, each padded to whole 32-bit words.
+#include <cstring>
+
 #include "bitmap/bitmap.h"
 #include "bitmap/bmp_format.h"
 #include "bitmap/le_bytes.h"
@@ -44,6 +46,18 @@ void FillHeaders(const TBitmap& image, std::uint8_t (&h)[kPixelOffset]) {
 void TBitmap::SaveToFile(const std::string& path) const { Save(path, true); }
 
 void TBitmap::SaveToNewFile(const std::string& path) const { Save(path, false); }
+
+std::vector<std::uint8_t> TBitmap::SaveToBytes() const {
+  if (!Empty() && format_ != TPixelFormat::pf24bit) Raise<EInvalidGraphic>(kInvalidBitmap);
+  if (Empty()) return {};
+  std::uint8_t headers[kPixelOffset];
+  FillHeaders(*this, headers);
+  // Sized first and copied into: g++ 12 warns, wrongly, on inserting a range.
+  std::vector<std::uint8_t> bytes(sizeof headers + pixels_.size());
+  std::memcpy(bytes.data(), headers, sizeof headers);
+  std::memcpy(bytes.data() + sizeof headers, pixels_.data(), pixels_.size());
+  return bytes;
+}
 
 void TBitmap::Save(const std::string& path, bool replace) const {
   if (!Empty() && format_ != TPixelFormat::pf24bit) Raise<EInvalidGraphic>(kInvalidBitmap);

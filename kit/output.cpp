@@ -1,6 +1,7 @@
 #include "kit/output.h"
 
 #include "platform/errors.h"
+#include "platform/file_stream.h"
 #include "platform/system.h"
 
 namespace dravex::kit {
@@ -39,6 +40,19 @@ bool Save(const char* command, const TBitmap& picture, const Output& output, std
   }
   try {
     picture.SaveToNewFile(output.path);
+    return true;
+  } catch (const EFExistsError&) {
+    RefuseExisting(command, output, err);
+    return false;
+  }
+}
+
+bool SaveText(const char* command, const std::string& text, const Output& output,
+              std::ostream& err) {
+  try {
+    TFileStream file(output.path, output.force ? FileMode::kCreate : FileMode::kCreateNew);
+    file.WriteBuffer(text.data(), text.size());
+    file.Commit();
     return true;
   } catch (const EFExistsError&) {
     RefuseExisting(command, output, err);

@@ -33,4 +33,8 @@ bool IsInput(const char* command, const Output& output, const std::vector<Input>
 // failure raises, as TBitmap's saving does.
 bool Save(const char* command, const TBitmap& picture, const Output& output, std::ostream& err);
 
+// The same for a file of text, written as it stands.
+bool SaveText(const char* command, const std::string& text, const Output& output,
+              std::ostream& err);
+
 }  // namespace dravex::kit
