@@ -98,6 +98,7 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
       {"dravex-kit", {"check", "--m"}, "--map\n"},
       {"dravex-kit", {"guide", "--"}, "--force\n--help\n"},
       {"dravex-kit", {"pack", "skins", "--f"}, "--force\n"},
+      {"dravex-kit", {"pack", "skins", "--m"}, "--map\n"},
       {"dravex-kit", {"frob", "--"}, ""},
       {"dravex-kit", {"check", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"pack", ""}, "skins\n"},
@@ -113,6 +114,8 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
       {"dravex-kit", {"guide", "--map", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"pack", "--force", ""}, "skins\n"},
       {"dravex-kit", {"pack", "--force", "skins", "--force", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"pack", "--map", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"pack", "--map", "m.html", ""}, "skins\n"},
       // After "--" every word is a file name.
       {"dravex-kit", {"check", "--", "--"}, ""},
       {"dravex-kit", {"check", "--", "--map", "my"}, ""},
