@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,8 @@ class TBitmap {
   void SaveToNewFile(const std::string& path) const;
   // The bytes SaveToFile writes, in memory.
   std::vector<std::uint8_t> SaveToBytes() const;
+  // The same bytes handed to `sink` in runs, in order, with no copy made.
+  void SaveToSink(const std::function<void(const std::uint8_t*, std::size_t)>& sink) const;
 
  private:
   void Save(const std::string& path, bool replace) const;

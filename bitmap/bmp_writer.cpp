@@ -47,15 +47,23 @@ void TBitmap::SaveToFile(const std::string& path) const { Save(path, true); }
 
 void TBitmap::SaveToNewFile(const std::string& path) const { Save(path, false); }
 
-std::vector<std::uint8_t> TBitmap::SaveToBytes() const {
+void TBitmap::SaveToSink(const std::function<void(const std::uint8_t*, std::size_t)>& sink) const {
   if (!Empty() && format_ != TPixelFormat::pf24bit) Raise<EInvalidGraphic>(kInvalidBitmap);
-  if (Empty()) return {};
+  if (Empty()) return;
   std::uint8_t headers[kPixelOffset];
   FillHeaders(*this, headers);
-  // Sized first and copied into: g++ 12 warns, wrongly, on inserting a range.
-  std::vector<std::uint8_t> bytes(sizeof headers + pixels_.size());
-  std::memcpy(bytes.data(), headers, sizeof headers);
-  std::memcpy(bytes.data() + sizeof headers, pixels_.data(), pixels_.size());
+  sink(headers, sizeof headers);
+  sink(pixels_.data(), pixels_.size());
+}
+
+std::vector<std::uint8_t> TBitmap::SaveToBytes() const {
+  std::vector<std::uint8_t> bytes;
+  SaveToSink([&](const std::uint8_t* data, std::size_t size) {
+    // Grown and copied into: g++ 12 warns, wrongly, on inserting a range.
+    const std::size_t at = bytes.size();
+    bytes.resize(at + size);
+    std::memcpy(bytes.data() + at, data, size);
+  });
   return bytes;
 }
 

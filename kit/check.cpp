@@ -265,9 +265,11 @@ PageContent CheckPage(const std::string& template_path, const std::vector<std::s
 void WriteMap(const TBitmap& image, const std::vector<PieceState>& states, const Output& map,
               const PageContent& page, std::ostream& out, std::ostream& err, int& code) {
   try {
-    const bool saved = IsPagePath(map.path)
-                           ? SaveText("check", RenderPage(image, page), map, err)
-                           : Save("check", RenderCheckMap(image, states), map, err);
+    const bool saved =
+        IsPagePath(map.path)
+            ? SaveText(
+                  "check", [&](const TextSink& out) { WritePage(image, page, out); }, map, err)
+            : Save("check", RenderCheckMap(image, states), map, err);
     if (!saved) {
       code = kExitFailed;
       return;

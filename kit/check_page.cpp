@@ -149,6 +149,8 @@ search.addEventListener('input', () => {
     items[i].hidden = q !== '' && !hit;
   });
 });
+// For the benchmark and the tests: when the page became usable.
+document.body.dataset.readyAt = performance.now().toFixed(1);
 document.body.dataset.ready = 'yes';
 )";
 
@@ -222,7 +224,8 @@ std::string CspHash(std::string_view text) {
          Base64(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
-std::string RenderPage(const TBitmap& picture, const PageContent& content) {
+void WritePage(const TBitmap& picture, const PageContent& content,
+               const std::function<void(std::string_view)>& out) {
   std::string json = "{\"width\":" + std::to_string(picture.Width()) +
                      ",\"height\":" + std::to_string(picture.Height()) + ",\"legend\":[";
   for (std::size_t i = 0; i < content.legend.size(); ++i) {
@@ -255,12 +258,7 @@ std::string RenderPage(const TBitmap& picture, const PageContent& content) {
 
   std::string report;
   for (const std::string& line : content.report) report += EscapeHtml(line) + "\n";
-  const std::vector<std::uint8_t> bmp = picture.SaveToBytes();
-  const std::string image =
-      Base64(std::string_view(reinterpret_cast<const char*>(bmp.data()), bmp.size()));
-
   std::string page;
-  page.reserve(image.size() + json.size() + 16384);
   page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ";
   page += "img-src data:; style-src '" + CspHash(kStyle) + "'; script-src '" + CspHash(kScript) +
@@ -276,6 +274,7 @@ std::string RenderPage(const TBitmap& picture, const PageContent& content) {
   page += "<label>Find a piece <input id=\"search\" type=\"search\" autocomplete=\"off\">";
   page += "</label>\n</div>\n<ul id=\"legend\">\n";
   for (std::size_t i = 0; i < content.legend.size(); ++i) {
+    if (content.legend[i].empty()) continue;  // a state the command does not use
     // The swatches take their colours from the style's classes.
     page += "<li><span class=\"" + std::string(StateKeys(static_cast<PageState>(i))) +
             "\"></span>" + EscapeHtml(content.legend[i]) + "</li>\n";
@@ -283,12 +282,22 @@ std::string RenderPage(const TBitmap& picture, const PageContent& content) {
   page += "</ul>\n</header>\n<div id=\"layout\">\n<div id=\"view\">\n<div id=\"stage\">\n";
   page +=
       "<img id=\"picture\" alt=\"the template as dravex reads it\" src=\"data:image/bmp;base64,";
-  page += image;
-  page += "\">\n<div id=\"pieces\"></div>\n</div>\n</div>\n";
+  out(page);
+  // The picture goes out as it is encoded, never held whole as text.
+  Base64Stream image(out);
+  picture.SaveToSink([&](const std::uint8_t* data, std::size_t size) { image.Add(data, size); });
+  image.Finish();
+  page = "\">\n<div id=\"pieces\"></div>\n</div>\n</div>\n";
   page += "<aside>\n<div id=\"details\" aria-live=\"polite\">Point at a piece or focus it.</div>\n";
   page += "<ul id=\"list\" aria-label=\"pieces\"></ul>\n</aside>\n</div>\n";
   page += "<script type=\"application/json\" id=\"data\">" + json + "</script>\n";
   page += "<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
+  out(page);
+}
+
+std::string RenderPage(const TBitmap& picture, const PageContent& content) {
+  std::string page;
+  WritePage(picture, content, [&](std::string_view text) { page += text; });
   return page;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,11 @@ std::string JsonString(std::string_view text);
 // names an inline block.
 std::string CspHash(std::string_view text);
 
-// The whole page. The picture is 24-bit.
+// The whole page, handed to `out` in pieces as it is made. The picture is
+// 24-bit.
+void WritePage(const TBitmap& picture, const PageContent& content,
+               const std::function<void(std::string_view)>& out);
+// The same, in one string.
 std::string RenderPage(const TBitmap& picture, const PageContent& content);
 
 }  // namespace dravex::kit

@@ -47,11 +47,27 @@ bool Save(const char* command, const TBitmap& picture, const Output& output, std
   }
 }
 
-bool SaveText(const char* command, const std::string& text, const Output& output,
-              std::ostream& err) {
+bool SaveText(const char* command, const std::function<void(const TextSink&)>& write,
+              const Output& output, std::ostream& err) {
   try {
     TFileStream file(output.path, output.force ? FileMode::kCreate : FileMode::kCreateNew);
-    file.WriteBuffer(text.data(), text.size());
+    // Small pieces are gathered, so that the file gets few large writes.
+    std::string pending;
+    const auto flush = [&] {
+      file.WriteBuffer(pending.data(), pending.size());
+      pending.clear();
+    };
+    constexpr std::size_t kLarge = 65536;
+    write([&](std::string_view text) {
+      if (text.size() >= kLarge) {
+        flush();
+        file.WriteBuffer(text.data(), text.size());
+        return;
+      }
+      pending += text;
+      if (pending.size() >= kLarge) flush();
+    });
+    flush();
     file.Commit();
     return true;
   } catch (const EFExistsError&) {

@@ -2,8 +2,10 @@
 // that exists (unless forced), and one that the command reads.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -33,8 +35,10 @@ bool IsInput(const char* command, const Output& output, const std::vector<Input>
 // failure raises, as TBitmap's saving does.
 bool Save(const char* command, const TBitmap& picture, const Output& output, std::ostream& err);
 
-// The same for a file of text, written as it stands.
-bool SaveText(const char* command, const std::string& text, const Output& output,
-              std::ostream& err);
+// The same for a file of text that `write` hands to the sink it is given,
+// in pieces.
+using TextSink = std::function<void(std::string_view)>;
+bool SaveText(const char* command, const std::function<void(const TextSink&)>& write,
+              const Output& output, std::ostream& err);
 
 }  // namespace dravex::kit

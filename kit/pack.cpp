@@ -102,8 +102,10 @@ bool WriteMap(const std::string& skin_folder, const TBitmap& picture, const Prob
     page.pieces.push_back(std::move(piece));
   }
   try {
-    return IsPagePath(map.path) ? SaveText("pack", RenderPage(picture, page), map, err)
-                                : Save("pack", RenderCheckMap(picture, states), map, err);
+    return IsPagePath(map.path)
+               ? SaveText(
+                     "pack", [&](const TextSink& out) { WritePage(picture, page, out); }, map, err)
+               : Save("pack", RenderCheckMap(picture, states), map, err);
   } catch (const Exception& error) {
     err << "dravex-kit pack: " << error.Message() << "; map not written\n";
     return false;

@@ -62,6 +62,35 @@ TEST(PageDigest, Base64) {
   for (const auto& c : cases) EXPECT_EQ(kit::Base64(c.bytes), c.text) << c.bytes;
 }
 
+// Bytes in runs of any length give the digits of the whole, whichever runs
+// split the groups of three.
+TEST(PageDigest, Base64InRuns) {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 131 % 256);
+  const std::vector<std::vector<std::size_t>> splits = {
+      {}, {1}, {2}, {1, 1, 1, 1}, {54, 1, 2, 4}, {100000}, {49151, 49153}, {3, 5, 7, 11}};
+  for (const auto& runs : splits) {
+    std::string text;
+    kit::Base64Stream stream([&](std::string_view digits) { text += digits; });
+    std::size_t at = 0;
+    for (std::size_t run : runs) {
+      stream.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, run);
+      at += run;
+    }
+    stream.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, bytes.size() - at);
+    stream.Finish();
+    EXPECT_EQ(text, kit::Base64(bytes)) << runs.size() << " runs";
+  }
+  // And a length that leaves one or two bytes over.
+  for (const std::string tail : {"a", "ab"}) {
+    std::string text;
+    kit::Base64Stream stream([&](std::string_view digits) { text += digits; });
+    stream.Add(reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size());
+    stream.Finish();
+    EXPECT_EQ(text, kit::Base64(tail));
+  }
+}
+
 TEST(PageText, Escaping) {
   EXPECT_EQ(kit::EscapeHtml("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&#39;");
   const struct {
