@@ -35,7 +35,7 @@ header { padding: 8px 12px; background: #303030; }
 .unreached { --c: rgb(128, 128, 128); }
 .unreached { box-shadow: none; outline: calc(var(--z) * 1px) dashed var(--c);
   outline-offset: calc(var(--z) * -1px); }
-.piece:focus, .piece:hover { outline: 2px solid #4af; outline-offset: 0; z-index: 100000; }
+.piece:focus, .piece:hover { outline: 2px solid #4af; outline-offset: 0; }
 .match { --c: rgb(0, 160, 255); background: rgba(0, 160, 255, 0.3); }
 .chosen { --c: rgb(255, 0, 255); background: rgba(255, 0, 255, 0.35); }
 .label { position: absolute; left: calc(var(--z) * 1px); top: calc(var(--z) * 1px);

@@ -165,11 +165,12 @@ class Browser:
             lambda d: condition(), message=what)
 
     def piece(self, name):
-        from selenium.webdriver.common.by import By
-        for e in self.driver.find_elements(By.CSS_SELECTOR, ".piece"):
-            if e.get_attribute("aria-label") == name:
-                return e
-        raise AssertionError("no piece " + name)
+        found = self.js("return Array.from(document.querySelectorAll('.piece'))"
+                        ".find((e) => e.getAttribute('aria-label') === arguments[0]) || null;",
+                        name)
+        if found is None:
+            raise AssertionError("no piece " + name)
+        return found
 
     def names(self, selector):
         return self.js("return Array.from(document.querySelectorAll(arguments[0]),"
@@ -279,6 +280,16 @@ class PageInBrowser(unittest.TestCase):
                          "basic_interface\\gzeblue_mid.bmp\nfile: gzeblue_mid.bmp\n"
                          "folder: basic_interface\nx: 286  y: 656  width: 1  height: 8\n"
                          "state: no problem")
+        # From a container onto a piece inside it: the inner one stays on top
+        # while the container is pointed at.
+        base = b.piece("basic_interface\\basewin_bg.bmp")
+        ActionChains(b.driver).move_to_element_with_offset(base, -100, 40).perform()
+        b.wait(lambda: details.text.startswith("basic_interface\\basewin_bg.bmp\n"),
+               "the base window on pointing")
+        inner = b.piece("basic_interface\\btn_status_off.bmp")
+        ActionChains(b.driver).move_to_element(inner).perform()
+        b.wait(lambda: details.text.startswith("basic_interface\\btn_status_off.bmp\n"),
+               "the button inside the base window on pointing")
         # From the keyboard: the pieces come after the search field, in table
         # order, and the focused one is described.
         from selenium.webdriver.common.keys import Keys
