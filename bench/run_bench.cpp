@@ -1,17 +1,19 @@
 // Times dravex against the floor program (the least work a run cannot avoid) and measures its
 // peak memory, for each kind of template in kKinds.
 //
-// Usage: run_bench DRAVEX FLOOR [--rounds N]
+// Usage: run_bench DRAVEX FLOOR [--rounds N] [--kit DRAVEX_KIT]
 //
 // Goals: dravex's median wall time within 1.2 x the floor's; its peak RSS less the fixed
 // footprint of the process (dravex run without arguments) within the template's 24-bit pixel
-// bytes + 1 MiB. Misses are printed, not fatal: the exit code is 1 only when a run fails.
+// bytes + 1 MiB. With the kit: check writing its page within 2 x check alone. Misses are
+// printed, not fatal: the exit code is 1 only when a run fails.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -34,6 +36,7 @@ using namespace dravex::test;
 constexpr int kDefaultRounds = 41;
 constexpr int kBaselineRuns = 5;
 constexpr double kTimeGoal = 1.2;
+constexpr double kPageGoal = 2.0;
 
 // A template kind writes the benchmark picture in its own encoding. Every kind encodes the
 // same picture, so every kind's skin must equal the floor's, which is cut from the 24-bit one.
@@ -198,21 +201,68 @@ void WriteTemplates(const fs::path& work, const std::string& floor_template) {
   }
 }
 
-int ParseRounds(int argc, char** argv) {
-  if (argc == 3) return kDefaultRounds;
-  if (argc == 5 && std::string(argv[3]) == "--rounds") {
-    char* end = nullptr;
-    const long rounds = std::strtol(argv[4], &end, 10);
-    if (*end == '\0' && rounds >= 1 && rounds <= 100000) return static_cast<int>(rounds);
+struct Options {
+  int rounds = kDefaultRounds;
+  std::string kit;  // empty: the kit is not measured
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  bool good = argc >= 3;
+  for (int i = 3; good && i < argc; i += 2) {
+    const std::string option = argv[i];
+    good = i + 1 < argc;
+    if (!good) break;
+    if (option == "--rounds") {
+      char* end = nullptr;
+      const long rounds = std::strtol(argv[i + 1], &end, 10);
+      good = *end == '\0' && rounds >= 1 && rounds <= 100000;
+      options.rounds = static_cast<int>(rounds);
+    } else if (option == "--kit") {
+      options.kit = fs::absolute(argv[i + 1]).string();
+    } else {
+      good = false;
+    }
   }
-  std::fprintf(stderr, "Usage: run_bench DRAVEX FLOOR [--rounds N]\n");
+  if (good) return options;
+  std::fprintf(stderr, "Usage: run_bench DRAVEX FLOOR [--rounds N] [--kit DRAVEX_KIT]\n");
   std::exit(1);
+}
+
+// check alone against check writing its page, on the 24-bit template, side by side: a new page
+// (the old one removed before the run, untimed), as a command without --force writes it, and
+// one written over the last with --force, which adds the system's dropping of the old file.
+void MeasurePage(const std::string& kit, const std::string& tmpl, const fs::path& work,
+                 int rounds) {
+  const std::string page = (work / "page.html").string();
+  std::vector<double> alone, fresh, replaced;
+  for (int round = 0; round < rounds; ++round) {
+    for (int turn = 0; turn < 3; ++turn) {
+      switch ((turn + round) % 3) {
+        case 0: alone.push_back(Run({kit, "check", tmpl}).ms); break;
+        case 1:
+          fs::remove(page);
+          fresh.push_back(Run({kit, "check", tmpl, "--map", page}).ms);
+          break;
+        default: replaced.push_back(Run({kit, "check", tmpl, "--map", page, "--force"}).ms);
+      }
+    }
+  }
+  const double ratio = Median(fresh) / Median(alone);
+  std::printf("\n[check page, %ju bytes]\n", static_cast<std::uintmax_t>(fs::file_size(page)));
+  std::printf("  check alone      median %7.3f ms  min %7.3f ms\n", Median(alone), Min(alone));
+  std::printf("  new page         median %7.3f ms  min %7.3f ms\n", Median(fresh), Min(fresh));
+  std::printf("  page over old    median %7.3f ms  min %7.3f ms  (%.3f x check alone)\n",
+              Median(replaced), Min(replaced), Median(replaced) / Median(alone));
+  std::printf("  vs check alone   %.3f (goal <= %.1f)  %s\n", ratio, kPageGoal,
+              Verdict(ratio <= kPageGoal));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = ParseRounds(argc, argv);
+  const Options options = ParseOptions(argc, argv);
+  const int rounds = options.rounds;
   const std::string dravex = fs::absolute(argv[1]).string();
   const std::string floor = fs::absolute(argv[2]).string();
 
@@ -301,6 +351,8 @@ int main(int argc, char** argv) {
     std::printf("  budget           %ld KiB (%ld 24-bit bytes + 1 MiB)  %s\n", budget_kib,
                 pixel_bytes, Verdict(net_kib <= budget_kib));
   }
+
+  if (!options.kit.empty()) MeasurePage(options.kit, series[0].tmpl, work, rounds);
 
   fs::remove_all(work);
   return 0;

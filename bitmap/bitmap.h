@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "bitmap/pixel_buffer.h"
 
@@ -93,6 +95,10 @@ class TBitmap {
   // The same into a new file only: EFExistsError when anything has the name,
   // at the start or by the time the file is complete, and nothing replaced.
   void SaveToNewFile(const std::string& path) const;
+  // The bytes SaveToFile writes, in memory.
+  std::vector<std::uint8_t> SaveToBytes() const;
+  // The same bytes handed to `sink` in runs, in order, with no copy made.
+  void SaveToSink(const std::function<void(const std::uint8_t*, std::size_t)>& sink) const;
 
  private:
   void Save(const std::string& path, bool replace) const;

@@ -1,5 +1,7 @@
 // Writing a cut-out: the 24-bit BMP form with a 40-byte info header, rows
 // bottom-up, each padded to whole 32-bit words.
+#include <cstring>
+
 #include "bitmap/bitmap.h"
 #include "bitmap/bmp_format.h"
 #include "bitmap/le_bytes.h"
@@ -44,6 +46,26 @@ void FillHeaders(const TBitmap& image, std::uint8_t (&h)[kPixelOffset]) {
 void TBitmap::SaveToFile(const std::string& path) const { Save(path, true); }
 
 void TBitmap::SaveToNewFile(const std::string& path) const { Save(path, false); }
+
+void TBitmap::SaveToSink(const std::function<void(const std::uint8_t*, std::size_t)>& sink) const {
+  if (!Empty() && format_ != TPixelFormat::pf24bit) Raise<EInvalidGraphic>(kInvalidBitmap);
+  if (Empty()) return;
+  std::uint8_t headers[kPixelOffset];
+  FillHeaders(*this, headers);
+  sink(headers, sizeof headers);
+  sink(pixels_.data(), pixels_.size());
+}
+
+std::vector<std::uint8_t> TBitmap::SaveToBytes() const {
+  std::vector<std::uint8_t> bytes;
+  SaveToSink([&](const std::uint8_t* data, std::size_t size) {
+    // Grown and copied into: g++ 12 warns, wrongly, on inserting a range.
+    const std::size_t at = bytes.size();
+    bytes.resize(at + size);
+    std::memcpy(bytes.data() + at, data, size);
+  });
+  return bytes;
+}
 
 void TBitmap::Save(const std::string& path, bool replace) const {
   if (!Empty() && format_ != TPixelFormat::pf24bit) Raise<EInvalidGraphic>(kInvalidBitmap);

@@ -14,6 +14,7 @@
 #include "bitmap/bmp_header.h"
 #include "bitmap/load_notes.h"
 #include "kit/check_map.h"
+#include "kit/check_page.h"
 #include "kit/commands.h"
 #include "kit/guide.h"
 #include "kit/output.h"
@@ -96,6 +97,8 @@ class Findings {
 
   const std::vector<std::string>& Warnings() const { return warnings_; }
   const std::set<std::size_t>& Touched() const { return touched_; }
+  // The warnings that touch entry `index` of SkinLayout.
+  const std::vector<std::string>& WarningsOf(std::size_t index) const { return of_piece_[index]; }
 
   void FindAll() {
     FindMissingRows();
@@ -125,6 +128,7 @@ class Findings {
     if (pieces.empty()) return;
     warnings_.push_back("warning: " + what + "; " + PiecesText(pieces));
     touched_.insert(pieces.begin(), pieces.end());
+    for (std::size_t i : pieces) of_piece_[i].push_back(warnings_.back());
   }
 
   void FindMissingRows() {
@@ -228,12 +232,45 @@ class Findings {
   std::vector<std::size_t> inside_;
   std::vector<std::string> warnings_;
   std::set<std::size_t> touched_;
+  std::vector<std::vector<std::string>> of_piece_ =
+      std::vector<std::vector<std::string>>(SkinLayout.size());
 };
 
+// The page shows what the report says, and for each piece its state and the
+// warnings that touch it; every piece after the stop is one a run never
+// reaches.
+PageContent CheckPage(const std::string& template_path, const std::vector<std::string>& report,
+                      const std::vector<PieceState>& states, const Findings& findings) {
+  PageContent page;
+  page.title = "dravex-kit check: " + template_path;
+  page.report = report;
+  page.legend = {"no problem", "warning", "dravex stops here", "not reached"};
+  bool stopped = false;
+  for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
+    PagePiece piece;
+    piece.notes = findings.WarningsOf(i);
+    if (stopped) {
+      piece.state = PageState::kNotReached;
+    } else if (states[i] == PieceState::kStop) {
+      piece.state = PageState::kStop;
+      stopped = true;
+    } else if (states[i] == PieceState::kWarned) {
+      piece.state = PageState::kWarned;
+    }
+    page.pieces.push_back(std::move(piece));
+  }
+  return page;
+}
+
 void WriteMap(const TBitmap& image, const std::vector<PieceState>& states, const Output& map,
-              std::ostream& out, std::ostream& err, int& code) {
+              const PageContent& page, std::ostream& out, std::ostream& err, int& code) {
   try {
-    if (!Save("check", RenderCheckMap(image, states), map, err)) {
+    const bool saved =
+        IsPagePath(map.path)
+            ? SaveText(
+                  "check", [&](const TextSink& out) { WritePage(image, page, out); }, map, err)
+            : Save("check", RenderCheckMap(image, states), map, err);
+    if (!saved) {
       code = kExitFailed;
       return;
     }
@@ -259,7 +296,13 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
        !MayWrite("check", map, err))) {
     return kExitFailed;
   }
-  out << "template: " << template_path << "\n";
+  // Every line of the report, kept for the page as well.
+  std::vector<std::string> report;
+  auto say = [&](const std::string& line) {
+    out << line << "\n";
+    report.push_back(line);
+  };
+  say("template: " + template_path);
   TBitmap image;
   LoadNotes notes;
   std::optional<std::string> failure;
@@ -270,27 +313,28 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
   } catch (const Exception& error) {
     failure = std::string(error.ClassName()) + ": " + error.Message();
   }
-  out << "kind: " << KindText(notes) << "\n";
+  say("kind: " + KindText(notes));
   if (failure) {
     out << "dravex would stop before the first piece, writing nothing: " << *failure << "\n";
     if (!map_path.empty()) out << "map: not written: there is no picture to draw\n";
     return kExitFailed;
   }
-  out << "size: " << image.Width() << " x " << image.Height() << " pixels\n";
+  say("size: " + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) +
+      " pixels");
   int outside = 0;
   for (const LayoutEntry& e : SkinLayout) {
     if (!LiesInside(e, image.Width(), image.Height())) ++outside;
   }
   if (outside == 0) {
-    out << "pieces: all " << SkinLayout.size() << " lie inside the template\n";
+    say("pieces: all " + std::to_string(SkinLayout.size()) + " lie inside the template");
   } else {
-    out << "pieces: " << outside << " of " << SkinLayout.size()
-        << " reach past the template's edge; it needs " << kTemplateWidth << " x "
-        << kTemplateHeight << " pixels\n";
+    say("pieces: " + std::to_string(outside) + " of " + std::to_string(SkinLayout.size()) +
+        " reach past the template's edge; it needs " + std::to_string(kTemplateWidth) + " x " +
+        std::to_string(kTemplateHeight) + " pixels");
   }
   Findings findings(notes, image.Width(), image.Height());
   findings.FindAll();
-  for (const std::string& warning : findings.Warnings()) out << warning << "\n";
+  for (const std::string& warning : findings.Warnings()) say(warning);
 
   std::vector<PieceState> states(SkinLayout.size(), PieceState::kClean);
   for (std::size_t i : findings.Touched()) states[i] = PieceState::kWarned;
@@ -315,8 +359,11 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
       break;
     }
   }
-  out << verdict << "\n";
-  if (!map_path.empty()) WriteMap(image, states, map, out, err, code);
+  say(verdict);
+  if (!map_path.empty()) {
+    WriteMap(image, states, map, CheckPage(template_path, report, states, findings), out, err,
+             code);
+  }
   return code;
 }
 

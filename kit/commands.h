@@ -27,12 +27,17 @@ struct Output {
 int Guide(const Output& out, std::ostream& err);
 
 // Paints the pieces of an existing skin folder into a new template; one line
-// on `err` for every problem.
-int Pack(const std::string& skin_folder, const Output& out, std::ostream& err);
+// on `err` for every problem. With a map path (not empty), also writes the
+// map of the new template there, every piece with a problem marked, as
+// check's map is: a page for a name ending in .html or .htm, else a picture.
+int Pack(const std::string& skin_folder, const Output& out, std::ostream& err,
+         const Output& map = {});
 
 // Says what a dravex run would make of the template, with a warning line for
 // every silent loss in a piece; with a map path (not empty), also writes the
-// map (kit/check_map.h) there. A refused map is a line on `err`.
+// map there: a page (kit/check_page.h) for a name ending in .html or .htm, in
+// any letter case, else the picture (kit/check_map.h). A refused map is a
+// line on `err`.
 int Check(const std::string& template_path, const Output& map, std::ostream& out,
           std::ostream& err);
 // The same, writing over an existing map, refusals on `out`.

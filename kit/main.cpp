@@ -37,8 +37,13 @@ constexpr const char* kPackHelp =
     "pieces of the same rectangle (btn_resize, dialog_resize) disagreeing. The\n"
     "template is written all the same.\n"
     "\n"
-    "An existing OUT.bmp is not written over unless --force is given, and one\n"
-    "of the skin's own files never is.\n"
+    "--map MAP also writes a map of the new template, as check --map does: a\n"
+    "page for a browser when MAP ends in .html or .htm, else a picture; every\n"
+    "piece with a problem in yellow, and in the page its problem shown when\n"
+    "pointing at it.\n"
+    "\n"
+    "An existing OUT.bmp or MAP is not written over unless --force is given, and\n"
+    "one of the skin's own files never is.\n"
     "\n"
     "Exit status: 0 written without problems, 2 written with problems,\n"
     "1 nothing written.\n";
@@ -70,6 +75,13 @@ constexpr const char* kCheckHelp =
     "filled whole); a legend in a band below the picture. An existing OUT.bmp\n"
     "is not written over unless --force is given, and the template itself\n"
     "never is.\n"
+    "\n"
+    "--map OUT.html (a name ending in .html or .htm, in any letter case) writes\n"
+    "a page to open in a browser instead: the template as dravex reads it, every\n"
+    "piece at its rectangle in those colours (grey: not reached after the stop)\n"
+    "and named, this report at the top, zoom from 1x to 32x, a search for a\n"
+    "piece, and, pointing at a piece or focusing it, its file, folder, place,\n"
+    "size and warnings. The page asks for nothing from anywhere.\n"
     "\n"
     "Exit status: 0 a dravex run would complete and nothing was found,\n"
     "2 it would complete, with warnings, 1 it would not (or the map could not\n"
@@ -131,7 +143,9 @@ int RunGuide(const Invocation& given) {
 }
 
 int RunPack(const Invocation& given) {
-  return dravex::kit::Pack(given.arguments[0], {given.arguments[1], given.Given("--force")}, err);
+  const bool force = given.Given("--force");
+  return dravex::kit::Pack(given.arguments[0], {given.arguments[1], force}, err,
+                           {given.Value("--map"), force});
 }
 
 int RunCheck(const Invocation& given) {
@@ -156,8 +170,8 @@ const std::vector<Command>& Commands() {
        RunGuide},
       {"pack",
        {"SKINDIR", "OUT.bmp"},
-       {{"--force", ""}},
-       {"OUT.bmp"},
+       {{"--map", "MAP"}, {"--force", ""}},
+       {"OUT.bmp", "--map"},
        "paint the pieces of an existing skin into a template",
        kPackHelp,
        RunPack},

@@ -1,6 +1,7 @@
 #include "kit/output.h"
 
 #include "platform/errors.h"
+#include "platform/file_stream.h"
 #include "platform/system.h"
 
 namespace dravex::kit {
@@ -39,6 +40,35 @@ bool Save(const char* command, const TBitmap& picture, const Output& output, std
   }
   try {
     picture.SaveToNewFile(output.path);
+    return true;
+  } catch (const EFExistsError&) {
+    RefuseExisting(command, output, err);
+    return false;
+  }
+}
+
+bool SaveText(const char* command, const std::function<void(const TextSink&)>& write,
+              const Output& output, std::ostream& err) {
+  try {
+    TFileStream file(output.path, output.force ? FileMode::kCreate : FileMode::kCreateNew);
+    // Small pieces are gathered, so that the file gets few large writes.
+    std::string pending;
+    const auto flush = [&] {
+      file.WriteBuffer(pending.data(), pending.size());
+      pending.clear();
+    };
+    constexpr std::size_t kLarge = 65536;
+    write([&](std::string_view text) {
+      if (text.size() >= kLarge) {
+        flush();
+        file.WriteBuffer(text.data(), text.size());
+        return;
+      }
+      pending += text;
+      if (pending.size() >= kLarge) flush();
+    });
+    flush();
+    file.Commit();
     return true;
   } catch (const EFExistsError&) {
     RefuseExisting(command, output, err);

@@ -2,8 +2,10 @@
 // that exists (unless forced), and one that the command reads.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -32,5 +34,11 @@ bool IsInput(const char* command, const Output& output, const std::vector<Input>
 // MayWrite looked gets MayWrite's line on `err` and false; any other
 // failure raises, as TBitmap's saving does.
 bool Save(const char* command, const TBitmap& picture, const Output& output, std::ostream& err);
+
+// The same for a file of text that `write` hands to the sink it is given,
+// in pieces.
+using TextSink = std::function<void(std::string_view)>;
+bool SaveText(const char* command, const std::function<void(const TextSink&)>& write,
+              const Output& output, std::ostream& err);
 
 }  // namespace dravex::kit

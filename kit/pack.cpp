@@ -1,7 +1,11 @@
 // Packing a skin back into a template: the inverse of cutting.
+#include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "kit/check_map.h"
+#include "kit/check_page.h"
 #include "kit/commands.h"
 #include "kit/guide.h"
 #include "kit/output.h"
@@ -26,13 +30,33 @@ long Differences(const TBitmap& piece, const LayoutEntry& at, const TBitmap& pic
   return count;
 }
 
+// Every problem line, on `err` and kept for the map with the pieces it is
+// about.
+class Problems {
+ public:
+  explicit Problems(std::ostream& err) : err_(err), of_piece_(SkinLayout.size()) {}
+  void Say(const std::string& line, std::initializer_list<std::size_t> pieces) {
+    err_ << line << "\n";
+    report_.push_back(line);
+    for (std::size_t i : pieces) of_piece_[i].push_back(line);
+  }
+  bool Any() const { return !report_.empty(); }
+  const std::vector<std::string>& Report() const { return report_; }
+  const std::vector<std::string>& Of(std::size_t index) const { return of_piece_[index]; }
+
+ private:
+  std::ostream& err_;
+  std::vector<std::string> report_;
+  std::vector<std::vector<std::string>> of_piece_;
+};
+
 // The piece, loaded and set to 24 bits, or none with a problem line.
-std::optional<TBitmap> LoadPiece(const std::string& folder, const LayoutEntry& entry,
-                                 std::ostream& err) {
+std::optional<TBitmap> LoadPiece(const std::string& folder, std::size_t index, Problems& problems) {
+  const LayoutEntry& entry = SkinLayout[index];
   const std::string shown = ShownFileName(entry);
   const std::string path = JoinPath(folder, shown);
   if (!PathExists(path)) {
-    err << shown << ": missing\n";
+    problems.Say(shown + ": missing", {index});
     return std::nullopt;
   }
   TBitmap piece;
@@ -40,21 +64,57 @@ std::optional<TBitmap> LoadPiece(const std::string& folder, const LayoutEntry& e
     piece.LoadFromFile(path);
     piece.SetPixelFormat(TPixelFormat::pf24bit);
   } catch (const Exception& error) {
-    err << shown << ": not a readable BMP file (" << error.ClassName() << ": " << error.Message()
-        << "), skipped\n";
+    problems.Say(shown + ": not a readable BMP file (" + error.ClassName() + ": " +
+                     error.Message() + "), skipped",
+                 {index});
     return std::nullopt;
   }
   if (piece.Width() != entry.Width || piece.Height() != entry.Height) {
-    err << shown << ": " << piece.Width() << " x " << piece.Height() << " pixels, the piece is "
-        << entry.Width << " x " << entry.Height << ", skipped\n";
+    problems.Say(shown + ": " + std::to_string(piece.Width()) + " x " +
+                     std::to_string(piece.Height()) + " pixels, the piece is " +
+                     std::to_string(entry.Width) + " x " + std::to_string(entry.Height) +
+                     ", skipped",
+                 {index});
     return std::nullopt;
   }
   return piece;
 }
 
+// The map of the packed template: a piece with a problem is marked as a
+// warned one, and its problem lines are its notes.
+bool WriteMap(const std::string& skin_folder, const TBitmap& picture, const Problems& problems,
+              const Output& map, std::ostream& err) {
+  std::vector<PieceState> states(SkinLayout.size(), PieceState::kClean);
+  PageContent page;
+  page.title = "dravex-kit pack: " + skin_folder;
+  page.report.push_back("skin: " + skin_folder);
+  page.report.insert(page.report.end(), problems.Report().begin(), problems.Report().end());
+  page.report.push_back(problems.Any() ? "problems: " + std::to_string(problems.Report().size())
+                                       : "problems: none");
+  page.legend = {"no problem", "problem", "", ""};
+  for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
+    PagePiece piece;
+    piece.notes = problems.Of(i);
+    if (!piece.notes.empty()) {
+      piece.state = PageState::kWarned;
+      states[i] = PieceState::kWarned;
+    }
+    page.pieces.push_back(std::move(piece));
+  }
+  try {
+    return IsPagePath(map.path)
+               ? SaveText(
+                     "pack", [&](const TextSink& out) { WritePage(picture, page, out); }, map, err)
+               : Save("pack", RenderCheckMap(picture, states), map, err);
+  } catch (const Exception& error) {
+    err << "dravex-kit pack: " << error.Message() << "; map not written\n";
+    return false;
+  }
+}
+
 }  // namespace
 
-int Pack(const std::string& skin_folder, const Output& out, std::ostream& err) {
+int Pack(const std::string& skin_folder, const Output& out, std::ostream& err, const Output& map) {
   if (!IsFolder(skin_folder)) {
     err << "dravex-kit pack: " << skin_folder << " is not a folder; nothing written\n";
     return kExitFailed;
@@ -66,11 +126,13 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& err) {
     read.push_back({JoinPath(skin_folder, shown), shown + " of the skin being packed"});
   }
   if (IsInput("pack", out, read, err) || !MayWrite("pack", out, err)) return kExitFailed;
-  bool problems = false;
+  if (!map.path.empty() && (IsInput("pack", map, read, err) || !MayWrite("pack", map, err))) {
+    return kExitFailed;
+  }
+  Problems problems(err);
   std::vector<std::optional<TBitmap>> pieces;
-  for (const LayoutEntry& entry : SkinLayout) {
-    pieces.push_back(LoadPiece(skin_folder, entry, err));
-    problems = problems || !pieces.back();
+  for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
+    pieces.push_back(LoadPiece(skin_folder, i, problems));
   }
 
   // Painted in the guide's order reversed: the pieces inside another first,
@@ -105,16 +167,16 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& err) {
     if (winner == i) continue;
     const long differ = Differences(*pieces[i], SkinLayout[i], *pieces[winner], SkinLayout[winner]);
     if (differ == 0) continue;
-    problems = true;
     const bool twins = !Contains(SkinLayout[winner], SkinLayout[i]);
+    const std::string mine = ShownFileName(SkinLayout[i]);
+    const std::string used = ShownFileName(SkinLayout[winner]);
+    const std::string pixels = std::to_string(differ) + " pixels; the pixels of " + used;
+    // Twins disagree with each other; a piece inside a container is the one
+    // whose pixels are lost.
     if (twins) {
-      err << ShownFileName(SkinLayout[winner]) << " and " << ShownFileName(SkinLayout[i])
-          << " differ in " << differ << " pixels; the pixels of "
-          << ShownFileName(SkinLayout[winner]) << " are used\n";
+      problems.Say(used + " and " + mine + " differ in " + pixels + " are used", {winner, i});
     } else {
-      err << ShownFileName(SkinLayout[i]) << ": differs from " << ShownFileName(SkinLayout[winner])
-          << " in " << differ << " pixels; the pixels of " << ShownFileName(SkinLayout[winner])
-          << " are used\n";
+      problems.Say(mine + ": differs from " + used + " in " + pixels + " are used", {i});
     }
   }
 
@@ -124,7 +186,8 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& err) {
     err << "dravex-kit pack: " << error.Message() << "; nothing written\n";
     return kExitFailed;
   }
-  return problems ? kExitWithProblems : kExitOk;
+  if (!map.path.empty() && !WriteMap(skin_folder, picture, problems, map, err)) return kExitFailed;
+  return problems.Any() ? kExitWithProblems : kExitOk;
 }
 
 }  // namespace dravex::kit

@@ -68,6 +68,7 @@ TEST_P(WriteCutoutSize, RowsArePaddedAndStoredBottomUp) {
   const Bytes file = ReadFile(dir / "piece.bmp");
   EXPECT_EQ(file.size(), 54 + c.stride * c.height);
   EXPECT_EQ(file, Bmp24(c.width, c.height, PositionColour));
+  EXPECT_EQ(image.SaveToBytes(), file) << "in memory as on disk";
 
   TBitmap back;
   back.LoadFromFile(dir / "piece.bmp");
@@ -107,6 +108,7 @@ TEST(WriteCutout, ImageWithoutPixelsWritesAnEmptyFile) {
   WriteFile(dir / "piece.bmp", Bytes(10, 1));
   TBitmap().SaveToFile(dir / "piece.bmp");
   EXPECT_TRUE(ReadFile(dir / "piece.bmp").empty());
+  EXPECT_TRUE(TBitmap().SaveToBytes().empty());
 }
 
 // A failed save leaves nothing new behind: no file, no temporary file, and an

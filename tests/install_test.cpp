@@ -102,6 +102,7 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
       {"dravex-kit", {"pack", "skins", "--f"}, "--force\n"},
       {"dravex-kit", {"pieces", "--"}, "--help\n"},
       {"dravex-kit", {"pieces", "--force", "--"}, "--help\n"},
+      {"dravex-kit", {"pack", "skins", "--m"}, "--map\n"},
       {"dravex-kit", {"frob", "--"}, ""},
       {"dravex-kit", {"check", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"pack", ""}, "skins\n"},
@@ -118,6 +119,8 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
       {"dravex-kit", {"guide", "--map", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"pack", "--force", ""}, "skins\n"},
       {"dravex-kit", {"pack", "--force", "skins", "--force", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"pack", "--map", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"pack", "--map", "m.html", ""}, "skins\n"},
       // After "--" every word is a file name.
       {"dravex-kit", {"check", "--", "--"}, ""},
       {"dravex-kit", {"check", "--", "--map", "my"}, ""},

@@ -52,7 +52,7 @@ const char* const kUsage =
     "  guide OUT.bmp [--force]\n"
     "                          write a guide template: every piece's rectangle in a\n"
     "                          colour of its own, outlined and labelled\n"
-    "  pack SKINDIR OUT.bmp [--force]\n"
+    "  pack SKINDIR OUT.bmp [--map MAP] [--force]\n"
     "                          paint the pieces of an existing skin into a template\n"
     "  check TEMPLATE [--map OUT.bmp] [--force]\n"
     "                          say what a dravex run would make of a template\n"
@@ -75,7 +75,7 @@ const char* const kGuideHelp =
     "Exit status: 0 written, 1 not written.\n";
 
 const char* const kPackHelp =
-    "Usage: dravex-kit pack SKINDIR OUT.bmp [--force]\n"
+    "Usage: dravex-kit pack SKINDIR OUT.bmp [--map MAP] [--force]\n"
     "\n"
     "Reads the 198 files of an existing skin folder (any BMP kind dravex reads)\n"
     "and paints them into a new 667 x 1089 24-bit template, guide-coloured where\n"
@@ -86,8 +86,13 @@ const char* const kPackHelp =
     "pieces of the same rectangle (btn_resize, dialog_resize) disagreeing. The\n"
     "template is written all the same.\n"
     "\n"
-    "An existing OUT.bmp is not written over unless --force is given, and one\n"
-    "of the skin's own files never is.\n"
+    "--map MAP also writes a map of the new template, as check --map does: a\n"
+    "page for a browser when MAP ends in .html or .htm, else a picture; every\n"
+    "piece with a problem in yellow, and in the page its problem shown when\n"
+    "pointing at it.\n"
+    "\n"
+    "An existing OUT.bmp or MAP is not written over unless --force is given, and\n"
+    "one of the skin's own files never is.\n"
     "\n"
     "Exit status: 0 written without problems, 2 written with problems,\n"
     "1 nothing written.\n";
@@ -121,6 +126,13 @@ const char* const kCheckHelp =
     "filled whole); a legend in a band below the picture. An existing OUT.bmp\n"
     "is not written over unless --force is given, and the template itself\n"
     "never is.\n"
+    "\n"
+    "--map OUT.html (a name ending in .html or .htm, in any letter case) writes\n"
+    "a page to open in a browser instead: the template as dravex reads it, every\n"
+    "piece at its rectangle in those colours (grey: not reached after the stop)\n"
+    "and named, this report at the top, zoom from 1x to 32x, a search for a\n"
+    "piece, and, pointing at a piece or focusing it, its file, folder, place,\n"
+    "size and warnings. The page asks for nothing from anywhere.\n"
     "\n"
     "Exit status: 0 a dravex run would complete and nothing was found,\n"
     "2 it would complete, with warnings, 1 it would not (or the map could not\n"
@@ -196,7 +208,12 @@ TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
       {{"pack"}, 64, "pack"},
       {{"pack", dir_.path()}, 64, "pack"},
       {{"pack", dir_.path(), o, m}, 64, "pack"},
-      {{"pack", dir_.path(), "--force", o, "--map", m}, 64, "pack", "unknown option '--map'"},
+      {{"pack", dir_.path(), "--force", o, "--mop", m}, 64, "pack", "unknown option '--mop'"},
+      {{"pack", dir_.path(), o, "--map", m, "--map", m}, 64, "pack"},
+      {{"pack", dir_.path(), o, "--map", o},
+       64,
+       "pack",
+       "'" + o + "' is given as both OUT.bmp and --map MAP"},
       {{"pack", o, o}, 64, "pack", "'" + o + "' is given as both SKINDIR and OUT.bmp"},
       {{"check", "--help"}, 0, "check"},
       {{"check", "-h", t}, 0, "check"},
@@ -559,6 +576,76 @@ TEST_F(KitRun, EveryProblemIsOneLineAndTheTemplateIsWrittenAllTheSame) {
   const TBitmap packed = LoadPicture(dir_ / "packed.bmp");
   EXPECT_EQ(PixelAt(packed, 207, 678), PositionColour(207, 678));
   EXPECT_EQ(PixelAt(packed, 300, 870), kit::GuideFill(19));  // inside btn_ok (entry 20)
+}
+
+// The map of pack: each piece with a problem marked as check marks a warned
+// one, in the page with its problem lines as its notes, in the picture in
+// yellow.
+TEST_F(KitRun, PackMapMarksThePiecesWithProblems) {
+  const std::string skin = CutSkin();
+  fs::remove(skin + "/btn_ok.bmp");
+  Bytes twin = ReadFile(skin + "/basic_interface/dialog_resize.bmp");
+  twin[54] ^= 0xFF;
+  WriteFile(skin + "/basic_interface/dialog_resize.bmp", twin);
+  const ProcessResult page = Kit({"pack", skin, dir_ / "p.bmp", "--map", dir_ / "p.HTML"});
+  EXPECT_EQ(page.exit_code, 2) << page.err;
+  EXPECT_EQ(page.out, "");
+  const Bytes bytes = ReadFile(dir_ / "p.HTML");
+  const std::string text(bytes.begin(), bytes.end());
+  // btn_ok (entry 20), and both twins (30 and 125), with their lines.
+  const std::string twins =
+      "\"btn_resize.bmp and basic_interface/dialog_resize.bmp differ in 1 "
+      "pixels; the pixels of btn_resize.bmp are used\"";
+  const std::vector<std::string> marked = {
+      "\"name\":\"btn_ok.bmp\",\"file\":\"btn_ok.bmp\",\"folder\":\"\",\"x\":282,\"y\":867,"
+      "\"width\":42,\"height\":20,\"state\":1,\"notes\":[\"btn_ok.bmp: missing\"]",
+      "\"x\":321,\"y\":641,\"width\":13,\"height\":13,\"state\":1,\"notes\":[" + twins + "]",
+  };
+  for (const std::string& piece : marked) EXPECT_NE(text.find(piece), std::string::npos) << piece;
+  std::size_t states[2] = {};
+  for (std::size_t at = text.find("\"state\":"); at != std::string::npos;
+       at = text.find("\"state\":", at + 1)) {
+    ++states[text[at + 8] == '1'];
+  }
+  EXPECT_EQ(states[0], 195u);
+  EXPECT_EQ(states[1], 3u);
+  EXPECT_NE(text.find("<pre id=\"report\">skin: " + skin + "\n"), std::string::npos);
+
+  ASSERT_EQ(Kit({"pack", skin, dir_ / "q.bmp", "--map", dir_ / "q.bmp.map"}).exit_code, 2);
+  const TBitmap picture = LoadPicture(dir_ / "q.bmp.map");
+  EXPECT_EQ(PixelAt(picture, 282, 867), (Colour{255, 200, 0}));  // btn_ok: a problem
+  EXPECT_EQ(PixelAt(picture, 282, 845), (Colour{0, 200, 0}));    // btn_sell: none
+  EXPECT_EQ(ReadFile(dir_ / "q.bmp"), ReadFile(dir_ / "p.bmp"));
+}
+
+// A page is kept as the picture is: an existing one is refused unless
+// forced, before anything is written, and a file read never is one.
+TEST_F(KitRun, ThePageFollowsTheRulesOfEveryOutput) {
+  const std::string skin = CutSkin();
+  const std::string t = dir_ / "skin.bmp", page = dir_ / "m.htm", o = dir_ / "o.bmp";
+  const Bytes old(10, 'x');
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"check", t, "--map", page},
+        std::vector<std::string>{"pack", skin, o, "--map", page}}) {
+    SCOPED_TRACE(line[0]);
+    WriteFile(page, old);
+    const ProcessResult refused = Kit(line);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "dravex-kit " + line[0] + ": " + page +
+                               " exists; nothing written (--force writes over it)\n");
+    EXPECT_EQ(ReadFile(page), old);
+    EXPECT_FALSE(Exists(o));
+    std::vector<std::string> forced = line;
+    forced.push_back("--force");
+    const ProcessResult written = Kit(forced);
+    EXPECT_EQ(written.exit_code, 0) << written.err;
+    const Bytes bytes = ReadFile(page);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 15), "<!DOCTYPE html>");
+  }
+  const ProcessResult piece = Kit({"pack", skin, o, "--force", "--map", skin + "/btn_ok.bmp"});
+  EXPECT_EQ(piece.exit_code, 1);
+  EXPECT_EQ(piece.err, "dravex-kit pack: " + skin +
+                           "/btn_ok.bmp is btn_ok.bmp of the skin being packed; nothing written\n");
 }
 
 TEST_F(KitRun, PackWritesNothingWithoutASkinFolderOrAPlaceToWrite) {

@@ -1,0 +1,416 @@
+#!/usr/bin/env python3
+"""The page of check --map in a real browser: headless Chromium through
+WebDriver. Its pages and screenshots stay in the work folder given.
+
+page_test.py DRAVEX_KIT WORK_FOLDER
+
+Exits 77 (skipped) with a line saying why when Chromium, its driver or
+Selenium is missing."""
+
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import unittest
+import zlib
+
+SKIP = 77
+CHROMIUM_NAMES = ("chromium", "chromium-browser", "google-chrome")
+
+
+def find_tools():
+    """The browser and its driver, or the reason a run cannot have them."""
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        return None, "Python module selenium not found (Debian package python3-selenium)"
+    browser = next((shutil.which(n) for n in CHROMIUM_NAMES if shutil.which(n)), None)
+    if not browser:
+        return None, "chromium not found (Debian package chromium)"
+    driver = shutil.which("chromedriver")
+    if not driver:
+        return None, "chromedriver not found (Debian package chromium-driver)"
+    return (browser, driver), ""
+
+
+KIT = WORK = None
+W, H = 667, 1089
+STRIDE = (W * 3 + 3) // 4 * 4
+
+# From app/layout.h, by hand: the pieces whose names hold "scroll".
+SCROLL_PIECES = [
+    "scroll0up.bmp", "scroll0mid.bmp", "scroll0down.bmp", "scroll0bar_up.bmp",
+    "scroll0bar_mid.bmp", "scroll0bar_down.bmp", "scroll1left.bmp", "scroll1mid.bmp",
+    "scroll1right.bmp", "scroll1bar_left.bmp", "scroll1bar_mid.bmp", "scroll1bar_right.bmp",
+]
+# name: x, y, width, height, literally from app/layout.h.
+RECTANGLES = {
+    "basic_interface\\equipwin_bg.bmp": (0, 524, 280, 130),  # the largest
+    "basic_interface\\gzeblue_mid.bmp": (286, 656, 1, 8),  # the smallest, first of two
+    "basic_interface\\txtbox_btn_c.bmp": (387, 630, 18, 18),  # the last one
+    "basic_interface\\btn_status_off.bmp": (207, 678, 30, 20),  # inside the base window
+    "btn_back.bmp": (282, 779, 42, 20),
+    "btn_resize.bmp": (321, 641, 13, 13),  # shares its rectangle with dialog_resize
+    "basic_interface\\dialog_resize.bmp": (321, 641, 13, 13),
+}
+GREEN = (0, 200, 0)
+
+
+def kit(*args, code=None):
+    run = subprocess.run([KIT, *args], capture_output=True, text=True, check=False)
+    if code is not None and run.returncode != code:
+        raise AssertionError(f"dravex-kit {' '.join(args)}: exit {run.returncode}\n"
+                             f"{run.stdout}{run.stderr}")
+    return run
+
+
+def bmp24(width, height, pixel):
+    """A 24-bit BMP file, rows bottom-up; pixel(x, y) gives (r, g, b)."""
+    stride = (width * 3 + 3) // 4 * 4
+    rows = bytearray()
+    for y in range(height - 1, -1, -1):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            row += bytes((b, g, r))
+        rows += row + bytes(stride - len(row))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 0, 0, 0, 0)
+    return header + info + bytes(rows)
+
+
+def bmp_pixel(data, x, y):
+    """(r, g, b) at (x, y) of a whole bottom-up 24-bit 667-wide file."""
+    height = struct.unpack_from("<i", data, 22)[0]
+    at = 54 + (height - 1 - y) * STRIDE + 3 * x
+    return (data[at + 2], data[at + 1], data[at])
+
+
+def png_pixels(png):
+    """Width, height and a function (x, y) -> (r, g, b) of an 8-bit PNG,
+    RGB or RGBA, not interlaced: what Chromium's screenshots are."""
+    assert png[:8] == b"\x89PNG\r\n\x1a\n"
+    at, idat, width = 8, b"", 0
+    while at < len(png):
+        length, kind = struct.unpack_from(">I4s", png, at)
+        body = png[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour)
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    row_bytes = width * channels
+    rows, previous = [], bytearray(row_bytes)
+    for y in range(height):
+        kind = raw[y * (row_bytes + 1)]
+        line = bytearray(raw[y * (row_bytes + 1) + 1:(y + 1) * (row_bytes + 1)])
+        for i in range(row_bytes):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        previous = line
+    return width, height, lambda x, y: tuple(rows[y][x * channels:x * channels + 3])
+
+
+class Browser:
+    """One headless Chromium for every case."""
+
+    def __init__(self, browser, driver):
+        from selenium import webdriver
+        from selenium.webdriver.chrome.options import Options
+        from selenium.webdriver.chrome.service import Service
+        options = Options()
+        options.binary_location = browser
+        for argument in ("--headless=new", "--disable-gpu", "--window-size=1600,1400",
+                         "--force-device-scale-factor=1", "--force-color-profile=srgb",
+                         "--hide-scrollbars", "--disable-dev-shm-usage",
+                         "--no-first-run", "--disable-extensions"):
+            options.add_argument(argument)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")  # Chromium refuses root otherwise
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(driver), options=options)
+
+    def open(self, page):
+        from selenium.webdriver.support.ui import WebDriverWait
+        self.driver.get("file://" + os.path.abspath(page))
+        WebDriverWait(self.driver, 60).until(
+            lambda d: d.execute_script(
+                "return document.body.dataset.ready === 'yes' &&"
+                " document.getElementById('picture').complete &&"
+                " document.getElementById('picture').naturalWidth > 0"))
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def wait(self, condition, what):
+        from selenium.webdriver.support.ui import WebDriverWait
+        return WebDriverWait(self.driver, 60, poll_frequency=0.05).until(
+            lambda d: condition(), message=what)
+
+    def piece(self, name):
+        found = self.js("return Array.from(document.querySelectorAll('.piece'))"
+                        ".find((e) => e.getAttribute('aria-label') === arguments[0]) || null;",
+                        name)
+        if found is None:
+            raise AssertionError("no piece " + name)
+        return found
+
+    def names(self, selector):
+        return self.js("return Array.from(document.querySelectorAll(arguments[0]),"
+                       " (e) => e.getAttribute('aria-label'));", selector)
+
+    def set_zoom(self, zoom):
+        """Zoomed from the keyboard: the zoom control, arrow keys."""
+        from selenium.webdriver.common.keys import Keys
+        control = self.driver.find_element("id", "zoom")
+        control.send_keys(Keys.HOME)
+        for _ in range(zoom - 1):
+            control.send_keys(Keys.ARROW_RIGHT)
+        self.wait(lambda: self.js("return getComputedStyle(document.getElementById('stage'))"
+                                  ".getPropertyValue('--z').trim()") == str(zoom),
+                  f"zoom {zoom}")
+
+    def screenshot(self, name):
+        path = os.path.join(WORK, name)
+        self.driver.save_screenshot(path)
+        with open(path, "rb") as f:
+            return png_pixels(f.read())
+
+    def logs(self):
+        """The console's entries and the URLs requested, since the last call."""
+        console = self.driver.get_log("browser")
+        urls = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                urls.append(message["params"]["request"]["url"])
+        return console, urls
+
+
+class PageInBrowser(unittest.TestCase):
+    browser = None
+
+    @classmethod
+    def setUpClass(cls):
+        tools, _ = find_tools()
+        cls.browser = Browser(*tools)
+        cls.guide = os.path.join(WORK, "guide.bmp")
+        kit("guide", cls.guide, "--force", code=0)
+        with open(cls.guide, "rb") as f:
+            cls.guide_bytes = f.read()
+        cls.full = os.path.join(WORK, "full.html")
+        kit("check", cls.guide, "--map", cls.full, "--force", code=0)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.browser:
+            cls.browser.driver.quit()
+
+    def open(self, page):
+        self.browser.logs()  # what came before is another page's
+        self.browser.open(page)
+
+    def assert_quiet(self, page):
+        """No script error, no policy violation, nothing fetched but the page
+        itself and its own data: URLs."""
+        console, urls = self.browser.logs()
+        self.assertEqual([e for e in console if e["level"] == "SEVERE"], [])
+        own = "file://" + os.path.abspath(page)
+        self.assertEqual([u for u in urls if u != own and not u.startswith("data:")], [])
+        self.assertIn(own, urls)
+
+    def test_every_piece_at_its_rectangle(self):
+        b = self.browser
+        self.open(self.full)
+        self.assertEqual(len(b.names(".piece")), 198)
+        self.assertEqual(b.names(".piece.clean"), b.names(".piece"))
+        for name, rectangle in RECTANGLES.items():
+            with self.subTest(name):
+                got = b.js(
+                    "const p = arguments[0].getBoundingClientRect();"
+                    "const i = document.getElementById('picture').getBoundingClientRect();"
+                    "return [p.left - i.left, p.top - i.top, p.width, p.height];",
+                    b.piece(name))
+                self.assertEqual(tuple(got), rectangle)
+        # The image is the template at one pixel per pixel.
+        self.assertEqual(b.js("const i = document.getElementById('picture');"
+                              "return [i.naturalWidth, i.naturalHeight, i.width, i.height];"),
+                         [W, H, W, H])
+        # Both pieces of the shared rectangle are named there.
+        label = b.js("return arguments[0].querySelector('.label').textContent;",
+                     b.piece("btn_resize.bmp"))
+        self.assertEqual(label, "btn_resize.bmp\nbasic_interface\\dialog_resize.bmp")
+        # The smaller of two overlapping pieces lies on top.
+        self.assertEqual(b.js("return document.elementFromPoint("
+                              "...(() => { const r = arguments[0].getBoundingClientRect();"
+                              " return [r.left + 0.5, r.top + 4]; })())"
+                              ".getAttribute('aria-label');",
+                              b.piece("basic_interface\\gzeblue_mid.bmp")),
+                         "basic_interface\\gzeblue_mid.bmp")
+        self.assert_quiet(self.full)
+
+    def test_pointing_and_focusing_show_the_piece(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        b = self.browser
+        self.open(self.full)
+        smallest = b.piece("basic_interface\\gzeblue_mid.bmp")
+        b.js("arguments[0].scrollIntoView({block: 'center', inline: 'center'});", smallest)
+        ActionChains(b.driver).move_to_element(smallest).perform()
+        details = b.driver.find_element("id", "details")
+        b.wait(lambda: details.text.startswith("basic_interface\\gzeblue_mid.bmp\n"),
+               "the smallest piece's name on pointing")
+        self.assertEqual(details.text,
+                         "basic_interface\\gzeblue_mid.bmp\nfile: gzeblue_mid.bmp\n"
+                         "folder: basic_interface\nx: 286  y: 656  width: 1  height: 8\n"
+                         "state: no problem")
+        # From a container onto a piece inside it: the inner one stays on top
+        # while the container is pointed at.
+        base = b.piece("basic_interface\\basewin_bg.bmp")
+        ActionChains(b.driver).move_to_element_with_offset(base, -100, 40).perform()
+        b.wait(lambda: details.text.startswith("basic_interface\\basewin_bg.bmp\n"),
+               "the base window on pointing")
+        inner = b.piece("basic_interface\\btn_status_off.bmp")
+        ActionChains(b.driver).move_to_element(inner).perform()
+        b.wait(lambda: details.text.startswith("basic_interface\\btn_status_off.bmp\n"),
+               "the button inside the base window on pointing")
+        # From the keyboard: the pieces come after the search field, in table
+        # order, and the focused one is described.
+        from selenium.webdriver.common.keys import Keys
+        b.driver.find_element("id", "search").send_keys(Keys.TAB)
+        b.wait(lambda: details.text.startswith("btn_back.bmp\n"), "btn_back's details on focus")
+        self.assertEqual(b.js("return document.activeElement.getAttribute('aria-label');"),
+                         "btn_back.bmp")
+        self.assertIn("folder: (the skin folder)", details.text)
+        self.assert_quiet(self.full)
+
+    def test_search_lists_and_choosing_scrolls_into_view(self):
+        b = self.browser
+        self.open(self.full)
+        b.set_zoom(8)
+        search = b.driver.find_element("id", "search")
+        search.send_keys("scroll")
+        listed = "return Array.from(document.querySelectorAll('#list li:not([hidden])'),"\
+                 " (e) => e.textContent);"
+        b.wait(lambda: len(b.js(listed)) == len(SCROLL_PIECES), "the list filtered")
+        self.assertEqual(b.js(listed), SCROLL_PIECES)
+        self.assertEqual(b.names(".piece.match"), SCROLL_PIECES)
+        # Chosen from the list, from the keyboard: the piece is marked and in view.
+        from selenium.webdriver.common.keys import Keys
+        button = [e for e in b.driver.find_elements("css selector", "#list li:not([hidden]) button")
+                  if e.text == "scroll1right.bmp"][0]
+        button.send_keys(Keys.ENTER)
+        piece = b.piece("scroll1right.bmp")
+        b.wait(lambda: b.js(
+            "const p = arguments[0].getBoundingClientRect();"
+            "const v = document.getElementById('view').getBoundingClientRect();"
+            "return p.left >= v.left && p.right <= v.right && p.top >= v.top &&"
+            " p.bottom <= v.bottom;", piece), "the chosen piece in view")
+        self.assertEqual(b.names(".piece.chosen"), ["scroll1right.bmp"])
+        self.assertEqual(b.js("return document.activeElement.getAttribute('aria-label');"),
+                         "scroll1right.bmp")
+        search.clear()
+        search.send_keys(Keys.SPACE, Keys.BACKSPACE)  # an input event with the field empty
+        b.wait(lambda: len(b.js(listed)) == 198, "the whole list back")
+        self.assert_quiet(self.full)
+
+    def test_cut_short_marks_what_check_warns_about(self):
+        b = self.browser
+        short = os.path.join(WORK, "short.bmp")
+        with open(short, "wb") as f:
+            f.write(self.guide_bytes[:-2 * STRIDE])  # template rows 0 and 1
+        page = os.path.join(WORK, "short.html")
+        run = kit("check", short, "--map", page, "--force", code=2)
+        warnings = [line for line in run.stdout.splitlines() if line.startswith("warning: ")]
+        self.assertEqual(len(warnings), 1, run.stdout)
+        named = warnings[0].split(" pieces: ")[1].replace(" and ", ", ").split(", ")
+        warned = sorted(n.replace("/", "\\") for n in named)
+        self.assertEqual(warned, ["basic_interface\\collection_bg.bmp",
+                                  "basic_interface\\skillcollection.bmp"])
+        self.open(page)
+        self.assertEqual(sorted(b.names(".piece.warned")), warned)
+        self.assertEqual(b.names(".piece.stop") + b.names(".piece.unreached"), [])
+        self.assertIn(warnings[0], b.driver.find_element("id", "report").text)
+        self.assert_quiet(page)
+
+    def test_too_short_marks_the_stop_and_what_is_not_reached(self):
+        b = self.browser
+        low = os.path.join(WORK, "low.bmp")
+        with open(low, "wb") as f:
+            f.write(bmp24(W, 1070, lambda x, y: (x & 255, y & 255, 77)))
+        page = os.path.join(WORK, "low.html")
+        kit("check", low, "--map", page, "--force", code=1)
+        self.open(page)
+        self.assertEqual(b.names(".piece.stop"), ["basic_interface\\dialog_bg.bmp"])
+        names = b.names(".piece")
+        self.assertEqual(b.names(".piece.unreached"), names[120:])
+        self.assertEqual(b.names(".piece.clean"), names[:119])
+        self.assert_quiet(page)
+
+    def test_screenshots_show_the_template_and_the_outlines(self):
+        b = self.browser
+        self.open(self.full)
+        # A pixel outside every piece, one inside win_msgbox and one inside
+        # btn_back, near btn_back's corners, where its green outline lies.
+        probes = [(425, 770), (220, 930), (320, 795)]
+        for zoom in (1, 4):
+            with self.subTest(zoom=zoom):
+                b.set_zoom(zoom)
+                # The places in view, by the view's own scrolling; the rectangle
+                # read after it is where they are now.
+                b.js("const v = document.getElementById('view');"
+                     "v.scrollLeft = arguments[0]; v.scrollTop = arguments[1];",
+                     200 * zoom, 700 * zoom)
+                left, top = b.js("const i = document.getElementById('picture')"
+                                 ".getBoundingClientRect(); return [i.left, i.top];")
+                width, height, at = b.screenshot(f"full-{zoom}x.png")
+
+                def shown(x, y, dx=0, dy=0):
+                    sx, sy = int(left + x * zoom + dx), int(top + y * zoom + dy)
+                    self.assertTrue(0 <= sx < width and 0 <= sy < height, (x, y, zoom))
+                    return at(sx, sy)
+
+                for x, y in probes:
+                    for d in range(zoom):
+                        self.assertEqual(shown(x, y, d, d), bmp_pixel(self.guide_bytes, x, y),
+                                         (x, y, d))
+                for d in range(zoom):
+                    self.assertEqual(shown(282, 779, d, d), GREEN)
+                    self.assertEqual(shown(323, 798, d, d), GREEN)
+        self.assert_quiet(self.full)
+
+
+def main():
+    global KIT, WORK
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    KIT, WORK = sys.argv[1], sys.argv[2]
+    tools, reason = find_tools()
+    if not tools:
+        print("skipped: " + reason)
+        return SKIP
+    os.makedirs(WORK, exist_ok=True)
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(PageInBrowser)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

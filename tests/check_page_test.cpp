@@ -1,0 +1,254 @@
+// The check's page: its digests, its escaping, that its content-security
+// hashes name its own inline blocks, and what it says of each piece.
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/layout.h"
+#include "kit/check_page.h"
+#include "kit/commands.h"
+#include "kit/digest.h"
+#include "tests/test_support.h"
+
+namespace dravex::test {
+namespace {
+
+std::string Hex(const std::array<std::uint8_t, 32>& digest) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (std::uint8_t b : digest) hex += {kDigits[b >> 4], kDigits[b & 15]};
+  return hex;
+}
+
+// The standard vectors, and lengths about the padding's block boundary
+// (55 bytes fit one block with the length, 56 need two).
+TEST(PageDigest, Sha256StandardVectors) {
+  const struct {
+    std::string message, digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopq"
+       "klmnopqrlmnopqrsmnopqrstnopqrstu",
+       "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.size());
+    EXPECT_EQ(Hex(kit::Sha256(c.message)), c.digest);
+  }
+}
+
+TEST(PageDigest, Base64) {
+  const struct {
+    std::string bytes, text;
+  } cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xff\xfe\xfd", "//79"},
+      {std::string("\0\0", 2), "AAA="},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kit::Base64(c.bytes), c.text) << c.bytes;
+}
+
+// Bytes in runs of any length give the digits of the whole, whichever runs
+// split the groups of three.
+TEST(PageDigest, Base64InRuns) {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 131 % 256);
+  const std::vector<std::vector<std::size_t>> splits = {
+      {}, {1}, {2}, {1, 1, 1, 1}, {54, 1, 2, 4}, {100000}, {49151, 49153}, {3, 5, 7, 11}};
+  for (const auto& runs : splits) {
+    std::string text;
+    kit::Base64Stream stream([&](std::string_view digits) { text += digits; });
+    std::size_t at = 0;
+    for (std::size_t run : runs) {
+      stream.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, run);
+      at += run;
+    }
+    stream.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, bytes.size() - at);
+    stream.Finish();
+    EXPECT_EQ(text, kit::Base64(bytes)) << runs.size() << " runs";
+  }
+  // And a length that leaves one or two bytes over.
+  for (const std::string tail : {"a", "ab"}) {
+    std::string text;
+    kit::Base64Stream stream([&](std::string_view digits) { text += digits; });
+    stream.Add(reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size());
+    stream.Finish();
+    EXPECT_EQ(text, kit::Base64(tail));
+  }
+}
+
+TEST(PageText, Escaping) {
+  EXPECT_EQ(kit::EscapeHtml("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&#39;");
+  const struct {
+    std::string text, json;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"</script><!--", "\"\\u003c/script\\u003e\\u003c!--\""},
+      {"a&b", "\"a\\u0026b\""},
+      {"quote \" and \\", "\"quote \\\" and \\\\\""},
+      {"line\nend\t\x01", "\"line\\u000aend\\u0009\\u0001\""},
+      {"\xE2\x80\xA8 \xE2\x80\xA9 \xE2\x80\xA6", "\"\\u2028 \\u2029 \xE2\x80\xA6\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kit::JsonString(c.text), c.json) << c.text;
+}
+
+TEST(PageText, PageOrPictureByTheName) {
+  for (const char* page : {"m.html", "m.htm", "M.HTML", "dir.x/m.HtM", ".html"}) {
+    EXPECT_TRUE(kit::IsPagePath(page)) << page;
+  }
+  for (const char* picture : {"m.bmp", "m.html.bmp", "m.xhtml5", "mhtml", "m.htmx", "m.ht", ""}) {
+    EXPECT_FALSE(kit::IsPagePath(picture)) << picture;
+  }
+}
+
+// The text between the first `open` and the next `close` after it.
+std::string Between(const std::string& text, const std::string& open, const std::string& close) {
+  const std::size_t start = text.find(open);
+  if (start == std::string::npos) return "";
+  const std::size_t from = start + open.size();
+  const std::size_t end = text.find(close, from);
+  return end == std::string::npos ? "" : text.substr(from, end - from);
+}
+
+struct PageRun {
+  int code = -1;
+  std::string out, page;
+};
+
+PageRun CheckToPage(const Bytes& file, const std::string& name = "t.bmp") {
+  TempDir dir;
+  WriteFile(dir / name, file);
+  std::ostringstream out;
+  PageRun run;
+  run.code = kit::Check(dir / name, dir / "map.html", out);
+  run.out = out.str();
+  const Bytes page = ReadFile(dir / "map.html");
+  run.page.assign(page.begin(), page.end());
+  return run;
+}
+
+Bytes Grey(int width, int height) {
+  return Bmp24(width, height, [](int x, int y) {
+    return Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7};
+  });
+}
+
+// The states of the pieces in the page's data, in table order.
+std::vector<int> States(const std::string& page) {
+  std::vector<int> states;
+  const std::regex state("\"state\":([0-9])");
+  const std::string data =
+      Between(page, "<script type=\"application/json\" id=\"data\">", "</script>");
+  for (auto it = std::sregex_iterator(data.begin(), data.end(), state);
+       it != std::sregex_iterator(); ++it) {
+    states.push_back(std::stoi((*it)[1]));
+  }
+  return states;
+}
+
+// What the page needs from nowhere else, and what its policy allows.
+TEST(CheckPage, SelfContainedAndItsHashesNameItsBlocks) {
+  const PageRun run = CheckToPage(Grey(kTemplateWidth, kTemplateHeight));
+  ASSERT_EQ(run.code, 0) << run.out;
+  const std::string& page = run.page;
+  const std::string policy =
+      Between(page, "http-equiv=\"Content-Security-Policy\" content=\"", "\"");
+  const std::string style = Between(page, "<style>", "</style>");
+  const std::string script = Between(page, "<script>", "</script>");
+  ASSERT_FALSE(style.empty());
+  ASSERT_FALSE(script.empty());
+  EXPECT_EQ(policy, "default-src 'none'; img-src data:; style-src '" + kit::CspHash(style) +
+                        "'; script-src '" + kit::CspHash(script) + "'");
+  EXPECT_NE(page.find("<link rel=\"icon\" href=\"data:,\">"), std::string::npos);
+  // Nothing the policy would block, nothing fetched.
+  EXPECT_FALSE(std::regex_search(page, std::regex(" on[a-z]+=|style=\"|src=\"http|href=\"http")));
+  EXPECT_EQ(States(page), std::vector<int>(SkinLayout.size(), 0));
+  // Each piece by its full name, the subfolder's with a backslash.
+  EXPECT_NE(page.find("{\"name\":\"btn_back.bmp\",\"file\":\"btn_back.bmp\",\"folder\":\"\","
+                      "\"x\":282,\"y\":779,\"width\":42,\"height\":20,\"state\":0,\"notes\":[]}"),
+            std::string::npos);
+  EXPECT_NE(page.find("{\"name\":\"basic_interface\\\\txtbox_btn_c.bmp\",\"file\":"
+                      "\"txtbox_btn_c.bmp\",\"folder\":\"basic_interface\",\"x\":387,\"y\":630"),
+            std::string::npos);
+}
+
+// The picture is the template as loaded, saved as a 24-bit BMP, never the
+// file's own bytes.
+TEST(CheckPage, EmbedsThePictureAsTheCutSeesIt) {
+  // Cut short: the missing pixels are black in the picture, whatever the
+  // file's bytes.
+  Bytes file = Grey(30, 40);
+  file.resize(file.size() - 100);
+  TempDir dir;
+  WriteFile(dir / "t.bmp", file);
+  TBitmap loaded;
+  loaded.LoadFromFile(dir / "t.bmp");
+  loaded.SetPixelFormat(TPixelFormat::pf24bit);
+  const std::vector<std::uint8_t> bytes = loaded.SaveToBytes();
+  const std::string want = kit::Base64(std::string(bytes.begin(), bytes.end()));
+  const PageRun run = CheckToPage(file);
+  EXPECT_EQ(Between(run.page, "src=\"data:image/bmp;base64,", "\""), want);
+  EXPECT_NE(want, kit::Base64(std::string(file.begin(), file.end())));
+  EXPECT_EQ(bytes.size(), 54u + 40u * ((30 * 3 + 3) / 4 * 4));
+}
+
+// The report at the top is check's own, escaped; the template's name is
+// escaped in the title too, and nothing from outside ends a block early.
+TEST(CheckPage, ReportEscaped) {
+  const PageRun run = CheckToPage(Grey(20, 20), "<b>&'x'.bmp");
+  std::string report;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("map: ", 0) != 0) report += kit::EscapeHtml(line) + "\n";
+  }
+  EXPECT_EQ(Between(run.page, "<pre id=\"report\">", "</pre>"), report);
+  EXPECT_NE(report.find("&lt;b&gt;&amp;&#39;x&#39;.bmp"), std::string::npos);
+  EXPECT_EQ(run.page.find("<b>"), std::string::npos);
+  const std::string title = Between(run.page, "<title>", "</title>");
+  EXPECT_EQ(title.find('<'), std::string::npos) << title;
+}
+
+// Warned pieces carry their warnings; the stop is red, and every piece after
+// it is not reached, inside the template or not.
+TEST(CheckPage, StatesAndNotes) {
+  // 1070 rows, the top one and part of the next cut off: the missing rows
+  // touch collection_bg and skillcollection, and the cut stops at
+  // dialog_bg, entry 120.
+  Bytes file = Grey(kTemplateWidth, 1070);
+  file.resize(file.size() - (kTemplateWidth * 3 + 3) / 4 * 4 - 10);
+  const PageRun run = CheckToPage(file);
+  ASSERT_EQ(run.code, 1) << run.out;
+  std::vector<int> want(SkinLayout.size(), 0);
+  want[117] = 1;
+  want[119] = 2;
+  for (std::size_t i = 120; i < want.size(); ++i) want[i] = 3;
+  want[172] = 3;  // skillcollection: warned, but after the stop
+  EXPECT_EQ(States(run.page), want);
+  // The warning itself is the note of both pieces it touches.
+  const std::string warning =
+      "\"warning: the file ends inside its pixel data: template rows 0 to 1 are missing (row 1 "
+      "from column 664 on)";
+  std::size_t notes = 0;
+  for (std::size_t at = run.page.find(warning); at != std::string::npos;
+       at = run.page.find(warning, at + 1)) {
+    ++notes;
+  }
+  EXPECT_EQ(notes, 2u) << run.out;
+}
+
+}  // namespace
+}  // namespace dravex::test
