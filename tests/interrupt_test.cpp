@@ -24,18 +24,6 @@ namespace fs = std::filesystem;
 
 const Bytes kOld(58, 0x77);
 
-// The names of the skin and its subfolder that begin with a full stop: the
-// saves' temporaries.
-std::set<std::string> Temporaries(const std::string& skin) {
-  std::set<std::string> found;
-  for (const std::string& folder : {skin, skin + "/basic_interface"}) {
-    for (const std::string& name : Listing(folder)) {
-      if (name[0] == '.') found.insert(folder + "/" + name);
-    }
-  }
-  return found;
-}
-
 const char* SignalName(int signal) {
   switch (signal) {
     case SIGINT: return "SIGINT";

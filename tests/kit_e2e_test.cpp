@@ -430,15 +430,7 @@ TEST_F(KitRun, PiecesPrintsTheLayoutAsCsv) {
   const ProcessResult run = Kit({"pieces"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
-  const std::string first =
-      "file,folder,x,y,width,height\n"
-      "btn_back.bmp,,282,779,42,20\n";
-  const std::string last = "txtbox_btn_c.bmp,basic_interface,387,630,18,18\n";
-  EXPECT_EQ(run.out.substr(0, first.size()), first);
-  ASSERT_GE(run.out.size(), last.size());
-  EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
-  EXPECT_EQ(run.out.find('\r'), std::string::npos);
-  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 198);
+  ExpectLayoutCsv(run.out);
 
   // Every line is its entry of the table, the two parts of the name joined
   // again by the backslash.

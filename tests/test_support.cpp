@@ -1,5 +1,6 @@
 #include "tests/test_support.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,18 @@ void ExpectPicture(const TBitmap& image, int width, int height, const PixelFn& p
                            << int(want.g) << "," << int(want.b);
     }
   }
+}
+
+void ExpectLayoutCsv(const std::string& out) {
+  const std::string first =
+      "file,folder,x,y,width,height\n"
+      "btn_back.bmp,,282,779,42,20\n";
+  const std::string last = "txtbox_btn_c.bmp,basic_interface,387,630,18,18\n";
+  EXPECT_EQ(out.substr(0, first.size()), first);
+  ASSERT_GE(out.size(), last.size());
+  EXPECT_EQ(out.substr(out.size() - last.size()), last);
+  EXPECT_EQ(out.find('\r'), std::string::npos);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 198);
 }
 
 }  // namespace dravex::test

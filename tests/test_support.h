@@ -21,4 +21,8 @@ void ExpectReport(const ProcessResult& run, const std::string& kind, const std::
 // Expects a 24-bit image of this size holding the picture, pixel for pixel.
 void ExpectPicture(const TBitmap& image, int width, int height, const PixelFn& pixel);
 
+// Expects dravex-kit pieces' text: the header line and the first and last
+// pieces' lines, literally, 198 pieces, LF line ends only.
+void ExpectLayoutCsv(const std::string& out);
+
 }  // namespace dravex::test

@@ -62,4 +62,14 @@ std::string PieceFile(const std::string& skin, const char* entry_name) {
   return skin + "/" + name + ".bmp";
 }
 
+std::set<std::string> Temporaries(const std::string& skin) {
+  std::set<std::string> found;
+  for (const std::string& folder : {skin, skin + "/basic_interface"}) {
+    for (const std::string& name : Listing(folder)) {
+      if (name[0] == '.') found.insert(folder + "/" + name);
+    }
+  }
+  return found;
+}
+
 }  // namespace dravex::test

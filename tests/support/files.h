@@ -36,4 +36,8 @@ std::set<std::string> Listing(const std::string& folder);
 // Where the tool writes the piece of an entry inside a skin folder.
 std::string PieceFile(const std::string& skin, const char* entry_name);
 
+// The names of a skin folder and its subfolder that begin with a full stop,
+// as paths: the saves' temporaries.
+std::set<std::string> Temporaries(const std::string& skin);
+
 }  // namespace dravex::test

@@ -528,15 +528,7 @@ TEST_F(WineTool, KitPiecesInLfLineEnds) {
   Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
   const ProcessResult run = Run("dravex-kit.exe pieces");
   EXPECT_EQ(run.exit_code, 0) << run.out;
-  const std::string first =
-      "file,folder,x,y,width,height\n"
-      "btn_back.bmp,,282,779,42,20\n";
-  const std::string last = "txtbox_btn_c.bmp,basic_interface,387,630,18,18\n";
-  EXPECT_EQ(run.out.substr(0, first.size()), first);
-  ASSERT_GE(run.out.size(), last.size());
-  EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
-  EXPECT_EQ(run.out.find('\r'), std::string::npos);
-  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 198);
+  ExpectLayoutCsv(run.out);
   const ProcessResult help = Run("dravex-kit.exe pieces --help");
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.find("Usage: dravex-kit pieces\r\n\r\n"), 0u) << help.out;
@@ -703,17 +695,6 @@ std::optional<int> WineProcessOf(const std::string& exe_name, const std::string&
     if (line == exe_name || line.rfind(exe_name + " ", 0) == 0) return std::stoi(pid);
   }
   return std::nullopt;
-}
-
-// The hidden names of a skin folder and its subfolder: the saves' temporaries.
-std::set<std::string> Temporaries(const std::string& skin) {
-  std::set<std::string> found;
-  for (const std::string& folder : {skin, skin + "/basic_interface"}) {
-    for (const std::string& name : Listing(folder)) {
-      if (name[0] == '.') found.insert(folder + "/" + name);
-    }
-  }
-  return found;
 }
 
 // Ctrl+C in the middle of a save, as Wine delivers it (SIGINT to the exe's
