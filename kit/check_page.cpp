@@ -38,6 +38,8 @@ header { padding: 8px 12px; background: #303030; }
 .piece:focus, .piece:hover { outline: 2px solid #4af; outline-offset: 0; }
 .match { --c: rgb(0, 160, 255); background: rgba(0, 160, 255, 0.3); }
 .chosen { --c: rgb(255, 0, 255); background: rgba(255, 0, 255, 0.35); }
+/* The names lie over every piece, so that none is drawn over one beside it. */
+#names { position: absolute; inset: 0; z-index: 100000; pointer-events: none; }
 .label { position: absolute; left: 0; top: 0; font: calc(var(--f) * 1px) / 1.1 monospace;
   white-space: pre; color: #fff; background: rgba(0, 0, 0, 0.6); pointer-events: none; }
 aside { width: 330px; padding: 8px; background: #282828; height: calc(100vh - 150px);
@@ -55,6 +57,7 @@ constexpr const char* kScript = R"(
 const data = JSON.parse(document.getElementById('data').textContent);
 const stage = document.getElementById('stage');
 const layer = document.getElementById('pieces');
+const names = document.getElementById('names');
 const details = document.getElementById('details');
 const list = document.getElementById('list');
 const zoom = document.getElementById('zoom');
@@ -98,8 +101,9 @@ data.pieces.forEach((p, i) => {
   if (group[0] === i) {
     const label = document.createElement('span');
     label.className = 'label';
+    label.dataset.index = i;
     label.textContent = group.map((j) => data.pieces[j].name).join('\n');
-    e.appendChild(label);
+    names.appendChild(label);
     labels.push({label, i});
   }
   e.addEventListener('mouseenter', () => show(i));
@@ -189,8 +193,8 @@ function placeLabels(z) {
     placed.push([px + best.x - gap, py + best.y - gap, px + best.x + w + gap,
       py + best.y + h + gap]);
     const s = labels[k].label.style;
-    s.left = best.x + 'px';
-    s.top = best.y + 'px';
+    s.left = px + best.x + 'px';
+    s.top = py + best.y + 'px';
     labels[k].label.classList.toggle('beside', best.beside);
   }
   stage.dataset.labelsAt = z;
@@ -358,7 +362,8 @@ void WritePage(const TBitmap& picture, const PageContent& content,
   Base64Stream image(out);
   picture.SaveToSink([&](const std::uint8_t* data, std::size_t size) { image.Add(data, size); });
   image.Finish();
-  page = "\">\n<div id=\"pieces\"></div>\n</div>\n</div>\n";
+  page = "\">\n<div id=\"pieces\"></div>\n<div id=\"names\" aria-hidden=\"true\"></div>\n";
+  page += "</div>\n</div>\n";
   page += "<aside>\n<div id=\"details\" aria-live=\"polite\">Point at a piece or focus it.</div>\n";
   page += "<ul id=\"list\" aria-label=\"pieces\"></ul>\n</aside>\n</div>\n";
   page += "<script type=\"application/json\" id=\"data\">" + json + "</script>\n";

@@ -255,7 +255,8 @@ class PageInBrowser(unittest.TestCase):
                               "return [i.naturalWidth, i.naturalHeight, i.width, i.height];"),
                          [W, H, W, H])
         # Both pieces of the shared rectangle are named there.
-        label = b.js("return arguments[0].querySelector('.label').textContent;",
+        label = b.js("return document.querySelector("
+                     "'.label[data-index=\"' + arguments[0].dataset.index + '\"]').textContent;",
                      b.piece("btn_resize.bmp"))
         self.assertEqual(label, "btn_resize.bmp\nbasic_interface\\dialog_resize.bmp")
         # The smaller of two overlapping pieces lies on top.
@@ -367,10 +368,12 @@ class PageInBrowser(unittest.TestCase):
     def test_every_name_readable_and_apart_at_the_highest_zoom(self):
         b = self.browser
         self.open(self.full)
-        read = ("return Array.from(document.querySelectorAll('.label'), (l) => {"
+        read = ("const pieces = document.querySelectorAll('.piece');"
+                "return Array.from(document.querySelectorAll('.label'), (l) => {"
+                " const piece = pieces[Number(l.dataset.index)];"
                 " const r = l.getBoundingClientRect();"
-                " const p = l.parentElement.getBoundingClientRect();"
-                " return {name: l.parentElement.getAttribute('aria-label'),"
+                " const p = piece.getBoundingClientRect();"
+                " return {name: piece.getAttribute('aria-label'),"
                 "  text: l.textContent, font: parseFloat(getComputedStyle(l).fontSize),"
                 "  box: [r.left, r.top, r.right, r.bottom],"
                 "  piece: [p.left, p.top, p.right, p.bottom],"
@@ -407,6 +410,12 @@ class PageInBrowser(unittest.TestCase):
                     self.assertTrue(left < p_right + near and right > p_left - near and
                                     top < p_bottom + near and bottom > p_top - near,
                                     (label["box"], label["piece"]))
+        # Drawn over every piece, so that no piece's outline hides a name beside it.
+        self.assertTrue(b.js("const names = document.getElementById('names');"
+                             "const z = Number(getComputedStyle(names).zIndex);"
+                             "return names.querySelectorAll('.label').length === 197 &&"
+                             " Array.from(document.querySelectorAll('.piece')).every("
+                             "(e) => Number(getComputedStyle(e).zIndex) < z);"))
         overlapping = []
         for i, one in enumerate(labels):
             for other in labels[i + 1:]:
