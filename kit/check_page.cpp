@@ -38,10 +38,10 @@ header { padding: 8px 12px; background: #303030; }
 .piece:focus, .piece:hover { outline: 2px solid #4af; outline-offset: 0; }
 .match { --c: rgb(0, 160, 255); background: rgba(0, 160, 255, 0.3); }
 .chosen { --c: rgb(255, 0, 255); background: rgba(255, 0, 255, 0.35); }
-.label { position: absolute; left: calc(var(--z) * 1px); top: calc(var(--z) * 1px);
-  font: calc(var(--z) * 4px) / 1.1 monospace; white-space: pre; color: #fff;
-  background: rgba(0, 0, 0, 0.6); pointer-events: none; }
-.label.beside { left: calc(100% + var(--z) * 1px); top: 0; }
+/* The names lie over every piece, so that none is drawn over one beside it. */
+#names { position: absolute; inset: 0; z-index: 100000; pointer-events: none; }
+.label { position: absolute; left: 0; top: 0; font: calc(var(--f) * 1px) / 1.1 monospace;
+  white-space: pre; color: #fff; background: rgba(0, 0, 0, 0.6); pointer-events: none; }
 aside { width: 330px; padding: 8px; background: #282828; height: calc(100vh - 150px);
   min-height: 300px; overflow: auto; box-sizing: border-box; }
 #details { min-height: 7em; font: 13px monospace; white-space: pre-wrap; }
@@ -57,6 +57,7 @@ constexpr const char* kScript = R"(
 const data = JSON.parse(document.getElementById('data').textContent);
 const stage = document.getElementById('stage');
 const layer = document.getElementById('pieces');
+const names = document.getElementById('names');
 const details = document.getElementById('details');
 const list = document.getElementById('list');
 const zoom = document.getElementById('zoom');
@@ -67,6 +68,7 @@ stage.style.setProperty('--h', data.height);
 const states = ['clean', 'warned', 'stop', 'unreached'];
 const elements = [];
 const items = [];
+const labels = [];
 const key = (p) => p.x + ',' + p.y + ',' + p.width + ',' + p.height;
 const twins = new Map();
 data.pieces.forEach((p, i) => {
@@ -99,8 +101,10 @@ data.pieces.forEach((p, i) => {
   if (group[0] === i) {
     const label = document.createElement('span');
     label.className = 'label';
+    label.dataset.index = i;
     label.textContent = group.map((j) => data.pieces[j].name).join('\n');
-    e.appendChild(label);
+    names.appendChild(label);
+    labels.push({label, i});
   }
   e.addEventListener('mouseenter', () => show(i));
   e.addEventListener('focus', () => show(i));
@@ -115,21 +119,92 @@ data.pieces.forEach((p, i) => {
   list.appendChild(item);
   items.push(item);
 });
-// Whether a name fits inside its piece does not change with the zoom, as
-// both scale alike: measured once, at a zoom large enough to be exact.
-stage.style.setProperty('--z', 8);
-const fits = elements.map((e) => {
-  const label = e.querySelector('.label');
-  return !label || (label.offsetWidth + 8 <= e.offsetWidth &&
-    label.offsetHeight + 8 <= e.offsetHeight);
-});
-elements.forEach((e, i) => {
-  if (!fits[i]) e.querySelector('.label').classList.add('beside');
-});
+// The names grow more slowly than the pieces, so that at a high zoom even
+// small pieces hold theirs; at 1x they are as small as ever.
+const fontSize = (z) => 4 + 2.5 * Math.log2(z);
+// The pieces drawn over each piece: its label inside keeps off them if it can.
+const over = data.pieces.map((p) => data.pieces.filter((q) => q !== p &&
+  q.width * q.height < p.width * p.height && q.x < p.x + p.width && p.x < q.x + q.width &&
+  q.y < p.y + p.height && p.y < q.y + q.height));
+// Where each name goes is decided for the zoom at hand: inside its piece when
+// it fits there, beside it otherwise, and clear of the names placed before it
+// where there is room. Measured after the font is set, all in one read.
+function placeLabels(z) {
+  const f = fontSize(z);
+  const gap = Math.max(1, Math.round(f / 4));
+  // Off the outline at low zooms; at high ones half a letter's height is room enough.
+  const margin = Math.min(z, Math.ceil(f / 2));
+  const sizes = labels.map(({label}) => {
+    const r = label.getBoundingClientRect();
+    return [Math.ceil(r.width), Math.ceil(r.height)];
+  });
+  const area = (k) => data.pieces[labels[k].i].width * data.pieces[labels[k].i].height;
+  const fits = labels.map(({i}, k) => sizes[k][0] + 2 * margin <= data.pieces[i].width * z &&
+    sizes[k][1] + 2 * margin <= data.pieces[i].height * z);
+  // Names inside first, the smallest pieces first: they have the least room.
+  const order = labels.map((_, k) => k).sort((a, b) =>
+    (fits[b] - fits[a]) || (area(a) - area(b)) || (a - b));
+  const placed = [];
+  const clash = (x, y, w, h) => {
+    let sum = 0;
+    for (const [x0, y0, x1, y1] of placed) {
+      const dx = Math.min(x + w, x1) - Math.max(x, x0);
+      const dy = Math.min(y + h, y1) - Math.max(y, y0);
+      if (dx > 0 && dy > 0) sum += dx * dy;
+    }
+    return sum;
+  };
+  const stageWidth = data.width * z;
+  const stageHeight = data.height * z;
+  for (const k of order) {
+    const p = data.pieces[labels[k].i];
+    const [w, h] = sizes[k];
+    const px = p.x * z, py = p.y * z, pw = p.width * z, ph = p.height * z;
+    // [left, top, cost before any clash] relative to the piece, cheapest first.
+    const spots = [];
+    if (fits[k]) {
+      const inside = [[margin, margin], [pw - w - margin, margin], [margin, ph - h - margin],
+        [pw - w - margin, ph - h - margin],
+        [Math.round((pw - w) / 2), Math.round((ph - h) / 2)]];
+      const covers = ([x, y]) => over[labels[k].i].some((q) => q.x * z < px + x + w &&
+        px + x < (q.x + q.width) * z && q.y * z < py + y + h && py + y < (q.y + q.height) * z);
+      for (const s of inside) if (!covers(s)) spots.push([s[0], s[1], 0]);
+      for (const s of inside) if (covers(s)) spots.push([s[0], s[1], 1]);
+    }
+    // Beside: to the right or the left along the piece's height, as a row of
+    // names reads best; then below or above it.
+    const besideCost = fits[k] ? 2 : 0;
+    const step = Math.max(1, Math.ceil(h / 2));
+    for (let down = 0; down === 0 || (down + h <= ph && down < 64 * step); down += step) {
+      spots.push([pw + gap, down, besideCost], [-w - gap, down, besideCost]);
+    }
+    for (let across = 0; across === 0 || (across + w <= pw && across < 64 * step);
+      across += step) {
+      spots.push([across, ph + gap, besideCost], [across, -h - gap, besideCost]);
+    }
+    let best = null;
+    for (const [x, y, base] of spots) {
+      if (best && best.cost <= base) break;
+      const left = px + x, top = py + y;
+      const outside = left < 0 || top < 0 || left + w > stageWidth || top + h > stageHeight;
+      const cost = base + 10 * clash(left, top, w, h) + (outside ? 1e12 : 0);
+      if (!best || cost < best.cost) best = {x, y, cost, beside: base === besideCost};
+    }
+    placed.push([px + best.x - gap, py + best.y - gap, px + best.x + w + gap,
+      py + best.y + h + gap]);
+    const s = labels[k].label.style;
+    s.left = px + best.x + 'px';
+    s.top = py + best.y + 'px';
+    labels[k].label.classList.toggle('beside', best.beside);
+  }
+  stage.dataset.labelsAt = z;
+}
 function setZoom() {
   const z = Math.max(1, Math.min(32, Math.round(Number(zoom.value) || 1)));
   stage.style.setProperty('--z', z);
+  stage.style.setProperty('--f', fontSize(z));
   shown.textContent = z + '\u00d7';
+  placeLabels(z);
 }
 zoom.addEventListener('input', setZoom);
 setZoom();
@@ -287,7 +362,8 @@ void WritePage(const TBitmap& picture, const PageContent& content,
   Base64Stream image(out);
   picture.SaveToSink([&](const std::uint8_t* data, std::size_t size) { image.Add(data, size); });
   image.Finish();
-  page = "\">\n<div id=\"pieces\"></div>\n</div>\n</div>\n";
+  page = "\">\n<div id=\"pieces\"></div>\n<div id=\"names\" aria-hidden=\"true\"></div>\n";
+  page += "</div>\n</div>\n";
   page += "<aside>\n<div id=\"details\" aria-live=\"polite\">Point at a piece or focus it.</div>\n";
   page += "<ul id=\"list\" aria-label=\"pieces\"></ul>\n</aside>\n</div>\n";
   page += "<script type=\"application/json\" id=\"data\">" + json + "</script>\n";

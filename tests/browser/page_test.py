@@ -183,9 +183,10 @@ class Browser:
         control.send_keys(Keys.HOME)
         for _ in range(zoom - 1):
             control.send_keys(Keys.ARROW_RIGHT)
-        self.wait(lambda: self.js("return getComputedStyle(document.getElementById('stage'))"
-                                  ".getPropertyValue('--z').trim()") == str(zoom),
-                  f"zoom {zoom}")
+        self.wait(lambda: self.js("const s = document.getElementById('stage');"
+                                  "return [getComputedStyle(s).getPropertyValue('--z').trim(),"
+                                  " s.dataset.labelsAt];") == [str(zoom)] * 2,
+                  f"zoom {zoom} with its labels placed")
 
     def screenshot(self, name):
         path = os.path.join(WORK, name)
@@ -254,7 +255,8 @@ class PageInBrowser(unittest.TestCase):
                               "return [i.naturalWidth, i.naturalHeight, i.width, i.height];"),
                          [W, H, W, H])
         # Both pieces of the shared rectangle are named there.
-        label = b.js("return arguments[0].querySelector('.label').textContent;",
+        label = b.js("return document.querySelector("
+                     "'.label[data-index=\"' + arguments[0].dataset.index + '\"]').textContent;",
                      b.piece("btn_resize.bmp"))
         self.assertEqual(label, "btn_resize.bmp\nbasic_interface\\dialog_resize.bmp")
         # The smaller of two overlapping pieces lies on top.
@@ -362,6 +364,71 @@ class PageInBrowser(unittest.TestCase):
         self.assertEqual(b.names(".piece.unreached"), names[120:])
         self.assertEqual(b.names(".piece.clean"), names[:119])
         self.assert_quiet(page)
+
+    def test_every_name_readable_and_apart_at_the_highest_zoom(self):
+        b = self.browser
+        self.open(self.full)
+        read = ("const pieces = document.querySelectorAll('.piece');"
+                "return Array.from(document.querySelectorAll('.label'), (l) => {"
+                " const piece = pieces[Number(l.dataset.index)];"
+                " const r = l.getBoundingClientRect();"
+                " const p = piece.getBoundingClientRect();"
+                " return {name: piece.getAttribute('aria-label'),"
+                "  text: l.textContent, font: parseFloat(getComputedStyle(l).fontSize),"
+                "  box: [r.left, r.top, r.right, r.bottom],"
+                "  piece: [p.left, p.top, p.right, p.bottom],"
+                "  clipped: l.scrollWidth > l.clientWidth || l.scrollHeight > l.clientHeight};"
+                "});")
+        fonts = {}
+        for zoom in (1, 4, 32):
+            b.set_zoom(zoom)
+            labels = b.js(read)
+            fonts[zoom] = labels[0]["font"]
+        # One label for each rectangle: the shared one names both its pieces.
+        self.assertEqual(len(labels), 197)
+        # The names grow with the zoom, more slowly than the pieces.
+        self.assertLess(fonts[1], fonts[4])
+        self.assertLess(fonts[4], fonts[32])
+        self.assertLess(fonts[32] / fonts[4], 32 / 4)
+        self.assertGreaterEqual(fonts[32], 16)
+        for label in labels:
+            with self.subTest(label["name"]):
+                self.assertFalse(label["clipped"])
+                self.assertEqual(label["text"].split("\n")[0], label["name"])
+                left, top, right, bottom = label["box"]
+                p_left, p_top, p_right, p_bottom = label["piece"]
+                inside = (left >= p_left and top >= p_top and right <= p_right and
+                          bottom <= p_bottom)
+                if not inside:
+                    # Beside only a piece too small for its name with half a
+                    # letter's height around it, and next to the piece.
+                    margin = label["font"] + 2
+                    self.assertTrue(right - left + margin > p_right - p_left or
+                                    bottom - top + margin > p_bottom - p_top,
+                                    (label["box"], label["piece"]))
+                    near = 2 * label["font"]
+                    self.assertTrue(left < p_right + near and right > p_left - near and
+                                    top < p_bottom + near and bottom > p_top - near,
+                                    (label["box"], label["piece"]))
+        # Drawn over every piece, so that no piece's outline hides a name beside it.
+        self.assertTrue(b.js("const names = document.getElementById('names');"
+                             "const z = Number(getComputedStyle(names).zIndex);"
+                             "return names.querySelectorAll('.label').length === 197 &&"
+                             " Array.from(document.querySelectorAll('.piece')).every("
+                             "(e) => Number(getComputedStyle(e).zIndex) < z);"))
+        overlapping = []
+        for i, one in enumerate(labels):
+            for other in labels[i + 1:]:
+                a, c = one["box"], other["box"]
+                if a[0] < c[2] and c[0] < a[2] and a[1] < c[3] and c[1] < a[3]:
+                    overlapping.append((one["name"], other["name"]))
+        self.assertEqual(overlapping, [])
+        # Where the base window's buttons lie and the thinnest pieces, for a
+        # person to look at.
+        b.js("document.getElementById('view').scrollLeft = arguments[0];"
+             "document.getElementById('view').scrollTop = arguments[1];", 278 * 32, 650 * 32)
+        b.screenshot("full-32x.png")
+        self.assert_quiet(self.full)
 
     def test_screenshots_show_the_template_and_the_outlines(self):
         b = self.browser
