@@ -1,6 +1,5 @@
 // The error report, the messages built from system codes, and the usage text.
 #include <cerrno>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -103,15 +102,16 @@ TEST(UsageText, ElevenLinesEndingInCrLf) {
   for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
   EXPECT_EQ(lines, 11u);
   EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);  // no bare line feeds
-  EXPECT_EQ(text.substr(0, text.find("\r\n") + 2), "Dravex  v" DRAVEX_PROJECT_VERSION "\r\n");
+  EXPECT_EQ(text.substr(0, text.find("\r\n") + 2), "Dravex  v0.11\r\n");
   EXPECT_EQ(text.substr(text.size() - 24), "If it's not - mail me.\r\n");
 }
 
-TEST(UsageText, EveryByte) {
-  // The version number is the one part taken from the build: a number, as
-  // project() gives it.
-  EXPECT_TRUE(std::regex_match(DRAVEX_PROJECT_VERSION, std::regex("[0-9]+(\\.[0-9]+)+")));
-  EXPECT_EQ(kUsageText, test::kExpectedUsageText);
+// Against the text written out in tests/support/expected_texts.h.
+TEST(UsageText, EveryByte) { EXPECT_EQ(kUsageText, test::kExpectedUsageText); }
+
+// The version the tests expect is project()'s: a release changes both.
+TEST(Version, TheTestsExpectTheProjects) {
+  EXPECT_EQ(test::kExpectedVersion, DRAVEX_PROJECT_VERSION);
 }
 
 }  // namespace

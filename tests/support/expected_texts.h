@@ -1,16 +1,17 @@
 // What the programs must print, written out here byte for byte rather than
 // taken from the programs' own sources, so that a changed byte in them fails
-// a test. Only the version number comes from the build: it is project()'s,
-// and a release changes it there alone.
+// a test. The version too: a release changes it in project() and here.
 #pragma once
 
 #include <string_view>
 
 namespace dravex::test {
 
+// The version both programs print.
+inline constexpr std::string_view kExpectedVersion = "0.11";
+
 inline constexpr std::string_view kExpectedUsageText =
-    "Dravex  v" DRAVEX_PROJECT_VERSION
-    "\r\n"
+    "Dravex  v0.11\r\n"
     "Use: dravex.exe <templatefile> <skin directory>\r\n"
     "For example: dravex.exe c:\\work\\mytemplate.bmp c:\\games\\ragnarok\\skin\\myskin\r\n"
     "\r\n"
@@ -21,5 +22,8 @@ inline constexpr std::string_view kExpectedUsageText =
     "\r\n"
     "An example template should be in the .zip file you downloaded this program in.\r\n"
     "If it's not - mail me.\r\n";
+
+// dravex-kit --version.
+inline constexpr std::string_view kExpectedKitVersionLine = "dravex-kit (Dravex) 0.11\n";
 
 }  // namespace dravex::test
