@@ -12,6 +12,19 @@ void RefuseExisting(const char* command, const Output& output, std::ostream& err
       << " exists; nothing written (--force writes over it)\n";
 }
 
+// Runs the save; a file that took the name since MayWrite looked, which the
+// save refuses at its final move, gets MayWrite's line and false.
+bool Refusing(const char* command, const Output& output, std::ostream& err,
+              const std::function<void()>& save) {
+  try {
+    save();
+    return true;
+  } catch (const EFExistsError&) {
+    RefuseExisting(command, output, err);
+    return false;
+  }
+}
+
 }  // namespace
 
 bool MayWrite(const char* command, const Output& output, std::ostream& err) {
@@ -34,22 +47,14 @@ bool IsInput(const char* command, const Output& output, const std::vector<Input>
 }
 
 bool Save(const char* command, const TBitmap& picture, const Output& output, std::ostream& err) {
-  if (output.force) {
-    picture.SaveToFile(output.path);
-    return true;
-  }
-  try {
-    picture.SaveToNewFile(output.path);
-    return true;
-  } catch (const EFExistsError&) {
-    RefuseExisting(command, output, err);
-    return false;
-  }
+  return Refusing(command, output, err, [&] {
+    output.force ? picture.SaveToFile(output.path) : picture.SaveToNewFile(output.path);
+  });
 }
 
 bool SaveText(const char* command, const std::function<void(const TextSink&)>& write,
               const Output& output, std::ostream& err) {
-  try {
+  return Refusing(command, output, err, [&] {
     TFileStream file(output.path, output.force ? FileMode::kCreate : FileMode::kCreateNew);
     // Small pieces are gathered, so that the file gets few large writes.
     std::string pending;
@@ -69,11 +74,7 @@ bool SaveText(const char* command, const std::function<void(const TextSink&)>& w
     });
     flush();
     file.Commit();
-    return true;
-  } catch (const EFExistsError&) {
-    RefuseExisting(command, output, err);
-    return false;
-  }
+  });
 }
 
 }  // namespace dravex::kit
