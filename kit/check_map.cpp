@@ -20,17 +20,14 @@ constexpr int kSwatchHeight = kGlyphHeight * kLegendScale;
 constexpr int kLineHeight = kCellHeight * kLegendScale + 2;
 constexpr int kTextLeft = kLegendMargin + kSwatchWidth + 6;
 
-struct LegendLine {
-  PieceState state;
-  std::string_view text;
-};
-constexpr LegendLine kLegend[] = {
-    {PieceState::kClean, "no problem"},
-    {PieceState::kWarned, "warning"},
-    {PieceState::kStop, "dravex stops here"},
-};
-static_assert(kTextLeft + 17 * kCellWidth * kLegendScale + kLegendMargin <= kMapLegendWidth);
-static_assert(kLegendMargin + 3 * kLineHeight <= kMapLegendHeight);
+constexpr PieceState kLegendStates[] = {PieceState::kClean, PieceState::kWarned,
+                                        PieceState::kStop};
+// The legend's longest line fits the band's least width; the band holds
+// every line.
+constexpr std::size_t kLongestLegendText = 17;
+static_assert(kTextLeft + kLongestLegendText * kCellWidth * kLegendScale + kLegendMargin <=
+              kMapLegendWidth);
+static_assert(kLegendMargin + std::size(kLegendStates) * kLineHeight <= kMapLegendHeight);
 
 // Drawing inside a part of the image, its top-left corner at (0, 0).
 class Canvas {
@@ -111,7 +108,8 @@ void DrawPiece(Canvas& canvas, const Rect& r, PieceState state, bool hatch) {
 
 }  // namespace
 
-TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceState>& states) {
+TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceState>& states,
+                       const MapLegend& legend) {
   const std::int32_t width = picture.Width(), height = picture.Height();
   std::int32_t map_width = std::max(width, kMapLegendWidth);
   std::int32_t map_height = height + kMapLegendHeight;
@@ -149,12 +147,14 @@ TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceState>& st
 
   const std::int64_t top = band ? height : 0;
   if (!band) whole.Fill(0, 0, kMapLegendWidth, kMapLegendHeight, kMapLegendGround);
-  for (std::size_t i = 0; i < std::size(kLegend); ++i) {
-    const std::int64_t y = top + kLegendMargin + static_cast<std::int64_t>(i) * kLineHeight;
+  std::int64_t y = top + kLegendMargin;
+  for (std::size_t i = 0; i < std::size(kLegendStates); ++i) {
+    if (legend[i].empty()) continue;  // a state the command does not use
     // Each swatch drawn as the map draws a piece of its state.
     const Rect swatch{kLegendMargin, y, kSwatchWidth, kSwatchHeight};
-    for (const bool hatches : {true, false}) DrawPiece(whole, swatch, kLegend[i].state, hatches);
-    whole.Text(kTextLeft, y, kLegend[i].text, kMapLegendText);
+    for (const bool hatches : {true, false}) DrawPiece(whole, swatch, kLegendStates[i], hatches);
+    whole.Text(kTextLeft, y, legend[i].substr(0, kLongestLegendText), kMapLegendText);
+    y += kLineHeight;
   }
   return map;
 }

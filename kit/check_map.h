@@ -2,6 +2,8 @@
 // the colour of what the check found there, and a legend.
 #pragma once
 
+#include <array>
+#include <string_view>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -37,6 +39,12 @@ inline constexpr int kMapLegendWidth = 164;
 // in a band below the picture, which is widened to the legend's width when
 // narrower; when that band would take the map past the pixel cap, the
 // legend is drawn over the picture's top-left corner instead.
-TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceState>& states);
+//
+// The legend names what kClean, kWarned and kStop mean to the command that
+// drew the map, in that order; a state with an empty text has no line.
+using MapLegend = std::array<std::string_view, 3>;
+inline constexpr MapLegend kCheckMapLegend{"no problem", "warning", "dravex stops here"};
+TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceState>& states,
+                       const MapLegend& legend = kCheckMapLegend);
 
 }  // namespace dravex::kit

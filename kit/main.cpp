@@ -68,13 +68,14 @@ constexpr const char* kCheckHelp =
     "    fourth byte of a plain 32-bit file is no alpha and is never warned about.\n"
     "Pixels outside every piece are never warned about.\n"
     "\n"
-    "--map OUT.bmp writes a 24-bit picture of the template as dravex reads it,\n"
-    "every piece outlined on its edge: green one pixel wide, no problem; yellow\n"
-    "three pixels wide inside it and hatched, touched by a warning; red the same,\n"
-    "the piece a dravex run would stop on (a piece under 7 pixels across is\n"
-    "filled whole); a legend in a band below the picture. An existing OUT.bmp\n"
-    "is not written over unless --force is given, and the template itself\n"
-    "never is.\n"
+    "--map MAP also writes a map of the template, a picture or a page:\n"
+    "\n"
+    "--map OUT.bmp (any name but a page's) writes a 24-bit picture of the\n"
+    "template as dravex reads it, every piece outlined on its edge: green one\n"
+    "pixel wide, no problem; yellow three pixels wide inside it and hatched,\n"
+    "touched by a warning; red the same, the piece a dravex run would stop on\n"
+    "(a piece under 7 pixels across is filled whole); a legend in a band below\n"
+    "the picture.\n"
     "\n"
     "--map OUT.html (a name ending in .html or .htm, in any letter case) writes\n"
     "a page to open in a browser instead: the template as dravex reads it, every\n"
@@ -82,6 +83,9 @@ constexpr const char* kCheckHelp =
     "and named, this report at the top, zoom from 1x to 32x, a search for a\n"
     "piece, and, pointing at a piece or focusing it, its file, folder, place,\n"
     "size and warnings. The page asks for nothing from anywhere.\n"
+    "\n"
+    "An existing MAP is not written over unless --force is given, and the\n"
+    "template itself never is.\n"
     "\n"
     "Exit status: 0 a dravex run would complete and nothing was found,\n"
     "2 it would complete, with warnings, 1 it would not (or the map could not\n"
@@ -177,7 +181,7 @@ const std::vector<Command>& Commands() {
        RunPack},
       {"check",
        {"TEMPLATE"},
-       {{"--map", "OUT.bmp"}, {"--force", ""}},
+       {{"--map", "MAP"}, {"--force", ""}},
        {"--map"},
        "say what a dravex run would make of a template",
        kCheckHelp,
@@ -193,7 +197,7 @@ const std::vector<Command>& Commands() {
   return commands;
 }
 
-// "check TEMPLATE [--map OUT.bmp]"
+// "check TEMPLATE [--map MAP] [--force]"
 std::string Synopsis(const Command& command) {
   std::string synopsis = command.name;
   for (const std::string& argument : command.arguments) synopsis += " " + argument;

@@ -16,7 +16,9 @@
 #endif
 
 #include "app/layout.h"
+#include "kit/check_map.h"
 #include "kit/commands.h"
+#include "kit/font.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -702,6 +704,46 @@ TEST(CheckMap, TinyTemplateStillGetsItsLegend) {
   EXPECT_EQ(PixelAt(picture, 4, 4), (Colour{1, 2, 3}));
   EXPECT_EQ(PixelAt(picture, 5, 0), (Colour{48, 48, 48}));
   EXPECT_EQ(PixelAt(picture, 4, 9), (Colour{0, 200, 0}));
+}
+
+// Whether the legend line whose swatch's top is at `y` reads `text`: its
+// glyphs drawn at twice the font's size from x 24, white on the band.
+bool LegendLineReads(const TBitmap& map, int y, const std::string& text) {
+  for (std::size_t c = 0; c < text.size(); ++c) {
+    const kit::Glyph* glyph = kit::GlyphOf(text[c]);
+    for (int gy = 0; gy < kit::kGlyphHeight; ++gy) {
+      for (int gx = 0; gx < kit::kCellWidth; ++gx) {
+        const bool set = glyph != nullptr && gx < kit::kGlyphWidth && kit::GlyphPixel(*glyph, gx, gy);
+        const int x = 24 + static_cast<int>(c) * kit::kCellWidth * 2 + gx * 2;
+        if (PixelAt(map, x, y + gy * 2) != (set ? Colour{255, 255, 255} : Colour{48, 48, 48})) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// Each command's legend names its own findings: check's three states, pack's
+// problems (it has no stop, so no third line).
+TEST(CheckMap, TheLegendNamesTheCommandsOwnFindings) {
+  TBitmap picture;
+  picture.SetPixelFormat(TPixelFormat::pf24bit);
+  picture.SetWidth(kW);
+  picture.SetHeight(kH);
+  const std::vector<kit::PieceState> states(SkinLayout.size(), kit::PieceState::kClean);
+  const TBitmap check = kit::RenderCheckMap(picture, states);
+  const TBitmap pack = kit::RenderCheckMap(picture, states, {"no problem", "problem", ""});
+  const int top = kH + 4;
+  EXPECT_TRUE(LegendLineReads(check, top, "no problem"));
+  EXPECT_TRUE(LegendLineReads(check, top + 14, "warning"));
+  EXPECT_TRUE(LegendLineReads(check, top + 28, "dravex stops here"));
+  EXPECT_EQ(PixelAt(check, 4, top + 28), (Colour{255, 0, 0}));
+  EXPECT_TRUE(LegendLineReads(pack, top, "no problem"));
+  EXPECT_TRUE(LegendLineReads(pack, top + 14, "problem"));
+  EXPECT_FALSE(LegendLineReads(pack, top + 14, "warning"));
+  // Nothing on the third line: neither swatch nor text.
+  for (int x = 0; x < 164; ++x) EXPECT_EQ(PixelAt(pack, x, top + 28), (Colour{48, 48, 48})) << x;
 }
 
 }  // namespace
