@@ -20,8 +20,7 @@ constexpr int kSwatchHeight = kGlyphHeight * kLegendScale;
 constexpr int kLineHeight = kCellHeight * kLegendScale + 2;
 constexpr int kTextLeft = kLegendMargin + kSwatchWidth + 6;
 
-constexpr PieceState kLegendStates[] = {PieceState::kClean, PieceState::kWarned,
-                                        PieceState::kStop};
+constexpr PieceState kLegendStates[] = {PieceState::kClean, PieceState::kWarned, PieceState::kStop};
 // The legend's longest line fits the band's least width; the band holds
 // every line.
 constexpr std::size_t kLongestLegendText = 17;

@@ -105,7 +105,8 @@ bool WriteMap(const std::string& skin_folder, const TBitmap& picture, const Prob
     return IsPagePath(map.path)
                ? SaveText(
                      "pack", [&](const TextSink& out) { WritePage(picture, page, out); }, map, err)
-               : Save("pack", RenderCheckMap(picture, states, {"no problem", "problem", ""}), map, err);
+               : Save("pack", RenderCheckMap(picture, states, {"no problem", "problem", ""}), map,
+                      err);
   } catch (const Exception& error) {
     err << "dravex-kit pack: " << error.Message() << "; map not written\n";
     return false;

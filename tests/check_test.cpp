@@ -713,7 +713,8 @@ bool LegendLineReads(const TBitmap& map, int y, const std::string& text) {
     const kit::Glyph* glyph = kit::GlyphOf(text[c]);
     for (int gy = 0; gy < kit::kGlyphHeight; ++gy) {
       for (int gx = 0; gx < kit::kCellWidth; ++gx) {
-        const bool set = glyph != nullptr && gx < kit::kGlyphWidth && kit::GlyphPixel(*glyph, gx, gy);
+        const bool set =
+            glyph != nullptr && gx < kit::kGlyphWidth && kit::GlyphPixel(*glyph, gx, gy);
         const int x = 24 + static_cast<int>(c) * kit::kCellWidth * 2 + gx * 2;
         if (PixelAt(map, x, y + gy * 2) != (set ? Colour{255, 255, 255} : Colour{48, 48, 48})) {
           return false;
