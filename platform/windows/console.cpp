@@ -40,8 +40,8 @@ std::string InCodePage(std::string_view text, UINT code_page) {
   const int length = static_cast<int>(wide->size());
   DWORD flags = WC_NO_BEST_FIT_CHARS;
   const char* replacement = "?";
-  int size = WideCharToMultiByte(code_page, flags, wide->data(), length, nullptr, 0, replacement,
-                                 nullptr);
+  int size =
+      WideCharToMultiByte(code_page, flags, wide->data(), length, nullptr, 0, replacement, nullptr);
   if (size <= 0) {
     // Some code pages (ISO-2022, GB18030, UTF-7) refuse both: there, the
     // system's own replacement.
