@@ -1,7 +1,8 @@
 // Standard output and standard error, unbuffered: every call hands its bytes
 // to the system at once, so nothing is waiting when the report is written.
 // Text is UTF-8 inside the program; on Windows a console gets it as UTF-16
-// and a file or a pipe in the ANSI code page.
+// and a file or a pipe in the console's output code page, or in the ANSI one
+// when there is no console (platform/console_policy.h).
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // The conversions at the Windows boundary and the console decisions: pure
 // functions, tested here on every system.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -68,6 +69,35 @@ TEST(ConsolePolicy, WideTextAndHoldingTheWindow) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(WritesWideToConsole(c.state), c.wide);
     EXPECT_EQ(HoldsConsoleOpen(c.state), c.holds);
+  }
+}
+
+// Redirected text is in the code page its readers use: cmd's type, more and
+// findstr read the console's output code page; without a console there is
+// only the ANSI one.
+TEST(ConsolePolicy, CodePageOfRedirectedText) {
+  struct Case {
+    const char* name;
+    ConsoleState state;
+    std::uint32_t code_page;
+  };
+  const Case cases[] = {
+      {"BrazilianPromptRedirected", {false, 2, 850, 1252}, 850},
+      {"AmericanPromptRedirected", {false, 2, 437, 1252}, 437},
+      {"KoreanPromptRedirected", {false, 2, 949, 949}, 949},
+      {"AfterChcp65001", {false, 2, kUtf8CodePage, 1252}, kUtf8CodePage},
+      {"ConsoleOfItsOwnRedirected", {false, 1, 850, 1252}, 850},
+      // A console window takes UTF-16; bytes that reach it still follow it.
+      {"ConsoleWindow", {true, 2, 850, 1252}, 850},
+      {"NoConsoleAtAll", {false, 0, 0, 1252}, 1252},
+      {"NoConsoleKorean", {false, 0, 0, 949}, 949},
+      // Attached, but the console cannot be asked (Wine's console that never
+      // came up): as if there were none.
+      {"ConsoleThatCannotBeAsked", {false, 1, 0, 1252}, 1252},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RedirectedCodePage(c.state), c.code_page);
   }
 }
 

@@ -18,6 +18,8 @@ ConsoleState StateOf(HANDLE out) {
       out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode);
   DWORD processes[2];
   state.console_processes = GetConsoleProcessList(processes, 2);
+  state.console_output_code_page = GetConsoleOutputCP();
+  state.ansi_code_page = GetACP();
   return state;
 }
 
@@ -28,18 +30,29 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-// The text in the ANSI code page, with "?" for a character it lacks and no
-// best-fit look-alikes. ASCII text is those bytes already.
-std::string InAnsiCodePage(std::string_view text) {
-  if (IsAscii(text)) return std::string(text);
+// The text in the code page, with "?" for a character it lacks and no
+// best-fit look-alikes, which could turn a name into another file's. ASCII
+// text is those bytes already, and UTF-8 is the program's own text.
+std::string InCodePage(std::string_view text, UINT code_page) {
+  if (IsAscii(text) || code_page == kUtf8CodePage) return std::string(text);
   const std::optional<std::wstring> wide = Wide(text);
   if (!wide || wide->empty()) return std::string(text);
   const int length = static_cast<int>(wide->size());
-  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide->data(), length, nullptr,
-                                       0, "?", nullptr);
+  DWORD flags = WC_NO_BEST_FIT_CHARS;
+  const char* replacement = "?";
+  int size =
+      WideCharToMultiByte(code_page, flags, wide->data(), length, nullptr, 0, replacement, nullptr);
+  if (size <= 0) {
+    // Some code pages (ISO-2022, GB18030, UTF-7) refuse both: there, the
+    // system's own replacement.
+    flags = 0;
+    replacement = nullptr;
+    size = WideCharToMultiByte(code_page, flags, wide->data(), length, nullptr, 0, replacement,
+                               nullptr);
+  }
   if (size <= 0) return std::string(text);
   std::string bytes(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide->data(), length, bytes.data(), size, "?",
+  WideCharToMultiByte(code_page, flags, wide->data(), length, bytes.data(), size, replacement,
                       nullptr);
   return bytes;
 }
@@ -73,10 +86,11 @@ DWORD WriteAll(DWORD which, std::string_view text) noexcept {
   // No standard output at all is the run-time library's number 105.
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return 105;
   try {
-    if (WritesWideToConsole(StateOf(out))) {
+    const ConsoleState state = StateOf(out);
+    if (WritesWideToConsole(state)) {
       if (const std::optional<std::wstring> wide = Wide(text)) return WriteWide(out, *wide);
     }
-    return WriteBytes(out, InAnsiCodePage(text));
+    return WriteBytes(out, InCodePage(text, RedirectedCodePage(state)));
   } catch (...) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }

@@ -9,6 +9,10 @@
 //                     a launcher Wine never ran from one that ran
 //   DRAVEX_STATUS     a file to write the program's whole exit status to, in
 //                     hex: Linux sees only the low byte of the launcher's
+//   DRAVEX_CONSOLE    when set, the program gets a console of its own with
+//                     no window, as Wine can make one without a display,
+//                     while its standard handles stay the launcher's; else it
+//                     shares the launcher's console, which has none
 // Its own exit codes tell the tests that Wine would not start the program:
 // 122 when it refused to create the process, 124 when the process ended in
 // Wine's loader before any of its code ran.
@@ -65,9 +69,11 @@ int main() {
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  static wchar_t console[16];
+  const DWORD flags = Variable(L"DRAVEX_CONSOLE", console, 16) ? CREATE_NO_WINDOW : 0;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+  if (!CreateProcessW(nullptr, command_line, nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                      &startup, &process)) {
     std::fprintf(stderr, "launch: cannot start %ls (error %lu)\n", command_line, GetLastError());
     return 122;
   }

@@ -55,6 +55,8 @@ ProcessResult Quietly(const std::vector<std::string>& argv,
 
 const std::string kWestern = "en_US.UTF-8";
 const std::string kKorean = "ko_KR.UTF-8";
+// ANSI code page 1252 as en_US, console (OEM) code page 850 where en_US's is 437.
+const std::string kBrazilian = "pt_BR.UTF-8";
 
 bool HaveLocale(const std::string& name) {
   const locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), nullptr);
@@ -282,9 +284,12 @@ class WineTool : public ::testing::Test {
 
   // Starts `command_line` exactly as given (UTF-8 here, UTF-16 for the exe),
   // from the test's folder, under the Western code page unless a locale is
-  // named; standard input is never a console.
+  // named; standard input is never a console. Wine gives a program started
+  // without a terminal no console at all; with `own_console` the launcher
+  // gives it one of its own, without a window, as a command prompt's, while
+  // its output still goes to the test.
   ProcessResult Run(const std::string& command_line, const std::string& hold_open = "",
-                    const std::string& locale = "") {
+                    const std::string& locale = "", bool own_console = false) {
     ProcessOptions options;
     options.cwd = dir_.path();
     options.stdin_null = true;
@@ -296,6 +301,7 @@ class WineTool : public ::testing::Test {
       options.environment.emplace_back("LC_ALL", locale.empty() ? kWestern : locale);
     }
     if (!hold_open.empty()) options.environment.emplace_back("DRAVEX_HOLD_OPEN", hold_open);
+    if (own_console) options.environment.emplace_back("DRAVEX_CONSOLE", "own");
     bool refused = false;
     const auto start = [&](const std::string& mark) {
       ProcessOptions marked = options;
@@ -598,7 +604,8 @@ TEST_F(WineTool, NamesInAnyLanguage) {
   }
 }
 
-// Redirected, the report is in the ANSI code page, "?" for what it lacks.
+// Redirected from a program with no console, the report is in the ANSI code
+// page, "?" for what it lacks.
 TEST_F(WineTool, ReportOfAMissingNonAsciiTemplateInTheAnsiCodePage) {
   struct Case {
     std::string locale, name, message;
@@ -618,17 +625,87 @@ TEST_F(WineTool, ReportOfAMissingNonAsciiTemplateInTheAnsiCodePage) {
   EXPECT_FALSE(Exists(dir_ / "skin"));
 }
 
+// Redirected from a program with a console, the text is in that console's
+// output code page, the one cmd's type and more read it in: 850 under pt_BR,
+// 437 under en_US, both with ANSI code page 1252. "ç" is 0x87 in both; "ã"
+// is 0xC6 in 850 and missing from 437, so there it is a "?", as any
+// character a code page lacks is.
+TEST_F(WineTool, RedirectedTextInTheConsolesCodePage) {
+  for (const std::string& locale : {kWestern, kBrazilian}) {
+    if (!HaveLocale(locale))
+      GTEST_SKIP() << "locale " << locale << " is not generated here (Debian package locales)";
+  }
+  struct Case {
+    std::string locale;
+    bool own_console;
+    std::string shown;  // "pele ação" as the bytes read back
+  };
+  const Case cases[] = {
+      {kBrazilian, true, "pele a\x87\xC6o"},
+      {kWestern, true, "pele a\x87?o"},
+      {kBrazilian, false, "pele a\xE7\xE3o"},  // no console: ANSI 1252
+      {kWestern, false, "pele a\xE7\xE3o"},
+  };
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale + (c.own_console ? " with a console" : " without a console"));
+    fs::remove(dir_ / "pele ação.bmp");
+    ExpectReport(Run("dravex.exe \"pele ação.bmp\" skin", "", c.locale, c.own_console),
+                 "EFOpenError", "Cannot open file " + c.shown + ".bmp.");
+    // The kit's messages go the same way: here its refusal to write over a file.
+    WriteFile(dir_ / "pele ação.bmp", Bytes(58, 0x77));
+    const ProcessResult kit =
+        Run("dravex-kit.exe guide \"pele ação.bmp\"", "", c.locale, c.own_console);
+    EXPECT_EQ(kit.exit_code, 1);
+    EXPECT_EQ(kit.err, "dravex-kit guide: " + c.shown +
+                           ".bmp exists; nothing written (--force writes over it)\r\n");
+    EXPECT_EQ(kit.out, "");
+  }
+  EXPECT_FALSE(Exists(dir_ / "skin"));
+}
+
+// A user's own redirection, in a command prompt: the file holds the report
+// in the console's code page, "?" for what 850 lacks, and every name as
+// typed, in UTF-8, after chcp 65001.
+TEST_F(WineTool, ReportRedirectedToAFileInACommandPrompt) {
+  if (!HaveLocale(kBrazilian))
+    GTEST_SKIP() << "locale " << kBrazilian << " is not generated here (Debian package locales)";
+  struct Case {
+    std::string before, shown;
+  };
+  const Case cases[] = {
+      {"", "pele a\x87\xC6o ??.bmp"},
+      {"chcp 65001 > nul & ", "pele ação 없음.bmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    fs::remove(dir_ / "report.txt");
+    const ProcessResult run =
+        Run("cmd.exe /c \"" + c.before + "dravex.exe \"pele ação 없음.bmp\" skin > report.txt\"",
+            "", kBrazilian, true);
+    EXPECT_EQ(run.out, "");
+    ProcessResult in_the_file = run;
+    const Bytes report = ReadFile(dir_ / "report.txt");
+    in_the_file.out.assign(report.begin(), report.end());
+    ExpectReport(in_the_file, "EFOpenError", "Cannot open file " + c.shown + ".");
+  }
+}
+
 // Output redirected, no console input: the usage text and a report end the
-// run at once, with nothing more written and nothing waited for.
+// run at once, with nothing more written and nothing waited for, also from a
+// console that is the program's alone, which a report to it would hold open.
 TEST_F(WineTool, RedirectedRunsNeverWait) {
-  const ProcessResult usage = Run("dravex.exe");
-  EXPECT_FALSE(usage.timed_out);
-  EXPECT_EQ(usage.exit_code, 1);
-  EXPECT_EQ(usage.out, kExpectedUsageText);
-  const ProcessResult report = Run("dravex.exe missing.bmp skin");
-  EXPECT_FALSE(report.timed_out);
-  ExpectReport(report, "EFOpenError", "Cannot open file missing.bmp.");
-  EXPECT_EQ(report.out.find("Press Enter"), std::string::npos);
+  for (const bool own_console : {false, true}) {
+    SCOPED_TRACE(own_console ? "with a console of its own" : "without a console");
+    const ProcessResult usage = Run("dravex.exe", "", "", own_console);
+    EXPECT_FALSE(usage.timed_out);
+    EXPECT_EQ(usage.exit_code, 1);
+    EXPECT_EQ(usage.out, kExpectedUsageText);
+    const ProcessResult report = Run("dravex.exe missing.bmp skin", "", "", own_console);
+    EXPECT_FALSE(report.timed_out);
+    ExpectReport(report, "EFOpenError", "Cannot open file missing.bmp.");
+    EXPECT_EQ(report.out.find("Press Enter"), std::string::npos);
+  }
 }
 
 // A scanner that looks at every new or changed file of the skin for 30 ms,
