@@ -39,8 +39,8 @@ void Cut(const std::string& template_path, const std::string& skin_folder,
 
 }  // namespace
 
-std::optional<std::string> CutSkin(const std::string& template_path,
-                                   const std::string& skin_folder, const TemplateLoaded& loaded) {
+std::optional<std::string> CutSkin(const std::string& template_path, const std::string& skin_folder,
+                                   const TemplateLoaded& loaded) {
   try {
     Cut(template_path, skin_folder, loaded);
     return std::nullopt;

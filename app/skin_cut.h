@@ -24,8 +24,7 @@ using TemplateLoaded = std::function<void(const TBitmap& image, const LoadNotes&
 // with whatever the cut had written by then left in place. Either way the
 // template is freed; the current directory is the skin folder once the cut
 // has entered it.
-std::optional<std::string> CutSkin(const std::string& template_path,
-                                   const std::string& skin_folder,
+std::optional<std::string> CutSkin(const std::string& template_path, const std::string& skin_folder,
                                    const TemplateLoaded& loaded = nullptr);
 
 // The report dravex prints for an error of the running program: its module

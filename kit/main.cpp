@@ -178,8 +178,8 @@ int RunCheck(const Invocation& given) {
 
 int RunCut(const Invocation& given) {
   const bool from_file = given.Given("--folder-file");
-  const dravex::kit::SkinFolder skin{
-      from_file ? given.Value("--folder-file") : given.arguments[1], from_file};
+  const dravex::kit::SkinFolder skin{from_file ? given.Value("--folder-file") : given.arguments[1],
+                                     from_file};
   return dravex::kit::Cut(given.arguments[0], skin, out, err, data);
 }
 

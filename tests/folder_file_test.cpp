@@ -46,7 +46,7 @@ TEST(FolderFile, NamesItsFirstLineThatIsNotBlank) {
       {"a quote at one end stays", "\"C:\\mine", "\"C:\\mine"},
       {"empty quotes are blank", "\"\"\r\nC:\\mine", "C:\\mine"},
       {"UTF-8", "C:\\스킨 폴더\r\n", "C:\\스킨 폴더"},
-      {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" "C:\\pele ação\r\n", "C:\\pele ação"},
+      {"UTF-8 with byte-order mark", "\xEF\xBB\xBFpele ação\r\n", "pele ação"},
       {"byte-order mark then blanks", "\xEF\xBB\xBF\r\n  \"pele ação\" \r\n", "pele ação"},
       {"UTF-16LE", std::string("\xFF\xFEp\0e\0 \0\xE7\0\r\0\n\0", 14), "pe ç"},
       {"UTF-16BE", std::string("\xFE\xFF\xC2\xA4\xD0\xA8", 6), "스킨"},

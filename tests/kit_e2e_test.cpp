@@ -194,12 +194,10 @@ class KitRun : public ::testing::Test {
 // with status 64, below a line saying what is wrong where the help alone
 // does not, and touches nothing.
 TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
-  const std::map<std::string, std::string> texts = {{"overview", kUsage},
-                                                    {"guide", kGuideHelp},
-                                                    {"pack", kPackHelp},
-                                                    {"check", kCheckHelp},
-                                                    {"cut", kCutHelp},
-                                                    {"pieces", kPiecesHelp}};
+  const std::map<std::string, std::string> texts = {
+      {"overview", kUsage},  {"guide", kGuideHelp}, {"pack", kPackHelp},
+      {"check", kCheckHelp}, {"cut", kCutHelp},     {"pieces", kPiecesHelp},
+  };
   const std::string t = dir_ / "t.bmp", m = dir_ / "m.bmp", o = dir_ / "o.bmp";
   struct Case {
     std::vector<std::string> arguments;
@@ -831,8 +829,8 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
       {"refused kind", BuildBmp(png), 1},
       {"empty", Bytes{}, 1},
       {"missing", std::nullopt, 1},
-      {"skin folder's parent missing", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 1,
-       0, "none/skin"},
+      {"skin folder's parent missing", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 1, 0,
+       "none/skin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -853,10 +851,9 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
     ASSERT_EQ(cut.out.substr(0, warnings.size()), warnings);
     const std::string last = cut.out.substr(warnings.size());
     if (run.exit_code == 0) {
-      const std::string with = c.warnings == 0   ? ""
-                               : c.warnings == 1 ? ", with 1 warning"
-                                                 : ", with " + std::to_string(c.warnings) +
-                                                       " warnings";
+      std::string with;
+      if (c.warnings == 1) with = ", with 1 warning";
+      if (c.warnings > 1) with = ", with " + std::to_string(c.warnings) + " warnings";
       EXPECT_EQ(last, "198 pieces written to " + kit_skin + with + ".\n");
     } else {
       // dravex's report, byte for byte, but for the program's name and its
@@ -890,7 +887,7 @@ TEST_F(KitRun, CutReadsTheSkinFolderFromAFile) {
       {text("skin\n"), "skin"},
       {text("\xEF\xBB\xBF  \"pele ação\"  \r\n\r\nother\r\n"), "pele ação"},
       {text("\r\n\t \n 스킨 폴더\t\r\n"), "스킨 폴더"},
-      {text(std::string("\xFF\xFE" "a\0b\0\r\0\n\0", 10)), "ab"},
+      {Bytes{0xFF, 0xFE, 'a', 0, 'b', 0, '\r', 0, '\n', 0}, "ab"},  // UTF-16LE
       // Not UTF-8, and a name is bytes here: the bytes as they are.
       {text("pele a\xE7\xE3o\r\n"), "pele a\xE7\xE3o"},
       {text("\"" + dir_ / "full path" + "\"\r\n"), dir_ / "full path"},
@@ -926,7 +923,8 @@ TEST_F(KitRun, CutWithoutAFolderInTheFileWritesNothing) {
   };
   const Case cases[] = {
       {"empty.txt", "", "no skin folder in '" + dir_ / "empty.txt" + no_folder},
-      {"blank.txt", "\xEF\xBB\xBF \t\r\n\r\n  \r\n", "no skin folder in '" + dir_ / "blank.txt" + no_folder},
+      {"blank.txt", "\xEF\xBB\xBF \t\r\n\r\n  \r\n",
+       "no skin folder in '" + dir_ / "blank.txt" + no_folder},
       {"quotes.txt", "\"\"\r\n", "no skin folder in '" + dir_ / "quotes.txt" + no_folder},
       {"missing.txt", std::nullopt, "cannot read '" + dir_ / "missing.txt" + unreadable},
       {"a folder", std::nullopt, "cannot read '" + dir_ / "a folder" + unreadable},

@@ -901,9 +901,9 @@ TEST_F(WineTool, CutSkinBatchFileCutsIntoTheFolderOfItsFolderFile) {
   EXPECT_EQ(empty.err, "dravex-kit cut: no skin folder in '" + WindowsPath(folder_file) +
                            "': write the skin folder's path into it with a text editor such as "
                            "Notepad\r\n");
-  const ProcessResult none = Run(
-      "cmd.exe /c \"" + WindowsPath(dir_ / (release + "/cut-skin.bat")) + "\"", "", kWestern,
-      dir_ / "key.txt");
+  const ProcessResult none =
+      Run("cmd.exe /c \"" + WindowsPath(dir_ / (release + "/cut-skin.bat")) + "\"", "", kWestern,
+          dir_ / "key.txt");
   EXPECT_EQ(none.exit_code, 1) << none.out;
   EXPECT_EQ(none.out.find("No template was dropped onto cut-skin.bat.\r\n"), 0u) << none.out;
   EXPECT_EQ(Listing(dir_ / release), before);
