@@ -43,6 +43,22 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
 // The same, writing over an existing map, refusals on `out`.
 int Check(const std::string& template_path, const std::string& map_path, std::ostream& out);
 
+// Where cut puts the pieces: the folder `path`, or with `from_file` the
+// folder that the file `path` names (kit/folder_file.h).
+struct SkinFolder {
+  std::string path;
+  bool from_file = false;
+};
+
+// Cuts the template into the skin folder with dravex's own cut
+// (app/skin_cut.h), after check's warning lines on `out`. Then one line on
+// `out`, "198 pieces written to SKINDIR." (", with N warnings" before the
+// full stop when there were any), or on `report` the error report dravex
+// prints, byte for byte. A folder file that names no folder, or cannot be
+// read, is one line on `err`, and nothing is read or written.
+int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& out,
+        std::ostream& err, std::ostream& report);
+
 // Writes the layout as CSV: a header line, then one line per piece in table
 // order (file name with ".bmp", folder, x, y, width, height), each ending
 // in '\n' alone.

@@ -102,15 +102,38 @@ constexpr const char* kPiecesHelp =
     "\n"
     "Exit status: 0.\n";
 
+constexpr const char* kCutHelp =
+    "Cuts the template into the skin folder exactly as dravex does: the same\n"
+    "loading, the same folders made, the same 198 pieces, each put in place only\n"
+    "once it is complete, existing pieces of those names replaced. Before the\n"
+    "cut, the 'warning: ' lines check prints for the template. It ends with one\n"
+    "line, '198 pieces written to SKINDIR.' (', with N warnings' before the full\n"
+    "stop when there are any), or, when the cut stops, dravex's own error report,\n"
+    "with what dravex would have written by then.\n"
+    "\n"
+    "--folder-file FILE, in place of SKINDIR, cuts into the folder that FILE\n"
+    "names: its first line that is not blank, without the blanks around it and\n"
+    "one pair of double quotes around it. FILE is UTF-8 (with or without a\n"
+    "byte-order mark) or UTF-16 with its byte-order mark, else in the system's\n"
+    "ANSI code page (on Windows; taken as it is elsewhere). A FILE that is\n"
+    "missing or names no folder gets one line saying so, and nothing is written.\n"
+    "\n"
+    "Exit status: 0 all pieces written and nothing was found, 2 all pieces\n"
+    "written, with warnings, 1 the cut stopped or FILE named no folder.\n";
+
 // What a command writes, gathered and handed to the console at the end, which
 // shows every name as typed on any system. `out` and `err` get the system's
-// line ends; `data`, text for scripts, goes out byte for byte after `out`.
+// line ends; `data`, text for scripts and cut's error report (dravex's own
+// bytes), goes out byte for byte after `out`.
 std::ostringstream out, err, data;
 
 // An option, given anywhere among the command's arguments.
 struct Option {
   std::string name;   // as typed: "--map"
   std::string value;  // the name of its value in the usage ("OUT.bmp"); empty: a flag
+  // The argument (its usage name) that the option stands in for: given, the
+  // line leaves that argument out.
+  std::string instead_of = "";
 };
 
 // A command line as a command gets it: its arguments, in order, and the
@@ -157,6 +180,13 @@ int RunCheck(const Invocation& given) {
                             err);
 }
 
+int RunCut(const Invocation& given) {
+  const bool from_file = given.Given("--folder-file");
+  const dravex::kit::SkinFolder skin{from_file ? given.Value("--folder-file") : given.arguments[1],
+                                     from_file};
+  return dravex::kit::Cut(given.arguments[0], skin, out, err, data);
+}
+
 int RunPieces(const Invocation&) {
   dravex::kit::Pieces(data);
   return dravex::kit::kExitOk;
@@ -186,6 +216,14 @@ const std::vector<Command>& Commands() {
        "say what a dravex run would make of a template",
        kCheckHelp,
        RunCheck},
+      {"cut",
+       {"TEMPLATE", "SKINDIR"},
+       {{"--folder-file", "FILE", "SKINDIR"}},
+       {},
+       "cut a template into a skin folder as dravex does,\n"
+       "after check's warnings",
+       kCutHelp,
+       RunCut},
       {"pieces",
        {},
        {},
@@ -197,11 +235,24 @@ const std::vector<Command>& Commands() {
   return commands;
 }
 
-// "check TEMPLATE [--map MAP] [--force]"
+// The option that stands in for the argument, if any.
+const Option* StandIn(const Command& command, const std::string& argument) {
+  const auto found = std::find_if(command.options.begin(), command.options.end(),
+                                  [&](const Option& o) { return o.instead_of == argument; });
+  return found == command.options.end() ? nullptr : &*found;
+}
+
+// "check TEMPLATE [--map MAP] [--force]", "cut TEMPLATE {SKINDIR | --folder-file FILE}"
 std::string Synopsis(const Command& command) {
   std::string synopsis = command.name;
-  for (const std::string& argument : command.arguments) synopsis += " " + argument;
+  for (const std::string& argument : command.arguments) {
+    const Option* stand_in = StandIn(command, argument);
+    synopsis += stand_in == nullptr
+                    ? " " + argument
+                    : " {" + argument + " | " + stand_in->name + " " + stand_in->value + "}";
+  }
   for (const Option& option : command.options) {
+    if (!option.instead_of.empty()) continue;
     synopsis += " [" + option.name + (option.value.empty() ? "" : " " + option.value) + "]";
   }
   return synopsis;
@@ -279,7 +330,21 @@ Reading Read(const Command& command, const std::vector<std::string>& words) {
     }
     given.options.emplace(option->name, value);
   }
-  if (given.arguments.size() != command.arguments.size()) return Wrong();
+  // The arguments the line gives, less those an option given stands in for.
+  std::vector<std::string> expected;
+  std::string stood_in;  // "SKINDIR and --folder-file FILE"
+  for (const std::string& argument : command.arguments) {
+    const Option* stand_in = StandIn(command, argument);
+    if (stand_in == nullptr || !given.Given(stand_in->name)) {
+      expected.push_back(argument);
+    } else {
+      stood_in = argument + " and " + stand_in->name + " " + stand_in->value;
+    }
+  }
+  if (!stood_in.empty() && given.arguments.size() == command.arguments.size()) {
+    return Wrong(stood_in + " are both given; give one of them");
+  }
+  if (given.arguments.size() != expected.size()) return Wrong();
 
   // Every file the line names, as the usage calls it; an output may share
   // its name with none of the others.
@@ -292,8 +357,8 @@ Reading Read(const Command& command, const std::vector<std::string>& words) {
            command.outputs.end();
   };
   std::vector<Named> named;
-  for (std::size_t i = 0; i < command.arguments.size(); ++i) {
-    const std::string& label = command.arguments[i];
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::string& label = expected[i];
     named.push_back({label, given.arguments[i], is_output(label)});
   }
   for (const Option& option : command.options) {

@@ -1,17 +1,24 @@
 # The Windows release: one folder dravex-VERSION holding both exes, the
-# example template, the read-me and the licence, the same bytes from every
-# build of a commit (ReleaseZip.cmake).
+# example template, the read-me and the licence, the batch file that cuts a
+# dropped template and its folder file, the same bytes from every build of a
+# commit (ReleaseZip.cmake).
 set(DRAVEX_ZIP ${PROJECT_BINARY_DIR}/dravex-${PROJECT_VERSION}-win64.zip)
 set(gen ${CMAKE_CURRENT_BINARY_DIR})
 # CR LF, as every Windows editor shows it.
 configure_file(windows/README.txt.in ${gen}/README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${gen}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+# The batch file that cuts a template dropped onto it into the folder that
+# skin-folder.txt (shipped empty) names; cmd wants CR LF.
+configure_file(windows/cut-skin.bat ${gen}/cut-skin.bat @ONLY NEWLINE_STYLE CRLF)
+file(CONFIGURE OUTPUT ${gen}/skin-folder.txt CONTENT "")
 set(entries
   "$<TARGET_FILE:dravex>|dravex.exe"
   "$<TARGET_FILE:dravex-kit>|dravex-kit.exe"
   "${PROJECT_SOURCE_DIR}/examples/template.bmp|template.bmp"
   "${gen}/README.txt|README.txt"
-  "${gen}/LICENSE.txt|LICENSE.txt")
+  "${gen}/LICENSE.txt|LICENSE.txt"
+  "${gen}/cut-skin.bat|cut-skin.bat"
+  "${gen}/skin-folder.txt|skin-folder.txt")
 add_custom_command(OUTPUT ${DRAVEX_ZIP}
   COMMAND ${CMAKE_COMMAND} -DZIP=${DRAVEX_ZIP} -DWORK=${gen}/zip
     -DEPOCH=${DRAVEX_SOURCE_DATE_EPOCH} -DCPACK=${CMAKE_CPACK_COMMAND}
@@ -20,5 +27,6 @@ add_custom_command(OUTPUT ${DRAVEX_ZIP}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/ReleaseZip.cmake
   DEPENDS dravex dravex-kit ${PROJECT_SOURCE_DIR}/examples/template.bmp
     ${gen}/README.txt ${gen}/LICENSE.txt ${CMAKE_CURRENT_SOURCE_DIR}/ReleaseZip.cmake
+    ${gen}/cut-skin.bat ${gen}/skin-folder.txt
   VERBATIM)
 add_custom_target(package-win64 ALL DEPENDS ${DRAVEX_ZIP})

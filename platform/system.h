@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dravex {
 
@@ -68,6 +69,11 @@ int CreateFolder(const std::string& path);
 // can act on: entering a folder that could not be made only says it is not
 // there.
 void SetCurrentFolder(const std::string& path, int why_missing = 0);
+
+// Text of the ANSI code page as UTF-8: on Windows decoded from the system's
+// ANSI code page (CP_ACP), as Notepad reads a file that is not UTF-8;
+// elsewhere names are bytes, and the bytes are taken as they are.
+std::string FromAnsiCodePage(std::string_view text);
 
 // The run-time library's I/O error for an error code of the system's own
 // numbering: named where the code means what one of the library's numbers

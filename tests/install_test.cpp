@@ -92,7 +92,8 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
     std::vector<std::string> words;
     std::string offered;  // COMPREPLY, one word per line
   } const cases[] = {
-      {"dravex-kit", {""}, "guide\npack\ncheck\npieces\n--help\n--version\n"},
+      {"dravex-kit", {""}, "guide\npack\ncheck\ncut\npieces\n--help\n--version\n"},
+      {"dravex-kit", {"c"}, "check\ncut\n"},
       {"dravex-kit", {"p"}, "pack\npieces\n"},
       {"dravex-kit", {"pi"}, "pieces\n"},
       {"dravex-kit", {"--v"}, "--version\n"},
@@ -121,6 +122,13 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
       {"dravex-kit", {"pack", "--force", "skins", "--force", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"pack", "--map", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"pack", "--map", "m.html", ""}, "skins\n"},
+      // cut: the template, then the skin folder or the folder file.
+      {"dravex-kit", {"cut", "--"}, "--folder-file\n--help\n"},
+      {"dravex-kit", {"cut", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"cut", "mytemplate.bmp", ""}, "skins\n"},
+      {"dravex-kit", {"cut", "mytemplate.bmp", "skins", ""}, ""},
+      {"dravex-kit", {"cut", "mytemplate.bmp", "--folder-file", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"cut", "--folder-file", "f.txt", "my"}, "mytemplate.bmp\n"},
       // After "--" every word is a file name.
       {"dravex-kit", {"check", "--", "--"}, ""},
       {"dravex-kit", {"check", "--", "--map", "my"}, ""},
@@ -181,6 +189,7 @@ TEST_F(Installed, ManualPagesHaveTheirSections) {
         ".SH FILES", ".SH EXAMPLES", ".SH SEE ALSO", "\"Dravex " DRAVEX_PROJECT_VERSION "\"",
         ".B \\-\\-version", ".B 64", "dravex\\-kit guide mytemplate.bmp",
         "dravex\\-kit check mytemplate.bmp", "dravex mytemplate.bmp", "dravex\\-kit pieces",
+        "dravex\\-kit cut mytemplate.bmp", ".BI \\-\\-folder\\-file \" FILE\"",
         "file,folder,x,y,width,height"}},
   };
   for (const Case& c : cases) {

@@ -56,6 +56,9 @@ const char* const kUsage =
     "                          paint the pieces of an existing skin into a template\n"
     "  check TEMPLATE [--map MAP] [--force]\n"
     "                          say what a dravex run would make of a template\n"
+    "  cut TEMPLATE {SKINDIR | --folder-file FILE}\n"
+    "                          cut a template into a skin folder as dravex does,\n"
+    "                          after check's warnings\n"
     "  pieces                  print every piece's file, folder and rectangle as CSV\n"
     "  --version               print the version\n"
     "\n"
@@ -142,6 +145,27 @@ const char* const kCheckHelp =
     "2 it would complete, with warnings, 1 it would not (or the map could not\n"
     "be written).\n";
 
+const char* const kCutHelp =
+    "Usage: dravex-kit cut TEMPLATE {SKINDIR | --folder-file FILE}\n"
+    "\n"
+    "Cuts the template into the skin folder exactly as dravex does: the same\n"
+    "loading, the same folders made, the same 198 pieces, each put in place only\n"
+    "once it is complete, existing pieces of those names replaced. Before the\n"
+    "cut, the 'warning: ' lines check prints for the template. It ends with one\n"
+    "line, '198 pieces written to SKINDIR.' (', with N warnings' before the full\n"
+    "stop when there are any), or, when the cut stops, dravex's own error report,\n"
+    "with what dravex would have written by then.\n"
+    "\n"
+    "--folder-file FILE, in place of SKINDIR, cuts into the folder that FILE\n"
+    "names: its first line that is not blank, without the blanks around it and\n"
+    "one pair of double quotes around it. FILE is UTF-8 (with or without a\n"
+    "byte-order mark) or UTF-16 with its byte-order mark, else in the system's\n"
+    "ANSI code page (on Windows; taken as it is elsewhere). A FILE that is\n"
+    "missing or names no folder gets one line saying so, and nothing is written.\n"
+    "\n"
+    "Exit status: 0 all pieces written and nothing was found, 2 all pieces\n"
+    "written, with warnings, 1 the cut stopped or FILE named no folder.\n";
+
 const char* const kPiecesHelp =
     "Usage: dravex-kit pieces\n"
     "\n"
@@ -174,11 +198,10 @@ class KitRun : public ::testing::Test {
 // with status 64, below a line saying what is wrong where the help alone
 // does not, and touches nothing.
 TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
-  const std::map<std::string, std::string> texts = {{"overview", kUsage},
-                                                    {"guide", kGuideHelp},
-                                                    {"pack", kPackHelp},
-                                                    {"check", kCheckHelp},
-                                                    {"pieces", kPiecesHelp}};
+  const std::map<std::string, std::string> texts = {
+      {"overview", kUsage},  {"guide", kGuideHelp}, {"pack", kPackHelp},
+      {"check", kCheckHelp}, {"cut", kCutHelp},     {"pieces", kPiecesHelp},
+  };
   const std::string t = dir_ / "t.bmp", m = dir_ / "m.bmp", o = dir_ / "o.bmp";
   struct Case {
     std::vector<std::string> arguments;
@@ -239,6 +262,21 @@ TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
        64,
        "check",
        "'" + t + "' is given as both TEMPLATE and --map MAP"},
+      {{"cut", "--help"}, 0, "cut"},
+      {{"cut", t, "-h"}, 0, "cut"},
+      {{"cut", t, "--folder-file", m, "--help"}, 0, "cut"},
+      {{"cut"}, 64, "cut"},
+      {{"cut", t}, 64, "cut"},
+      {{"cut", t, o, m}, 64, "cut"},
+      {{"cut", "--folder-file", m}, 64, "cut"},
+      {{"cut", t, "--folder-file"}, 64, "cut"},
+      {{"cut", t, "--folder-file", m, "--folder-file", m}, 64, "cut"},
+      {{"cut", t, o, "--folder-file", m},
+       64,
+       "cut",
+       "SKINDIR and --folder-file FILE are both given; give one of them"},
+      {{"cut", t, o, "--force"}, 64, "cut", "unknown option '--force'"},
+      {{"cut", t, "--", "--folder-file", m}, 64, "cut"},
       {{"pieces", "--help"}, 0, "pieces"},
       {{"pieces", "-h"}, 0, "pieces"},
       {{"pieces", t, "--help"}, 0, "pieces"},
@@ -736,6 +774,176 @@ TEST_F(KitRun, CheckNamesTheKindAndSize) {
             std::string::npos)
       << check.out;
   EXPECT_NE(check.out.find("size: 700 x 1100 pixels\n"), std::string::npos);
+}
+
+// Every file under a folder, by its path inside it, with its bytes.
+std::map<std::string, Bytes> Tree(const std::string& folder) {
+  std::map<std::string, Bytes> tree;
+  if (!Exists(folder)) return tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    tree[name] = entry.is_regular_file() ? ReadFile(entry.path().string()) : Bytes{};
+  }
+  return tree;
+}
+
+// The lines of check's report that are warnings, as check prints them.
+std::string WarningLines(const std::string& check_out) {
+  std::string warnings;
+  std::istringstream in(check_out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("warning: ", 0) == 0) warnings += line + "\n";
+  }
+  return warnings;
+}
+
+// cut is dravex's cut, told about: check's warning lines first, then one
+// line of what was written, or dravex's own report with the kit's name and
+// location in it; the same files on disk as dravex leaves, whether the run
+// completes or stops, and the exit status of check.
+TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
+  BmpFields png;
+  png.compression = kCompressionPng;
+  png.pixels = Bytes(16, 0);
+  BmpFields eight;
+  eight.width = kTemplateWidth;
+  eight.height = kTemplateHeight;
+  eight.bit_count = 8;
+  eight.colour_table = Bytes(1024, 0x40);
+  Bytes cut_short = Bmp24(kTemplateWidth, kTemplateHeight, PositionColour);
+  cut_short.resize(54 + 2004 * 1000);  // the bottom 1000 of 1089 rows
+  Bytes short_cut_short = Bmp24(kTemplateWidth, 1050, PositionColour);
+  short_cut_short.resize(54 + 2004 * 1000);
+  struct Case {
+    const char* name;
+    std::optional<Bytes> file;  // none: no template at all
+    int exit_code;
+    std::size_t warnings = 0;
+    const char* skin = "skin";
+  };
+  const Case cases[] = {
+      {"complete", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 0},
+      {"larger", Bmp24(700, 1100, PositionColour), 0},
+      // No pixel data at all: every row comes out as colour 0.
+      {"8-bit without pixels", BuildBmp(eight), 2, 1},
+      {"rows missing", cut_short, 2, 1},
+      {"1050 rows", Bmp24(kTemplateWidth, 1050, PositionColour), 1},
+      {"1050 rows and rows missing", short_cut_short, 1, 1},
+      {"600 columns", Bmp24(600, kTemplateHeight, PositionColour), 1},
+      {"refused kind", BuildBmp(png), 1},
+      {"empty", Bytes{}, 1},
+      {"missing", std::nullopt, 1},
+      {"skin folder's parent missing", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 1, 0,
+       "none/skin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string t = dir / "t.bmp";
+    if (c.file) WriteFile(t, *c.file);
+    const std::string kit_skin = dir / ("kit/" + std::string(c.skin));
+    const std::string dravex_skin = dir / ("dravex/" + std::string(c.skin));
+    fs::create_directory(dir / "kit");
+    fs::create_directory(dir / "dravex");
+    const ProcessResult check = Kit({"check", t});
+    const ProcessResult run = Cut(t, dravex_skin);
+    const ProcessResult cut = Kit({"cut", t, kit_skin});
+    EXPECT_EQ(cut.exit_code, c.exit_code) << cut.out;
+    EXPECT_EQ(cut.err, "");
+    const std::string warnings = WarningLines(check.out);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), c.warnings) << check.out;
+    ASSERT_EQ(cut.out.substr(0, warnings.size()), warnings);
+    const std::string last = cut.out.substr(warnings.size());
+    if (run.exit_code == 0) {
+      std::string with;
+      if (c.warnings == 1) with = ", with 1 warning";
+      if (c.warnings > 1) with = ", with " + std::to_string(c.warnings) + " warnings";
+      EXPECT_EQ(last, "198 pieces written to " + kit_skin + with + ".\n");
+    } else {
+      // dravex's report, byte for byte, but for the program's name and its
+      // location in it.
+      const std::optional<Report> report = ParseReport(last), expected = ParseReport(run.out);
+      ASSERT_TRUE(report) << last;
+      ASSERT_TRUE(expected) << run.out;
+      EXPECT_EQ(report->module, "dravex-kit");
+      const std::string dravex_head = " in module dravex at " + expected->location + ".\n";
+      std::string want = run.out;
+      want.replace(want.find(dravex_head), dravex_head.size(),
+                   " in module dravex-kit at " + report->location + ".\n");
+      EXPECT_EQ(last, want);
+    }
+    EXPECT_EQ(Tree(dir / "kit"), Tree(dir / "dravex"));
+  }
+}
+
+// The skin folder read from a file instead, in every way an editor saves a
+// line: the folder named, from the folder the kit runs in.
+TEST_F(KitRun, CutReadsTheSkinFolderFromAFile) {
+  WriteFile(dir_ / "t.bmp", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
+  ASSERT_EQ(Cut(dir_ / "t.bmp", dir_ / "expected").exit_code, 0);
+  const std::map<std::string, Bytes> expected = Tree(dir_ / "expected");
+  auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+  struct Case {
+    Bytes file;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {text("skin\n"), "skin"},
+      {text("\xEF\xBB\xBF  \"pele ação\"  \r\n\r\nother\r\n"), "pele ação"},
+      {text("\r\n\t \n 스킨 폴더\t\r\n"), "스킨 폴더"},
+      {Bytes{0xFF, 0xFE, 'a', 0, 'b', 0, '\r', 0, '\n', 0}, "ab"},  // UTF-16LE
+      // Not UTF-8, and a name is bytes here: the bytes as they are.
+      {text("pele a\xE7\xE3o\r\n"), "pele a\xE7\xE3o"},
+      {text("\"" + dir_ / "full path" + "\"\r\n"), dir_ / "full path"},
+  };
+  ProcessOptions here;
+  here.cwd = dir_.path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    WriteFile(dir_ / "folder.txt", c.file);
+    const ProcessResult run =
+        RunProcess({DRAVEX_KIT_EXE, "cut", "t.bmp", "--folder-file", "folder.txt"}, here);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "198 pieces written to " + c.folder + ".\n");
+    const std::string skin = c.folder[0] == '/' ? c.folder : dir_ / c.folder;
+    EXPECT_EQ(Tree(skin), expected);
+    fs::remove_all(skin);
+  }
+}
+
+// A folder file that names no folder, or none that can be read: one line
+// naming it, exit status 1, nothing written.
+TEST_F(KitRun, CutWithoutAFolderInTheFileWritesNothing) {
+  WriteFile(dir_ / "t.bmp", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
+  fs::create_directory(dir_ / "a folder");
+  const std::string no_folder =
+      "': write the skin folder's path into it with a text editor such as Notepad\n";
+  const std::string unreadable = "': write the skin folder's path into a text file of that name\n";
+  struct Case {
+    std::string name;
+    std::optional<std::string> text;  // none: not written
+    std::string err;
+  };
+  const Case cases[] = {
+      {"empty.txt", "", "no skin folder in '" + dir_ / "empty.txt" + no_folder},
+      {"blank.txt", "\xEF\xBB\xBF \t\r\n\r\n  \r\n",
+       "no skin folder in '" + dir_ / "blank.txt" + no_folder},
+      {"quotes.txt", "\"\"\r\n", "no skin folder in '" + dir_ / "quotes.txt" + no_folder},
+      {"missing.txt", std::nullopt, "cannot read '" + dir_ / "missing.txt" + unreadable},
+      {"a folder", std::nullopt, "cannot read '" + dir_ / "a folder" + unreadable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.text) WriteFile(dir_ / c.name, Bytes(c.text->begin(), c.text->end()));
+    const std::set<std::string> before = test::Listing(dir_.path());
+    const ProcessResult run = Kit({"cut", dir_ / "t.bmp", "--folder-file", dir_ / c.name});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "dravex-kit cut: " + c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(test::Listing(dir_.path()), before);
+    EXPECT_TRUE(fs::is_empty(dir_ / "a folder"));
+  }
 }
 
 }  // namespace

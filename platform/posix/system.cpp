@@ -37,6 +37,8 @@ std::string ModuleFileName() {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string FromAnsiCodePage(std::string_view text) { return std::string(text); }
+
 std::uintptr_t CodeOffset(std::uintptr_t address) {
   return address - reinterpret_cast<std::uintptr_t>(&__executable_start);
 }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <climits>
 #include <string>
 
 #include "platform/errors.h"
@@ -46,6 +47,16 @@ std::string ModuleFileName() {
   const std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
   // The name as it is, or the program's own when the system's has no UTF-8 form.
   return Narrow(name).value_or("dravex.exe");
+}
+
+std::string FromAnsiCodePage(std::string_view text) {
+  if (text.empty() || text.size() > INT_MAX) return "";
+  const int size = static_cast<int>(text.size());
+  // Every byte of an ANSI code page gives at most one UTF-16 unit.
+  std::wstring wide(text.size(), L'\0');
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), size);
+  wide.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  return Narrow(wide).value_or("");
 }
 
 std::uintptr_t CodeOffset(std::uintptr_t address) {

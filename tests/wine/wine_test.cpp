@@ -284,15 +284,16 @@ class WineTool : public ::testing::Test {
 
   // Starts `command_line` exactly as given (UTF-8 here, UTF-16 for the exe),
   // from the test's folder, under the Western code page unless a locale is
-  // named; standard input is never a console. Wine gives a program started
-  // without a terminal no console at all; with `own_console` the launcher
-  // gives it one of its own, without a window, as a command prompt's, while
-  // its output still goes to the test.
+  // named; standard input is never a console: the file `input`, or nothing.
+  // Wine gives a program started without a terminal no console at all; with
+  // `own_console` the launcher gives it one of its own, without a window, as
+  // a command prompt's, while its output still goes to the test.
   ProcessResult Run(const std::string& command_line, const std::string& hold_open = "",
-                    const std::string& locale = "", bool own_console = false) {
+                    const std::string& locale = "", bool own_console = false,
+                    const std::string& input = "") {
     ProcessOptions options;
     options.cwd = dir_.path();
-    options.stdin_null = true;
+    options.stdin_null = input.empty();
     options.timeout = std::chrono::minutes(2);  // a hang guard only: nothing may wait
     options.environment = {{"DRAVEX_CMDLINE", command_line}};
     // Wine takes the ANSI code page from the locale: 1252 for en_US, 949 for
@@ -306,7 +307,9 @@ class WineTool : public ::testing::Test {
     const auto start = [&](const std::string& mark) {
       ProcessOptions marked = options;
       marked.environment.emplace_back("DRAVEX_STARTED", mark);
-      return RunProcess({DRAVEX_WINE, "launch.exe"}, marked);
+      if (input.empty()) return RunProcess({DRAVEX_WINE, "launch.exe"}, marked);
+      return RunProcess({"/bin/sh", "-c", "exec \"$0\" launch.exe < \"$1\"", DRAVEX_WINE, input},
+                        marked);
     };
     const ProcessResult run = UntilWineStartsIt(command_line, refused, start);
     if (!run.err.empty()) std::cerr << "[wine] " << run.err;  // Wine's own complaints
@@ -911,6 +914,114 @@ TEST_F(WineTool, KitCheckWarnsOfMissingRows) {
       << run.out;
   EXPECT_NE(run.out.find("dravex would write all 198 pieces"), std::string::npos) << run.out;
   EXPECT_TRUE(Exists(dir_ / "map.bmp"));
+}
+
+// cut-skin.bat from the release zip, run by cmd as Explorer runs a batch
+// file that a template is dropped onto (cmd /c ""BAT" "TEMPLATE""), a key
+// on its standard input for the pause: the pieces land in the folder that
+// skin-folder.txt names, in Korean or Portuguese, saved as UTF-8 with or
+// without a byte-order mark or in the ANSI code page, and the template's
+// own name is in neither code page.
+TEST_F(WineTool, CutSkinBatchFileCutsIntoTheFolderOfItsFolderFile) {
+  for (const std::string& locale : {kKorean, kBrazilian, kWestern}) {
+    if (!HaveLocale(locale))
+      GTEST_SKIP() << "locale " << locale << " is not generated here (Debian package locales)";
+  }
+  ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
+  fs::create_directory(dir_ / "zip");
+  const std::string unpack = "cd '" + dir_ / "zip" + "' && '" DRAVEX_CMAKE "' -E tar xf '" +
+                             std::string(DRAVEX_WIN_ZIP) + "'";
+  ASSERT_EQ(std::system(unpack.c_str()), 0);
+  const std::string release = "zip/dravex-" DRAVEX_PROJECT_VERSION;
+  const std::string folder_file = dir_ / (release + "/skin-folder.txt");
+  WriteFile(dir_ / "key.txt", {'x', '\r', '\n'});
+  const std::string template_name = MakeTemplate("템플릿 ação.bmp");
+  // As Explorer starts it: the whole line in one more pair of quotes.
+  const std::string dropped = "cmd.exe /c \"\"" + WindowsPath(dir_ / (release + "/cut-skin.bat")) +
+                              "\" \"" + WindowsPath(dir_ / template_name) + "\"\"";
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string locale, file, skin;  // skin: below the test's folder
+    std::string shown;               // "198 pieces written to ..." in the ANSI code page
+  };
+  const std::string korean_ansi = "\xBD\xBA\xC5\xB2 \xC6\xFA\xB4\xF5";
+  const std::string portuguese_ansi = "pele a\xE7\xE3o";
+  const Case cases[] = {
+      {kKorean, "스킨 폴더\r\n", release + "/스킨 폴더", korean_ansi},
+      {kKorean, bom + "스킨 폴더", release + "/스킨 폴더", korean_ansi},
+      {kKorean, korean_ansi + "\r\n", release + "/스킨 폴더", korean_ansi},
+      {kBrazilian, "pele ação\r\n", release + "/pele ação", portuguese_ansi},
+      {kBrazilian, bom + "\r\n  \"pele ação\"  \r\n", release + "/pele ação", portuguese_ansi},
+      {kBrazilian, portuguese_ansi + "\r\n", release + "/pele ação", portuguese_ansi},
+      {kWestern, portuguese_ansi, release + "/pele ação", portuguese_ansi},
+      // A full path, outside the release's folder.
+      {kKorean, "\"" + WindowsPath(dir_ / "스킨 폴더") + "\"\r\n", "스킨 폴더",
+       WindowsPath(dir_.path()) + "\\" + korean_ansi},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale + " " + c.skin);
+    WriteFile(folder_file, Bytes(c.file.begin(), c.file.end()));
+    const ProcessResult run = Run(dropped, "", c.locale, false, dir_ / "key.txt");
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out.find("198 pieces written to " + c.shown + ".\r\n"), 0u) << run.out;
+    ExpectSkin(c.skin);
+    fs::remove_all(dir_ / c.skin);
+  }
+
+  // An empty folder file, and no template dropped: a line that says what to
+  // do, exit status 1, nothing written.
+  const std::set<std::string> before = Listing(dir_ / release);
+  WriteFile(folder_file, {});
+  const ProcessResult empty = Run(dropped, "", kWestern, false, dir_ / "key.txt");
+  EXPECT_EQ(empty.exit_code, 1) << empty.out;
+  EXPECT_EQ(empty.err, "dravex-kit cut: no skin folder in '" + WindowsPath(folder_file) +
+                           "': write the skin folder's path into it with a text editor such as "
+                           "Notepad\r\n");
+  const ProcessResult none =
+      Run("cmd.exe /c \"" + WindowsPath(dir_ / (release + "/cut-skin.bat")) + "\"", "", kWestern,
+          false, dir_ / "key.txt");
+  EXPECT_EQ(none.exit_code, 1) << none.out;
+  EXPECT_EQ(none.out.find("No template was dropped onto cut-skin.bat.\r\n"), 0u) << none.out;
+  EXPECT_EQ(Listing(dir_ / release), before);
+}
+
+// dravex-kit.exe cut: the warnings, then the line of what was written, in
+// the console's line ends; a template that stops the cut gets dravex.exe's
+// own report with the kit's name in it.
+TEST_F(WineTool, KitCutTellsWhatItWrote) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Bytes file = Bmp24(kTemplateWidth, kTemplateHeight, PositionColour);
+  file.resize(54 + 2004 * 726);  // the bottom 726 of 1089 rows
+  WriteFile(dir_ / "t.bmp", file);
+  const ProcessResult warned = Run("dravex-kit.exe cut t.bmp skin");
+  EXPECT_EQ(warned.exit_code, 2) << warned.out;
+  EXPECT_EQ(warned.err, "");
+  const std::string warning =
+      "warning: the file ends inside its pixel data: template rows 0 to 362 are missing and come "
+      "out as #000000 (black); in 8 pieces: basic_interface\\chatwin0_bg.bmp, "
+      "basic_interface\\collection_bg.bmp, basic_interface\\exchange_bg.bmp and 5 more\r\n";
+  EXPECT_EQ(warned.out, warning + "198 pieces written to skin, with 1 warning.\r\n");
+  const std::string linux_cut = LinuxCut("t.bmp");
+  for (const LayoutEntry& e : SkinLayout) {
+    ASSERT_EQ(ReadFile(PieceFile(dir_ / "skin", e.Name)), ReadFile(PieceFile(linux_cut, e.Name)))
+        << e.Name;
+  }
+
+  // The folder's name as typed, shown in the ANSI code page.
+  MakeTemplate("whole.bmp");
+  const bool korean = HaveLocale(kKorean);
+  const std::string skin = korean ? "스킨 폴더" : "skin 2";
+  const ProcessResult whole =
+      Run("dravex-kit.exe cut whole.bmp \"" + skin + "\"", "", korean ? kKorean : "");
+  EXPECT_EQ(whole.exit_code, 0) << whole.out;
+  EXPECT_EQ(whole.out, "198 pieces written to " +
+                           (korean ? std::string("\xBD\xBA\xC5\xB2 \xC6\xFA\xB4\xF5") : skin) +
+                           ".\r\n");
+  ExpectSkin(skin);
+
+  ExpectReport(Run("dravex-kit.exe cut missing.bmp skin"), "EFOpenError",
+               "Cannot open file missing.bmp.", "dravex-kit.exe");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The Windows release zip: one folder with both exes, the example template,
-// the read-me and the licence, and nothing else; the exes carry a version
+// the read-me, the licence, the batch file that cuts a dropped template and
+// its empty folder file, and nothing else; the exes carry a version
 // resource and a manifest, and no link time.
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
                   "mingw-w64 cross compiler (Debian package g++-mingw-w64-x86-64) and "  \
                   "DRAVEX_CROSS_BUILD_WINDOWS on"
 
-TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheReadMeAndTheLicence) {
+TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheReadMeTheLicenceAndTheBatchFile) {
   SKIP_WITHOUT_WINDOWS_BUILD();
   ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
   TempDir dir;
@@ -36,15 +37,16 @@ TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheReadMeAndTheLicenc
   const std::string top = "dravex-" DRAVEX_PROJECT_VERSION;
   EXPECT_EQ(names, (std::set<std::string>{top, top + "/README.txt", top + "/LICENSE.txt",
                                           top + "/dravex-kit.exe", top + "/dravex.exe",
-                                          top + "/template.bmp"}));
+                                          top + "/template.bmp", top + "/cut-skin.bat",
+                                          top + "/skin-folder.txt"}));
   const std::string folder = dir / top;
   EXPECT_EQ(ReadFile(folder + "/dravex.exe"), ReadFile(DRAVEX_WIN_EXE));
   EXPECT_EQ(ReadFile(folder + "/dravex-kit.exe"), ReadFile(DRAVEX_WIN_KIT_EXE));
   EXPECT_EQ(ReadFile(folder + "/template.bmp"),
             ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
 
-  // The texts in CR LF, as every Windows editor shows them.
-  for (const char* name : {"/README.txt", "/LICENSE.txt"}) {
+  // The texts in CR LF, as every Windows editor shows them and cmd wants.
+  for (const char* name : {"/README.txt", "/LICENSE.txt", "/cut-skin.bat"}) {
     const Bytes text = ReadFile(folder + name);
     ASSERT_FALSE(text.empty()) << name;
     std::size_t lines = 0;
@@ -56,6 +58,19 @@ TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheReadMeAndTheLicenc
     }
     EXPECT_GT(lines, 10u) << name;
   }
+  // Shipped empty, for the user's folder; the batch file plain ASCII, so
+  // that no code page cmd reads it in changes it, and naming no folder.
+  EXPECT_EQ(ReadFile(folder + "/skin-folder.txt"), Bytes{});
+  const Bytes bat_bytes = ReadFile(folder + "/cut-skin.bat");
+  for (const std::uint8_t byte : bat_bytes) {
+    ASSERT_TRUE(byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << int{byte};
+  }
+  const std::string bat(bat_bytes.begin(), bat_bytes.end());
+  EXPECT_NE(bat.find("\"%~dp0dravex-kit.exe\" cut \"%~f1\" --folder-file "
+                     "\"%~dp0skin-folder.txt\"\r\n"),
+            std::string::npos)
+      << bat;
+  EXPECT_NE(bat.find("\r\npause\r\n"), std::string::npos) << bat;
   const Bytes readme_bytes = ReadFile(folder + "/README.txt");
   const std::string readme(readme_bytes.begin(), readme_bytes.end());
   // Both programs, the report kinds and the steps of making a skin, with

@@ -1,0 +1,75 @@
+// The author's cut: dravex's own cut of the template, told about as check
+// tells: its warnings first, then what was written.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/layout.h"
+#include "app/skin_cut.h"
+#include "kit/commands.h"
+#include "kit/folder_file.h"
+#include "kit/template_warnings.h"
+#include "platform/errors.h"
+#include "platform/file_stream.h"
+
+namespace dravex::kit {
+
+namespace {
+
+// More than any path needs: a larger file is no folder file.
+constexpr std::size_t kMaxFolderFileBytes = std::size_t{1} << 20;
+
+// The folder the file names; none after its line on `err`.
+std::optional<std::string> FolderNamedIn(const std::string& path, std::ostream& err) {
+  std::string bytes;
+  try {
+    TFileStream file(path, FileMode::kOpenRead);
+    char buffer[4096];
+    while (bytes.size() <= kMaxFolderFileBytes) {
+      const std::size_t count = file.Read(buffer, sizeof buffer);
+      if (count == 0) break;
+      bytes.append(buffer, count);
+    }
+  } catch (const Exception&) {
+    err << "dravex-kit cut: cannot read '" << path
+        << "': write the skin folder's path into a text file of that name\n";
+    return std::nullopt;
+  }
+  std::optional<std::string> folder;
+  if (bytes.size() <= kMaxFolderFileBytes) folder = FolderInText(bytes);
+  if (!folder) {
+    err << "dravex-kit cut: no skin folder in '" << path
+        << "': write the skin folder's path into it with a text editor such as Notepad\n";
+  }
+  return folder;
+}
+
+}  // namespace
+
+int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& out,
+        std::ostream& err, std::ostream& report) {
+  std::string folder = skin.path;
+  if (skin.from_file) {
+    const std::optional<std::string> named = FolderNamedIn(skin.path, err);
+    if (!named) return kExitFailed;
+    folder = *named;
+  }
+  std::size_t warnings = 0;
+  const std::optional<std::string> failure =
+      CutSkin(template_path, folder, [&](const TBitmap& image, const LoadNotes& notes) {
+        const std::vector<std::string> lines =
+            TemplateWarnings(notes, image.Width(), image.Height());
+        for (const std::string& line : lines) out << line << "\n";
+        warnings = lines.size();
+      });
+  if (failure) {
+    report << *failure;
+    return kExitFailed;
+  }
+  out << SkinLayout.size() << " pieces written to " << folder;
+  if (warnings > 0) out << ", with " << warnings << (warnings == 1 ? " warning" : " warnings");
+  out << ".\n";
+  return warnings > 0 ? kExitWithProblems : kExitOk;
+}
+
+}  // namespace dravex::kit
