@@ -28,6 +28,8 @@ ExternalProject_Add(dravex_windows
     -DDRAVEX_BUILD_WINE_HELPERS=ON
     # The release zip's time stamp: the same as this build's.
     -DDRAVEX_SOURCE_DATE_EPOCH=${DRAVEX_SOURCE_DATE_EPOCH}
+    # The commit in the exes' version: the one the tests expect.
+    -DDRAVEX_COMMIT=${DRAVEX_COMMIT}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS
