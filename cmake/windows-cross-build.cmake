@@ -38,5 +38,6 @@ ExternalProject_Add(dravex_windows
     ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/launch.exe
     ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/holder.exe
     ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/interrupted_run.exe
-    ${DRAVEX_WINDOWS_BUILD_DIR}/dravex-${PROJECT_VERSION}-win64.zip)
+    ${DRAVEX_WINDOWS_BUILD_DIR}/dravex-${PROJECT_VERSION}-win64.zip
+    ${DRAVEX_WINDOWS_BUILD_DIR}/dravex-${PROJECT_VERSION}-win64-debug.zip)
 set(DRAVEX_HAVE_WINDOWS_BUILD 1)
