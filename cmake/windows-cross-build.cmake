@@ -28,6 +28,8 @@ ExternalProject_Add(dravex_windows
     -DDRAVEX_BUILD_WINE_HELPERS=ON
     # The release zip's time stamp: the same as this build's.
     -DDRAVEX_SOURCE_DATE_EPOCH=${DRAVEX_SOURCE_DATE_EPOCH}
+    # The commit in the exes' version: the one the tests expect.
+    -DDRAVEX_COMMIT=${DRAVEX_COMMIT}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS
@@ -36,5 +38,6 @@ ExternalProject_Add(dravex_windows
     ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/launch.exe
     ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/holder.exe
     ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/interrupted_run.exe
-    ${DRAVEX_WINDOWS_BUILD_DIR}/dravex-${PROJECT_VERSION}-win64.zip)
+    ${DRAVEX_WINDOWS_BUILD_DIR}/dravex-${PROJECT_VERSION}-win64.zip
+    ${DRAVEX_WINDOWS_BUILD_DIR}/dravex-${PROJECT_VERSION}-win64-debug.zip)
 set(DRAVEX_HAVE_WINDOWS_BUILD 1)

@@ -382,7 +382,9 @@ int RunKit(const std::vector<std::string>& args) {
   if (args.empty()) return Usage(Overview(), kExitUsage);
   const std::string& name = args[0];
   if (name == "--help" || name == "-h" || name == "help") return Usage(Overview(), kExitOk);
-  if (name == "--version") return Usage("dravex-kit (Dravex) " DRAVEX_VERSION "\n", kExitOk);
+  if (name == "--version") {
+    return Usage("dravex-kit (Dravex) " DRAVEX_PRODUCT_VERSION "\n", kExitOk);
+  }
   const auto command = std::find_if(Commands().begin(), Commands().end(),
                                     [&](const Command& c) { return c.name == name; });
   if (command == Commands().end()) {

@@ -77,7 +77,7 @@ TEST_F(Installed, DravexCutsTheInstalledExampleCompletely) {
 TEST_F(Installed, KitNamesTheProjectsVersion) {
   const ProcessResult run = RunProcess({Path("bin/dravex-kit"), "--version"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, std::string(test::kExpectedKitVersionLine));
+  EXPECT_EQ(run.out, std::string(test::kExpectedKitVersionStart) + DRAVEX_SOURCE_COMMIT ")\n");
 }
 
 // What the completion offers for a command line whose last word is being

@@ -499,7 +499,7 @@ TEST_F(KitRun, PiecesPrintsTheLayoutAsCsv) {
 TEST_F(KitRun, VersionIsTheProjects) {
   const ProcessResult kit = Kit({"--version"});
   EXPECT_EQ(kit.exit_code, 0);
-  EXPECT_EQ(kit.out, "dravex-kit (Dravex) 0.11\n");
+  EXPECT_EQ(kit.out, "dravex-kit (Dravex) 0.11 (" DRAVEX_SOURCE_COMMIT ")\n");
   const ProcessResult usage = RunProcess({DRAVEX_EXE});
   const std::string first_line = "Dravex  v0.11\r\n";
   EXPECT_EQ(usage.out.substr(0, first_line.size()), first_line);

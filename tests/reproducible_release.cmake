@@ -54,6 +54,16 @@ endforeach()
 
 list(GET copies 0 first)
 list(GET copies 1 second)
+# A copy inside the checkout is not the checkout: its commit is unknown
+# rather than the checkout's, which need not be what the copy holds.
+set(unknown "^dravex-kit \\(Dravex\\) [0-9.]+ \\(commit unknown\\)\n$")
+foreach(copy IN LISTS copies)
+  execute_process(COMMAND ${copy}/build/release/kit/dravex-kit --version
+    OUTPUT_VARIABLE version RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT version MATCHES "${unknown}")
+    message(FATAL_ERROR "${copy}: dravex-kit --version says: ${version}")
+  endif()
+endforeach()
 set(differ "")
 foreach(file IN LISTS release_files)
   foreach(copy IN LISTS copies)

@@ -23,7 +23,9 @@ inline constexpr std::string_view kExpectedUsageText =
     "An example template should be in the .zip file you downloaded this program in.\r\n"
     "If it's not - mail me.\r\n";
 
-// dravex-kit --version.
-inline constexpr std::string_view kExpectedKitVersionLine = "dravex-kit (Dravex) 0.11\n";
+// dravex-kit --version: this, then the commit the build was made from (as
+// CMake found it: "3de0e8ee176e", "3de0e8ee176e-modified" or "commit
+// unknown") and ")" at the end of the line.
+inline constexpr std::string_view kExpectedKitVersionStart = "dravex-kit (Dravex) 0.11 (";
 
 }  // namespace dravex::test

@@ -543,15 +543,29 @@ TEST_F(WineTool, KitPiecesInLfLineEnds) {
   EXPECT_EQ(help.out.find("Usage: dravex-kit pieces\r\n\r\n"), 0u) << help.out;
 }
 
-// A report's location is turned into the raising source line with the exe's
-// own debug information, kept beside it, and the link-time image base, as
-// the README says.
+// dravex-kit.exe --version names the commit it was built from, as the
+// Linux build of the same tree does.
+TEST_F(WineTool, KitVersionNamesTheCommit) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  const ProcessResult run = Run("dravex-kit.exe --version");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, std::string(kExpectedKitVersionStart) + DRAVEX_SOURCE_COMMIT ")\r\n");
+}
+
+// A report's location is turned into the raising source line with the debug
+// file from the release's debug zip, unpacked, and the link-time image base,
+// as the README tells a maintainer.
 TEST_F(WineTool, LocationNamesTheRaisingSourceLine) {
   if (std::string(DRAVEX_MINGW_ADDR2LINE).empty()) {
     GTEST_SKIP()
         << "x86_64-w64-mingw32-addr2line not found (Debian package binutils-mingw-w64-x86-64)";
   }
-  const std::string debug = std::string(DRAVEX_WIN_EXE) + ".debug";
+  ASSERT_TRUE(Exists(DRAVEX_WIN_DEBUG_ZIP)) << DRAVEX_WIN_DEBUG_ZIP;
+  fs::create_directory(dir_ / "unpacked");
+  const std::string unpack = "cd '" + (dir_ / "unpacked") + "' && '" DRAVEX_CMAKE "' -E tar xf '" +
+                             std::string(DRAVEX_WIN_DEBUG_ZIP) + "'";
+  ASSERT_EQ(std::system(unpack.c_str()), 0);
+  const std::string debug = dir_ / "unpacked/dravex-" DRAVEX_PROJECT_VERSION "/dravex.exe.debug";
   ASSERT_TRUE(Exists(debug)) << debug;
   // The image base the README adds: PE32+ optional header, ImageBase at 24.
   const Bytes image = ReadFile(DRAVEX_WIN_EXE);

@@ -1,9 +1,12 @@
 // The Windows release zip: one folder with both exes, the example template,
-// the read-me, the licence, the batch file that cuts a dropped template and
-// its empty folder file, and nothing else; the exes carry a version
-// resource and a manifest, and no link time.
+// the read-me, the licence, the third-party notices, the batch file that
+// cuts a dropped template and its empty folder file, and nothing else; the
+// debug zip beside it with the exes' debug information; the exes carry a
+// version resource (with the commit) and a manifest, and no link time.
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -22,23 +25,29 @@ namespace fs = std::filesystem;
                   "mingw-w64 cross compiler (Debian package g++-mingw-w64-x86-64) and "  \
                   "DRAVEX_CROSS_BUILD_WINDOWS on"
 
-TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheReadMeTheLicenceAndTheBatchFile) {
+// Unpacks the zip into the folder; every name in it, relative to the folder.
+std::set<std::string> Unpack(const std::string& zip, const std::string& folder) {
+  const std::string command = "cd '" + folder + "' && '" DRAVEX_CMAKE "' -E tar xf '" + zip + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << zip;
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    names.insert(fs::relative(entry.path(), folder).string());
+  }
+  return names;
+}
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheTextsAndTheBatchFile) {
   SKIP_WITHOUT_WINDOWS_BUILD();
   ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
   TempDir dir;
-  const std::string command = "cd '" + dir.path() + "' && '" DRAVEX_CMAKE "' -E tar xf '" +
-                              std::string(DRAVEX_WIN_ZIP) + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-
-  std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-    names.insert(fs::relative(entry.path(), dir.path()).string());
-  }
+  const std::set<std::string> names = Unpack(DRAVEX_WIN_ZIP, dir.path());
   const std::string top = "dravex-" DRAVEX_PROJECT_VERSION;
   EXPECT_EQ(names, (std::set<std::string>{top, top + "/README.txt", top + "/LICENSE.txt",
-                                          top + "/dravex-kit.exe", top + "/dravex.exe",
-                                          top + "/template.bmp", top + "/cut-skin.bat",
-                                          top + "/skin-folder.txt"}));
+                                          top + "/THIRD-PARTY-NOTICES.txt", top + "/dravex-kit.exe",
+                                          top + "/dravex.exe", top + "/template.bmp",
+                                          top + "/cut-skin.bat", top + "/skin-folder.txt"}));
   const std::string folder = dir / top;
   EXPECT_EQ(ReadFile(folder + "/dravex.exe"), ReadFile(DRAVEX_WIN_EXE));
   EXPECT_EQ(ReadFile(folder + "/dravex-kit.exe"), ReadFile(DRAVEX_WIN_KIT_EXE));
@@ -46,7 +55,8 @@ TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheReadMeTheLicenceAn
             ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
 
   // The texts in CR LF, as every Windows editor shows them and cmd wants.
-  for (const char* name : {"/README.txt", "/LICENSE.txt", "/cut-skin.bat"}) {
+  for (const char* name :
+       {"/README.txt", "/LICENSE.txt", "/THIRD-PARTY-NOTICES.txt", "/cut-skin.bat"}) {
     const Bytes text = ReadFile(folder + name);
     ASSERT_FALSE(text.empty()) << name;
     std::size_t lines = 0;
@@ -88,6 +98,120 @@ TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheReadMeTheLicenceAn
   const Bytes licence = ReadFile(folder + "/LICENSE.txt");
   EXPECT_NE(std::string(licence.begin(), licence.end()).find("The Dravex authors"),
             std::string::npos);
+  EXPECT_NE(readme.find("THIRD-PARTY-NOTICES.txt"), std::string::npos);
+}
+
+// Every component linked into the exes, with its licence: the mingw-w64
+// runtime (its start-up code, the number formatting of gdtoa) and GCC's
+// libgcc and libstdc++ under the runtime library exception.
+TEST(WindowsRelease, NoticesNameEveryLinkedComponentAndItsLicence) {
+  SKIP_WITHOUT_WINDOWS_BUILD();
+  TempDir dir;
+  Unpack(DRAVEX_WIN_ZIP, dir.path());
+  const std::string notices =
+      Text(ReadFile(dir / "dravex-" DRAVEX_PROJECT_VERSION "/THIRD-PARTY-NOTICES.txt"));
+  for (const char* part : {
+           "mingw-w64",
+           "libmingw32",
+           "libmingwex",
+           "Copyright: 2009-2016 the mingw-w64 project",
+           "License: ZPL-2.1",
+           "Files: mingw-w64-crt/crt/*",
+           "placed in the Public\r\n Domain.",
+           "Copyright: 1997-2001 Lucent Technologies",
+           "Copyright: 2004, 2005 David M. Gay",
+           "libgcc",
+           "libstdc++",
+           "Free Software Foundation, Inc.",
+           "GNU General Public License",
+           "GCC RUNTIME LIBRARY EXCEPTION\r\n\r\nVersion 3.1, 31 March 2009",
+           "2. No Weakening of GCC Copyleft.",
+       }) {
+    EXPECT_NE(notices.find(part), std::string::npos) << part;
+  }
+}
+
+// The debug zip: both exes' debug files in the release's folder name, each
+// the one its exe's debug link names (file name and CRC-32), so that one
+// unpacked over the release lies beside its exe.
+std::uint32_t Crc32(const Bytes& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const std::uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// The CRC-32 the exe's .gnu_debuglink holds for the named debug file: the
+// name, a NUL, padding to 4 bytes, then the CRC (little-endian).
+std::optional<std::uint32_t> DebugLinkCrc(const Bytes& image, const std::string& debug_name) {
+  const std::string bytes = Text(image);
+  const std::size_t at = bytes.find(debug_name + std::string(1, '\0'));
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t crc_at = (at + debug_name.size() + 1 + 3) / 4 * 4;
+  if (crc_at + 4 > image.size()) return std::nullopt;
+  return image[crc_at] | image[crc_at + 1] << 8 | image[crc_at + 2] << 16 |
+         static_cast<std::uint32_t>(image[crc_at + 3]) << 24;
+}
+
+TEST(WindowsRelease, DebugZipHoldsTheDebugFileOfEachExe) {
+  SKIP_WITHOUT_WINDOWS_BUILD();
+  ASSERT_TRUE(Exists(DRAVEX_WIN_DEBUG_ZIP)) << DRAVEX_WIN_DEBUG_ZIP;
+  TempDir dir;
+  const std::string top = "dravex-" DRAVEX_PROJECT_VERSION;
+  EXPECT_EQ(Unpack(DRAVEX_WIN_DEBUG_ZIP, dir.path()),
+            (std::set<std::string>{top, top + "/dravex.exe.debug", top + "/dravex-kit.exe.debug"}));
+  for (const char* exe : {DRAVEX_WIN_EXE, DRAVEX_WIN_KIT_EXE}) {
+    const std::string name = fs::path(exe).filename().string() + ".debug";
+    SCOPED_TRACE(name);
+    const Bytes debug = ReadFile(dir / top + "/" + name);
+    EXPECT_EQ(debug, ReadFile(std::string(exe) + ".debug"));
+    ASSERT_GT(debug.size(), 1000u);
+    const std::optional<std::uint32_t> crc = DebugLinkCrc(ReadFile(exe), name);
+    ASSERT_TRUE(crc) << "no debug link to " << name;
+    EXPECT_EQ(*crc, Crc32(debug));
+  }
+}
+
+// The fixed part and one string of an exe's version resource, read from the
+// file as Windows's Properties reads it.
+struct VersionResource {
+  std::uint32_t file_ms = 0, file_ls = 0, product_ms = 0, product_ls = 0;
+};
+
+std::uint32_t Le32(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+std::string Wide(const std::string& text) {
+  std::string wide;
+  for (const char c : text) wide += std::string{c, '\0'};
+  return wide;
+}
+
+// VS_FIXEDFILEINFO: its signature, then the structure's version, then the
+// file and product versions, each as two 32-bit halves.
+std::optional<VersionResource> FixedVersion(const Bytes& image) {
+  const std::string signature("\xBD\x04\xEF\xFE", 4);
+  const std::size_t at = Text(image).find(signature);
+  if (at == std::string::npos || at + 24 > image.size()) return std::nullopt;
+  return VersionResource{Le32(image, at + 8), Le32(image, at + 12), Le32(image, at + 16),
+                         Le32(image, at + 20)};
+}
+
+// A String of StringFileInfo: 3 words of header, the key in UTF-16 and its
+// NUL, padding to 4 bytes, the value in UTF-16 up to its NUL (ASCII here).
+std::optional<std::string> VersionString(const Bytes& image, const std::string& key) {
+  const std::string bytes = Text(image);
+  const std::size_t at = bytes.find(Wide(key) + std::string(2, '\0'));
+  if (at == std::string::npos) return std::nullopt;
+  std::string value;
+  for (std::size_t i = (at + 2 * key.size() + 2 + 3) / 4 * 4; i + 1 < bytes.size(); i += 2) {
+    if (bytes[i] == '\0' && bytes[i + 1] == '\0') return value;
+    value += bytes[i];
+  }
+  return std::nullopt;
 }
 
 // Whether the bytes hold the text as UTF-16LE, as a version resource keeps it.
@@ -127,6 +251,17 @@ TEST(WindowsRelease, ExesCarryAVersionResourceAndAManifest) {
                              ">true</longPathAware>"}) {
       EXPECT_TRUE(Holds(image, text)) << text;
     }
+    // Properties -> Details: the product version names the commit; the
+    // file version stays the bare number.
+    EXPECT_EQ(VersionString(image, "ProductVersion"),
+              std::string(kExpectedVersion) + " (" DRAVEX_SOURCE_COMMIT ")");
+    EXPECT_EQ(VersionString(image, "FileVersion"), std::string(kExpectedVersion));
+    const std::optional<VersionResource> fixed = FixedVersion(image);
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->file_ms, 0x0000000Bu);  // 0.11
+    EXPECT_EQ(fixed->file_ls, 0u);
+    EXPECT_EQ(fixed->product_ms, 0x0000000Bu);
+    EXPECT_EQ(fixed->product_ls, 0u);
   }
 }
 
