@@ -4,7 +4,7 @@
 
 #include "app/cutter.h"
 #include "app/hex.h"
-#include "app/layout.h"
+#include "app/skin_cut.h"
 #include "dravex/version.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
@@ -29,43 +29,26 @@ const std::string_view kUsageText =
 
 namespace {
 
-// The subfolder of the skin folder that takes the basic_interface pieces.
-constexpr const char* kSubfolder = "basic_interface";
-
 int Run(const std::vector<std::string>& arguments) {
   if (arguments.size() < 2) {
     WriteStdout(kUsageText);
     return 1;
   }
-  const std::string& template_path = arguments[0];
-  const std::string& skin_folder = arguments[1];
-
-  // The template is read whole and closed before anything on disk changes.
-  TemplateBitmap = std::make_unique<TBitmap>();
-  TemplateBitmap->LoadFromFile(template_path);
-  TemplateBitmap->SetPixelFormat(TPixelFormat::pf24bit);
-
-  const int why_missing = CreateFolder(skin_folder);
-  // The skin folder must be usable before anything goes into it; the
-  // subfolder is then made inside it, never from the bare argument, so an
-  // empty or unusable argument creates nothing anywhere.
-  SetCurrentFolder(skin_folder, why_missing);
-  CreateFolder(kSubfolder);
-
-  for (const LayoutEntry& entry : SkinLayout) {
-    CutRegion(entry.X, entry.Y, entry.Width, entry.Height, entry.Name);
-  }
-  TemplateBitmap.reset();
+  CutSkin(arguments[0], arguments[1]);
   return 0;
 }
 
 int Report(const Exception& error) {
-  const std::uintptr_t offset = error.Address() == 0 ? 0 : CodeOffset(error.Address());
-  WriteStdoutQuietly(FormatErrorReport(error, ModuleFileName(), offset));
+  WriteStdoutQuietly(ErrorReport(error));
   return 1;
 }
 
 }  // namespace
+
+std::string ErrorReport(const Exception& error) {
+  const std::uintptr_t offset = error.Address() == 0 ? 0 : CodeOffset(error.Address());
+  return FormatErrorReport(error, ModuleFileName(), offset);
+}
 
 std::string FormatErrorReport(const Exception& error, const std::string& module,
                               std::uintptr_t offset) {

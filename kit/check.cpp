@@ -283,6 +283,13 @@ void WriteMap(const TBitmap& image, const std::vector<PieceState>& states, const
 
 }  // namespace
 
+std::vector<std::string> TemplateWarnings(const LoadNotes& notes, std::int32_t width,
+                                          std::int32_t height) {
+  Findings findings(notes, width, height);
+  findings.FindAll();
+  return findings.Warnings();
+}
+
 int Check(const std::string& template_path, const std::string& map_path, std::ostream& out) {
   return Check(template_path, Output{map_path, true}, out, out);
 }

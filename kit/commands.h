@@ -2,8 +2,14 @@
 // process's exit code.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
+
+namespace dravex {
+struct LoadNotes;
+}
 
 namespace dravex::kit {
 
@@ -42,6 +48,16 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
           std::ostream& err);
 // The same, writing over an existing map, refusals on `out`.
 int Check(const std::string& template_path, const std::string& map_path, std::ostream& out);
+
+// Cuts the template into the skin folder as dravex does, then again each
+// time it is saved, one line on standard output per cut, until an interrupt
+// ends it (exit 0); 1 when the skin folder cannot be used at the start.
+int Watch(const std::string& template_path, const std::string& skin_folder);
+
+// Check's warning lines ("warning: ...") for a template loaded with `notes`
+// into a picture of width x height, in check's order.
+std::vector<std::string> TemplateWarnings(const LoadNotes& notes, std::int32_t width,
+                                          std::int32_t height);
 
 // Writes the layout as CSV: a header line, then one line per piece in table
 // order (file name with ".bmp", folder, x, y, width, height), each ending

@@ -98,6 +98,24 @@ constexpr const char* kPiecesHelp =
     "\n"
     "Exit status: 0.\n";
 
+constexpr const char* kWatchHelp =
+    "Cuts TEMPLATE into SKINDIR as dravex does (making the folder as dravex\n"
+    "does), then again each time TEMPLATE is saved, until Ctrl+C (or closing\n"
+    "the console window) ends it with exit status 0. A save is seen by the\n"
+    "file's write time, size or identity changing, so a save in place, a new\n"
+    "file renamed over it and a delete and create are all seen. A save still\n"
+    "being written is never cut: the watch waits until the file has stayed\n"
+    "the same for a moment and loads with all its pixel data (saying so once);\n"
+    "a file whose pixel data ends early and then stays the same for two\n"
+    "seconds is cut all the same, with check's warning. A piece whose file\n"
+    "holds its bytes already is not written again.\n"
+    "\n"
+    "One line per cut, starting with the time: how many pieces were written\n"
+    "and how many were unchanged, then check's warnings, or dravex's report\n"
+    "of a failed cut, which does not end the watch.\n"
+    "\n"
+    "Exit status: 0 ended by Ctrl+C, 1 SKINDIR cannot be used.\n";
+
 // What a command writes, gathered and handed to the console at the end, which
 // shows every name as typed on any system. `out` and `err` get the system's
 // line ends; `data`, text for scripts, goes out byte for byte after `out`.
@@ -153,6 +171,10 @@ int RunCheck(const Invocation& given) {
                             err);
 }
 
+int RunWatch(const Invocation& given) {
+  return dravex::kit::Watch(given.arguments[0], given.arguments[1]);
+}
+
 int RunPieces(const Invocation&) {
   dravex::kit::Pieces(data);
   return dravex::kit::kExitOk;
@@ -182,6 +204,13 @@ const std::vector<Command>& Commands() {
        "say what a dravex run would make of a template",
        kCheckHelp,
        RunCheck},
+      {"watch",
+       {"TEMPLATE", "SKINDIR"},
+       {},
+       {"SKINDIR"},
+       "cut the template into a skin folder each time it is saved",
+       kWatchHelp,
+       RunWatch},
       {"pieces",
        {},
        {},
