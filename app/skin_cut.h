@@ -28,9 +28,9 @@ struct SkinCutChoices {
 };
 
 struct SkinCutCount {
-  bool cut = false;    // the pieces were cut: `loaded` said go on
-  int written = 0;     // pieces saved
-  int unchanged = 0;   // pieces whose file held them already (keep_equal)
+  bool cut = false;   // the pieces were cut: `loaded` said go on
+  int written = 0;    // pieces saved
+  int unchanged = 0;  // pieces whose file held them already (keep_equal)
 };
 
 // Makes the skin folder (its parent must exist) and enters it, as a cut

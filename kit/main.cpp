@@ -208,7 +208,7 @@ const std::vector<Command>& Commands() {
        {"TEMPLATE", "SKINDIR"},
        {},
        {"SKINDIR"},
-       "cut the template into a skin folder each time it is saved",
+       "cut the template into a skin folder at each save",
        kWatchHelp,
        RunWatch},
       {"pieces",

@@ -52,10 +52,10 @@ class Settling {
   bool SayWaiting();
 
  private:
-  std::optional<FileLook> seen_;     // the last poll's look
-  milliseconds seen_since_{0};       // when the polls began to see it
-  milliseconds now_{0};              // the last poll's time
-  std::optional<FileLook> done_;     // the look last cut
+  std::optional<FileLook> seen_;             // the last poll's look
+  milliseconds seen_since_{0};               // when the polls began to see it
+  milliseconds now_{0};                      // the last poll's time
+  std::optional<FileLook> done_;             // the look last cut
   std::optional<milliseconds> short_since_;  // the look loaded short (or not at all) then
   bool want_waiting_ = false;
   bool said_waiting_ = false;

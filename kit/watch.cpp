@@ -30,7 +30,9 @@ void SayReport(const Exception& error) {
   WriteStdoutQuietly(LocalTimeOfDay() + " " + ErrorReport(error));
 }
 
-std::string Pieces(int count) { return std::to_string(count) + (count == 1 ? " piece" : " pieces"); }
+std::string Pieces(int count) {
+  return std::to_string(count) + (count == 1 ? " piece" : " pieces");
+}
 
 std::string CountText(const SkinCutCount& count) {
   std::string text = Pieces(count.written) + " written";
@@ -56,8 +58,8 @@ class Watcher {
   [[noreturn]] void Run() {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-      const auto now = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() -
-                                                                start);
+      const auto now =
+          std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
       const FileLook look = LookAt(template_);
       if (settling_.Observe(look, now) == Settling::Step::kLoad) CutOnce(look);
       if (settling_.SayWaiting()) Say("waiting for the save of " + shown_ + " to end");

@@ -23,7 +23,7 @@
 namespace dravex {
 
 enum class FileMode {
-  kOpenRead,   // existing file, read only, others may read but not write
+  kOpenRead,  // existing file, read only, others may read but not write
   // Existing file, read only, others may read, write, rename and delete it
   // meanwhile: a template that a paint program saves while it is watched.
   kOpenShared,

@@ -8,8 +8,7 @@ ControlAnswer AnswerConsoleControl(std::uint32_t event, InterruptEnd end) {
     case kControlBreak:
     case kConsoleClosed:
     case kLoggingOff:
-    case kShuttingDown:
-      return {true, end == InterruptEnd::kNormal ? 0u : kInterruptedExitStatus};
+    case kShuttingDown: return {true, end == InterruptEnd::kNormal ? 0u : kInterruptedExitStatus};
     default: return {};
   }
 }

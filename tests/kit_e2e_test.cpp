@@ -56,6 +56,7 @@ const char* const kUsage =
     "                          paint the pieces of an existing skin into a template\n"
     "  check TEMPLATE [--map OUT.bmp] [--force]\n"
     "                          say what a dravex run would make of a template\n"
+    "  watch TEMPLATE SKINDIR  cut the template into a skin folder at each save\n"
     "  pieces                  print every piece's file, folder and rectangle as CSV\n"
     "  --version               print the version\n"
     "\n"

@@ -79,7 +79,8 @@ FileLook LookAt(const std::string& path) {
   look.present = true;
   look.modified = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
   look.size = static_cast<std::uint64_t>(info.st_size);
-  look.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  look.identity = {static_cast<std::uint64_t>(info.st_dev),
+                   static_cast<std::uint64_t>(info.st_ino)};
   return look;
 }
 
