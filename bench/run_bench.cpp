@@ -319,6 +319,8 @@ void MeasureWatch(const std::string& kit, const std::string& tmpl, const fs::pat
   const int saves = std::min(rounds, 20);
   std::vector<double> latency;
   for (int save = 1; save <= saves; ++save) {
+    // Saves fall anywhere between two of the watch's polls, as an author's do.
+    ::usleep(static_cast<useconds_t>(save * 37 % 250 * 1000));
     const std::string next = (work / "watched.new").string();
     WriteFile(next, pictures[save % 2]);
     fs::rename(next, watched);
