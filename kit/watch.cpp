@@ -30,12 +30,12 @@ void SayReport(const Exception& error) {
   WriteStdoutQuietly(LocalTimeOfDay() + " " + ErrorReport(error));
 }
 
-std::string Pieces(int count) {
+std::string PieceCount(int count) {
   return std::to_string(count) + (count == 1 ? " piece" : " pieces");
 }
 
 std::string CountText(const SkinCutCount& count) {
-  std::string text = Pieces(count.written) + " written";
+  std::string text = PieceCount(count.written) + " written";
   if (count.unchanged > 0) text += ", " + std::to_string(count.unchanged) + " unchanged";
   return text;
 }
