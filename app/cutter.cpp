@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_stream.h"
 #include "platform/system.h"
 
 namespace dravex {
@@ -16,6 +18,19 @@ namespace {
 // `size` of them.
 bool SpanInside(std::int32_t first, std::int32_t count, std::int32_t size) {
   return first >= 0 && std::int64_t{first} + count <= size;
+}
+
+// Whether the file's bytes are exactly `bytes`: its size is looked at first,
+// so that a file of another size is never read.
+bool FileHolds(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  try {
+    TFileStream file(path, FileMode::kOpenRead);
+    if (file.Size() != bytes.size()) return false;
+    std::vector<std::uint8_t> held(bytes.size());
+    return file.Read(held.data(), held.size()) == held.size() && held == bytes;
+  } catch (const Exception&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -54,11 +69,14 @@ bool LiesInside(const LayoutEntry& Entry, std::int32_t Width, std::int32_t Heigh
   return SpanInside(Entry.Y, Entry.Height, Height) && SpanInside(Entry.X, Entry.Width, Width);
 }
 
-void CutRegion(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t Height,
-               const char* Name) {
+bool CutRegion(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t Height,
+               const char* Name, bool KeepEqual) {
   const TBitmap piece = CutPiece(*TemplateBitmap, X, Y, Width, Height);
   // No folder goes before the name: it resolves inside the skin folder.
-  piece.SaveToFile(NativePath(std::string(Name) + ".bmp"));
+  const std::string path = NativePath(std::string(Name) + ".bmp");
+  if (KeepEqual && FileHolds(path, piece.SaveToBytes())) return false;
+  piece.SaveToFile(path);
+  return true;
 }
 
 }  // namespace dravex

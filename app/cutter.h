@@ -16,8 +16,11 @@ extern std::unique_ptr<TBitmap> TemplateBitmap;
 // Cuts the rectangle of TemplateBitmap whose top-left pixel is (X, Y) into a
 // new 24-bit image of Width x Height (CutPiece) and saves it as Name followed
 // by ".bmp", relative to the current directory. Errors pass to the caller.
-void CutRegion(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t Height,
-               const char* Name);
+// With KeepEqual, a file of that name whose bytes are the piece's already is
+// left as it is (a file that cannot be read counts as different). Returns
+// whether it saved the piece.
+bool CutRegion(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t Height,
+               const char* Name, bool KeepEqual = false);
 
 // The piece a cut makes of the rectangle of Source at (X, Y), Width x
 // Height: a new 24-bit image, before anything is saved. Errors in the order

@@ -34,10 +34,8 @@ int Run(const std::vector<std::string>& arguments) {
     WriteStdout(kUsageText);
     return 1;
   }
-  const std::optional<std::string> report = CutSkin(arguments[0], arguments[1]);
-  if (!report) return 0;
-  WriteStdoutQuietly(*report);
-  return 1;
+  CutSkin(arguments[0], arguments[1]);
+  return 0;
 }
 
 int Report(const Exception& error) {
@@ -46,6 +44,11 @@ int Report(const Exception& error) {
 }
 
 }  // namespace
+
+std::string ErrorReport(const Exception& error) {
+  const std::uintptr_t offset = error.Address() == 0 ? 0 : CodeOffset(error.Address());
+  return FormatErrorReport(error, ModuleFileName(), offset);
+}
 
 std::string FormatErrorReport(const Exception& error, const std::string& module,
                               std::uintptr_t offset) {

@@ -23,6 +23,10 @@ inline constexpr std::size_t kMaxReportLength = 1024;
 std::string FormatErrorReport(const Exception& error, const std::string& module,
                               std::uintptr_t offset);
 
+// The report for an error raised in this program: FormatErrorReport with
+// the program's file name and the error's offset in its image.
+std::string ErrorReport(const Exception& error);
+
 // Runs the tool on its command line and returns the exit code: 0 after a
 // complete run, 1 after the usage text or a report (behind which a console
 // window of the tool's own is held open until Enter).

@@ -1,61 +1,84 @@
 #include "app/skin_cut.h"
 
-#include <new>
+#include <memory>
+#include <optional>
 
 #include "app/cutter.h"
-#include "app/driver.h"
 #include "app/layout.h"
+#include "bitmap/bitmap.h"
 #include "platform/errors.h"
+#include "platform/file_stream.h"
 #include "platform/system.h"
 
 namespace dravex {
-
 namespace {
 
 // The subfolder of the skin folder that takes the basic_interface pieces.
 constexpr const char* kSubfolder = "basic_interface";
 
-void Cut(const std::string& template_path, const std::string& skin_folder,
-         const TemplateLoaded& loaded) {
-  // The template is read whole and closed before anything on disk changes.
-  TemplateBitmap = std::make_unique<TBitmap>();
-  LoadNotes notes;
-  TemplateBitmap->LoadFromFile(template_path, kMaxPixelBytes, loaded ? &notes : nullptr);
-  TemplateBitmap->SetPixelFormat(TPixelFormat::pf24bit);
-  if (loaded) loaded(*TemplateBitmap, notes);
+// Frees the template when the cut ends, however it ends.
+struct TemplateRelease {
+  ~TemplateRelease() { TemplateBitmap.reset(); }
+};
 
-  const int why_missing = CreateFolder(skin_folder);
-  // The skin folder must be usable before anything goes into it; the
-  // subfolder is then made inside it, never from the bare argument, so an
-  // empty or unusable argument creates nothing anywhere.
-  SetCurrentFolder(skin_folder, why_missing);
-  CreateFolder(kSubfolder);
-
-  for (const LayoutEntry& entry : SkinLayout) {
-    CutRegion(entry.X, entry.Y, entry.Width, entry.Height, entry.Name);
+// Goes back to the current folder it found, when asked to and when the
+// system named one; a folder that cannot be entered again is left.
+class FolderReturn {
+ public:
+  explicit FolderReturn(bool wanted) {
+    if (wanted) folder_ = CurrentFolder();
   }
-  TemplateBitmap.reset();
-}
+  ~FolderReturn() {
+    if (!folder_) return;
+    try {
+      SetCurrentFolder(*folder_);
+    } catch (const Exception&) {
+    }
+  }
+  FolderReturn(const FolderReturn&) = delete;
+  FolderReturn& operator=(const FolderReturn&) = delete;
+
+ private:
+  std::optional<std::string> folder_;
+};
 
 }  // namespace
 
-std::optional<std::string> CutSkin(const std::string& template_path, const std::string& skin_folder,
-                                   const TemplateLoaded& loaded) {
-  try {
-    Cut(template_path, skin_folder, loaded);
-    return std::nullopt;
-  } catch (const Exception& error) {
-    TemplateBitmap.reset();
-    return ErrorReport(error);
-  } catch (const std::bad_alloc&) {
-    TemplateBitmap.reset();
-    return ErrorReport(EOutOfResources(kOutOfSystemResources));
-  }
+void EnterSkinFolder(const std::string& skin_folder) {
+  const int why_missing = CreateFolder(skin_folder);
+  SetCurrentFolder(skin_folder, why_missing);
 }
 
-std::string ErrorReport(const Exception& error) {
-  const std::uintptr_t offset = error.Address() == 0 ? 0 : CodeOffset(error.Address());
-  return FormatErrorReport(error, ModuleFileName(), offset);
+SkinCutCount CutSkin(const std::string& template_path, const std::string& skin_folder,
+                     const SkinCutChoices& choices) {
+  const TemplateRelease release;
+  // The template is read whole and closed before anything on disk changes.
+  TemplateBitmap = std::make_unique<TBitmap>();
+  {
+    TFileStream file(template_path,
+                     choices.share_template ? FileMode::kOpenShared : FileMode::kOpenRead);
+    TemplateBitmap->LoadFromStream(file, kMaxPixelBytes, choices.notes);
+  }
+  TemplateBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+  SkinCutCount count;
+  if (choices.loaded && !choices.loaded()) return count;
+  count.cut = true;
+
+  const FolderReturn back(choices.come_back);
+  // The skin folder must be usable before anything goes into it; the
+  // subfolder is then made inside it, never from the bare argument, so an
+  // empty or unusable argument creates nothing anywhere.
+  EnterSkinFolder(skin_folder);
+  CreateFolder(kSubfolder);
+
+  for (const LayoutEntry& entry : SkinLayout) {
+    if (CutRegion(entry.X, entry.Y, entry.Width, entry.Height, entry.Name, choices.keep_equal)) {
+      ++count.written;
+    } else {
+      ++count.unchanged;
+    }
+  }
+  return count;
 }
 
 }  // namespace dravex

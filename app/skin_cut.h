@@ -1,34 +1,47 @@
-// dravex's whole cut of one skin, for dravex itself and for dravex-kit cut:
-// one load, one folder making, one cut of every piece, one report.
+// The whole cut of a skin, as dravex makes it: the template loaded whole,
+// the skin folder and its subfolder made, every piece of the layout cut and
+// saved in table order. dravex runs it as it is; dravex-kit watch runs it
+// for each save of the template, with the choices below.
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
-
-#include "bitmap/bitmap.h"
-#include "bitmap/load_notes.h"
 
 namespace dravex {
 
-class Exception;
+struct LoadNotes;
 
-// Called once the template is loaded and set to 24 bits, before anything on
-// disk changes, with the image and what the loader noted about it.
-using TemplateLoaded = std::function<void(const TBitmap& image, const LoadNotes& notes)>;
+// What a cut does beyond dravex's own; the defaults are dravex's.
+struct SkinCutChoices {
+  // The template is opened with write and delete sharing on Windows, so
+  // that a paint program may save it while it is read.
+  bool share_template = false;
+  // Filled by the load (bitmap/load_notes.h) when given.
+  LoadNotes* notes = nullptr;
+  // Called once the template is loaded and closed, before anything on disk
+  // changes; false ends the cut there, nothing made or written.
+  std::function<bool()> loaded;
+  // A piece whose file holds its bytes already is not saved again.
+  bool keep_equal = false;
+  // The current folder after the cut, failed or not, is the one before it.
+  bool come_back = false;
+};
 
-// Reads the template whole, makes the skin folder (its parent must exist)
-// and its subfolder basic_interface, enters the skin folder and cuts every
-// piece of the layout into it, in table order. None after a complete cut;
-// else the error report dravex prints for what stopped it (ErrorReport),
-// with whatever the cut had written by then left in place. Either way the
-// template is freed; the current directory is the skin folder once the cut
-// has entered it.
-std::optional<std::string> CutSkin(const std::string& template_path, const std::string& skin_folder,
-                                   const TemplateLoaded& loaded = nullptr);
+struct SkinCutCount {
+  bool cut = false;   // the pieces were cut: `loaded` said go on
+  int written = 0;    // pieces saved
+  int unchanged = 0;  // pieces whose file held them already (keep_equal)
+};
 
-// The report dravex prints for an error of the running program: its module
-// name and the error's location in it (FormatErrorReport).
-std::string ErrorReport(const Exception& error);
+// Makes the skin folder (its parent must exist) and enters it, as a cut
+// does; EOSError when it cannot be used (SetCurrentFolder).
+void EnterSkinFolder(const std::string& skin_folder);
+
+// Loads the template into TemplateBitmap, makes the skin folder (its parent
+// must exist) and enters it, makes basic_interface there and cuts every
+// piece (CutRegion). The first error passes to the caller, the pieces before
+// it saved; TemplateBitmap is freed again either way.
+SkinCutCount CutSkin(const std::string& template_path, const std::string& skin_folder,
+                     const SkinCutChoices& choices = {});
 
 }  // namespace dravex

@@ -5,19 +5,25 @@
 //
 // Goals: dravex's median wall time within 1.2 x the floor's; its peak RSS less the fixed
 // footprint of the process (dravex run without arguments) within the template's 24-bit pixel
-// bytes + 1 MiB. With the kit: check writing its page within 2 x check alone. Misses are
-// printed, not fatal: the exit code is 1 only when a run fails.
+// bytes + 1 MiB. With the kit: check writing its page within 2 x check alone; and the watch's
+// time from a save to its line, and its processor time idle for a minute (figures, no goal).
+// Misses are printed, not fatal: the exit code is 1 only when a run fails.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -258,6 +264,85 @@ void MeasurePage(const std::string& kit, const std::string& tmpl, const fs::path
               Verdict(ratio <= kPageGoal));
 }
 
+// Processor time (user and system) the process has used so far, from /proc/PID/stat.
+double CpuMs(int pid) {
+  std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (stat == nullptr) Die("cannot read the watch's /proc stat");
+  char text[1024] = {};
+  const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
+  std::fclose(stat);
+  // Fields 14 and 15, counted after the command's closing parenthesis (field 2).
+  const char* at = std::strrchr(text, ')');
+  if (got == 0 || at == nullptr) Die("cannot read the watch's /proc stat");
+  unsigned long long user = 0, system = 0;
+  if (std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
+                  &system) != 2) {
+    Die("cannot read the watch's /proc stat");
+  }
+  return static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// dravex-kit watch on the 24-bit template: the time from a save's end (a new file renamed over
+// the template, two pictures in turn, so that every piece changes) to the watch's line of its
+// cut, and the processor time an idle watch takes in a minute.
+void MeasureWatch(const std::string& kit, const std::string& tmpl, const fs::path& work,
+                  int rounds) {
+  const std::string watched = (work / "watched.bmp").string(),
+                    skin = (work / "watch-skin").string();
+  const Bytes pictures[2] = {
+      ReadFile(tmpl), Bmp24(dravex::kTemplateWidth, dravex::kTemplateHeight, [](int x, int y) {
+        const Rgb c = PictureAt(x, y);
+        return Rgb{c.b, c.r, c.g};
+      })};
+  WriteFile(watched, pictures[0]);
+  ProcessOptions options;
+  options.stdin_null = true;
+  options.read_output = true;
+  BackgroundProcess watch({kit, "watch", watched, skin}, options);
+  constexpr std::chrono::minutes kGuard{1};
+  // The next line that reports a cut, past the word of waiting.
+  auto cut_line = [&] {
+    for (;;) {
+      const std::optional<std::string> line = watch.ReadLine(kGuard);
+      if (!line) Die("the watch wrote no line within a minute");
+      if (line->find(" written") != std::string::npos) return *line;
+    }
+  };
+  if (!watch.ReadLine(kGuard)) Die("the watch did not start");
+  cut_line();
+  const int saves = std::min(rounds, 20);
+  std::vector<double> latency;
+  for (int save = 1; save <= saves; ++save) {
+    // Saves fall anywhere between two of the watch's polls, as an author's do.
+    ::usleep(static_cast<useconds_t>(save * 37 % 250 * 1000));
+    const std::string next = (work / "watched.new").string();
+    WriteFile(next, pictures[save % 2]);
+    fs::rename(next, watched);
+    const double saved = NowMs();
+    const std::string line = cut_line();
+    latency.push_back(NowMs() - saved);
+    if (line.find(" 198 pieces written") == std::string::npos) Die("the watch wrote " + line);
+  }
+  const double before = CpuMs(watch.Pid());
+  const double idle_start = NowMs();
+  ::sleep(60);
+  const double idle_cpu = CpuMs(watch.Pid()) - before;
+  const double idle_s = (NowMs() - idle_start) / 1e3;
+  watch.Signal(SIGINT);
+  while (watch.ReadLine(kGuard)) {
+  }
+  std::printf("\n[watch, %d saves]\n", saves);
+  std::printf("  save to its line median %7.3f ms  min %7.3f ms  max %7.3f ms\n", Median(latency),
+              Min(latency), *std::max_element(latency.begin(), latency.end()));
+  std::printf("  idle processor   %.1f ms in %.1f s\n", idle_cpu, idle_s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -352,7 +437,10 @@ int main(int argc, char** argv) {
                 pixel_bytes, Verdict(net_kib <= budget_kib));
   }
 
-  if (!options.kit.empty()) MeasurePage(options.kit, series[0].tmpl, work, rounds);
+  if (!options.kit.empty()) {
+    MeasurePage(options.kit, series[0].tmpl, work, rounds);
+    MeasureWatch(options.kit, series[0].tmpl, work, rounds);
+  }
 
   fs::remove_all(work);
   return 0;

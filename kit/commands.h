@@ -59,6 +59,11 @@ struct SkinFolder {
 int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& out,
         std::ostream& err, std::ostream& report);
 
+// Cuts the template into the skin folder as dravex does, then again each
+// time it is saved, one line on standard output per cut, until an interrupt
+// ends it (exit 0); 1 when the skin folder cannot be used at the start.
+int Watch(const std::string& template_path, const std::string& skin_folder);
+
 // Writes the layout as CSV: a header line, then one line per piece in table
 // order (file name with ".bmp", folder, x, y, width, height), each ending
 // in '\n' alone.

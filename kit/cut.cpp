@@ -1,11 +1,15 @@
 // The author's cut: dravex's own cut of the template, told about as check
 // tells: its warnings first, then what was written.
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/cutter.h"
+#include "app/driver.h"
 #include "app/layout.h"
 #include "app/skin_cut.h"
+#include "bitmap/load_notes.h"
 #include "kit/commands.h"
 #include "kit/folder_file.h"
 #include "kit/template_warnings.h"
@@ -54,16 +58,24 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
     if (!named) return kExitFailed;
     folder = *named;
   }
+  LoadNotes notes;
+  SkinCutChoices choices;
+  choices.notes = &notes;
   std::size_t warnings = 0;
-  const std::optional<std::string> failure =
-      CutSkin(template_path, folder, [&](const TBitmap& image, const LoadNotes& notes) {
-        const std::vector<std::string> lines =
-            TemplateWarnings(notes, image.Width(), image.Height());
-        for (const std::string& line : lines) out << line << "\n";
-        warnings = lines.size();
-      });
-  if (failure) {
-    report << *failure;
+  choices.loaded = [&] {
+    const std::vector<std::string> lines =
+        TemplateWarnings(notes, TemplateBitmap->Width(), TemplateBitmap->Height());
+    for (const std::string& line : lines) out << line << "\n";
+    warnings = lines.size();
+    return true;
+  };
+  try {
+    CutSkin(template_path, folder, choices);
+  } catch (const Exception& error) {
+    report << ErrorReport(error);
+    return kExitFailed;
+  } catch (const std::bad_alloc&) {
+    report << ErrorReport(EOutOfResources(kOutOfSystemResources));
     return kExitFailed;
   }
   out << SkinLayout.size() << " pieces written to " << folder;

@@ -121,6 +121,24 @@ constexpr const char* kCutHelp =
     "Exit status: 0 all pieces written and nothing was found, 2 all pieces\n"
     "written, with warnings, 1 the cut stopped or FILE named no folder.\n";
 
+constexpr const char* kWatchHelp =
+    "Cuts TEMPLATE into SKINDIR as dravex does (making the folder as dravex\n"
+    "does), then again each time TEMPLATE is saved, until Ctrl+C (or closing\n"
+    "the console window) ends it with exit status 0. A save is seen by the\n"
+    "file's write time, size or identity changing, so a save in place, a new\n"
+    "file renamed over it and a delete and create are all seen. A save still\n"
+    "being written is never cut: the watch waits until the file has stayed\n"
+    "the same for a moment and loads with all its pixel data (saying so once);\n"
+    "a file whose pixel data ends early and then stays the same for two\n"
+    "seconds is cut all the same, with check's warning. A piece whose file\n"
+    "holds its bytes already is not written again.\n"
+    "\n"
+    "One line per cut, starting with the time: how many pieces were written\n"
+    "and how many were unchanged, then check's warnings, or dravex's report\n"
+    "of a failed cut, which does not end the watch.\n"
+    "\n"
+    "Exit status: 0 ended by Ctrl+C, 1 SKINDIR cannot be used.\n";
+
 // What a command writes, gathered and handed to the console at the end, which
 // shows every name as typed on any system. `out` and `err` get the system's
 // line ends; `data`, text for scripts and cut's error report (dravex's own
@@ -187,6 +205,10 @@ int RunCut(const Invocation& given) {
   return dravex::kit::Cut(given.arguments[0], skin, out, err, data);
 }
 
+int RunWatch(const Invocation& given) {
+  return dravex::kit::Watch(given.arguments[0], given.arguments[1]);
+}
+
 int RunPieces(const Invocation&) {
   dravex::kit::Pieces(data);
   return dravex::kit::kExitOk;
@@ -224,6 +246,13 @@ const std::vector<Command>& Commands() {
        "after check's warnings",
        kCutHelp,
        RunCut},
+      {"watch",
+       {"TEMPLATE", "SKINDIR"},
+       {},
+       {"SKINDIR"},
+       "cut the template into a skin folder at each save",
+       kWatchHelp,
+       RunWatch},
       {"pieces",
        {},
        {},

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/interrupt_policy.h"
 #include "platform/write_piece.h"
 
 namespace dravex::file_calls {
@@ -20,10 +21,10 @@ namespace dravex::file_calls {
 using Handle = std::intptr_t;
 inline constexpr Handle kNoHandle = -1;  // no file: -1 on every system
 
-// Opens an existing regular file for reading, shared with readers only, and
-// gives its size; kNoHandle when it is missing, is not a regular file or
-// cannot be read.
-Handle OpenForReading(const std::string& path, std::uint64_t* size);
+// Opens an existing regular file for reading, shared with readers only (with
+// `share_all`, with writers and deleters too), and gives its size; kNoHandle
+// when it is missing, is not a regular file or cannot be read.
+Handle OpenForReading(const std::string& path, std::uint64_t* size, bool share_all = false);
 // Reads up to count bytes, at least one unless at the end: how many came, or
 // -1 when the system refused.
 std::int64_t ReadSome(Handle file, void* buffer, std::size_t count);
@@ -69,9 +70,11 @@ void Pause(std::chrono::milliseconds pause);
 // SIGTERM, SIGHUP; Ctrl+C, Ctrl+Break, closing the console): the noted
 // temporary is removed and the process ends as the interrupt would have
 // ended it, by the signal itself on POSIX (128 + its number should it
-// survive that) and with STATUS_CONTROL_C_EXIT on Windows. Called once, as
+// survive that) and with STATUS_CONTROL_C_EXIT on Windows; or, once
+// SetInterruptEnd(kNormal) was called, with exit status 0. Called once, as
 // the process starts (PrepareProcess).
 void CatchInterrupts();
+void SetInterruptEnd(InterruptEnd end);
 
 // Where the last name of a path begins, behind its folders.
 std::size_t NameStart(const std::string& path);

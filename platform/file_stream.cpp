@@ -32,8 +32,8 @@ std::string TemporaryPathFor(const std::string& path) {
 }  // namespace
 
 TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
-  if (mode == FileMode::kOpenRead) {
-    handle_ = file_calls::OpenForReading(path, &size_);
+  if (mode == FileMode::kOpenRead || mode == FileMode::kOpenShared) {
+    handle_ = file_calls::OpenForReading(path, &size_, mode == FileMode::kOpenShared);
     if (handle_ == kNoHandle) Raise<EFOpenError>(path);
     return;
   }

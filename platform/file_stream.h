@@ -23,14 +23,17 @@
 namespace dravex {
 
 enum class FileMode {
-  kOpenRead,   // existing file, read only, others may read but not write
+  kOpenRead,  // existing file, read only, others may read but not write
+  // Existing file, read only, others may read, write, rename and delete it
+  // meanwhile: a template that a paint program saves while it is watched.
+  kOpenShared,
   kCreate,     // new file or replacement of an existing one
   kCreateNew,  // new file only: a name that is taken, then or at Commit(), is refused
 };
 
 class TFileStream : public TStream {
  public:
-  // kOpenRead: EFOpenError when the file is missing, is a folder or cannot be
+  // kOpenRead, kOpenShared: EFOpenError when the file is missing, is a folder or cannot be
   // read. kCreate: EFCreateError when the file cannot be created: its folder
   // is missing or refuses new files, or a read-only file or a folder of that
   // name is in the way, or another program holds the file open for longer

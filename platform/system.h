@@ -58,6 +58,41 @@ struct FileIdentity {
 // when nothing is there or the system does not say.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// What a poll sees of a file, to tell that it was saved: whether anything is
+// there, its last write time (nanoseconds since the system's epoch, as
+// finely as the file system keeps it), its size and its identity. Every save
+// changes one of them: a save in place the time, a new file renamed over the
+// old or one deleted and made anew the identity too. The file is looked at
+// with all sharing on Windows, so that a paint program saving it is never
+// in the way.
+struct FileLook {
+  bool present = false;
+  std::int64_t modified = 0;
+  std::uint64_t size = 0;
+  FileIdentity identity;
+  friend bool operator==(const FileLook&, const FileLook&) = default;
+};
+FileLook LookAt(const std::string& path);
+
+// The path made independent of the current folder (not following links);
+// as it is when the system cannot say.
+std::string AbsolutePath(const std::string& path);
+
+// The current folder, for SetCurrentFolder to go back to; none when the
+// system cannot say (it was removed).
+std::optional<std::string> CurrentFolder();
+
+// The local time of day, "HH:MM:SS".
+std::string LocalTimeOfDay();
+
+// Waits this long (the system's sleep: no processor time).
+void SleepFor(int milliseconds);
+
+// From now on an interrupt (Ctrl+C, a closed terminal or console) ends the
+// process with exit status 0, once the temporary of a save in progress is
+// gone: for a command that runs until it is interrupted.
+void TreatInterruptsAsNormalEnd();
+
 // Creates the last level of the path. Returns 0 when it was made or something
 // of that name exists already, else the system's error code (its parent is
 // missing, no right, a read-only disk); reports nothing.

@@ -92,7 +92,7 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
     std::vector<std::string> words;
     std::string offered;  // COMPREPLY, one word per line
   } const cases[] = {
-      {"dravex-kit", {""}, "guide\npack\ncheck\ncut\npieces\n--help\n--version\n"},
+      {"dravex-kit", {""}, "guide\npack\ncheck\ncut\nwatch\npieces\n--help\n--version\n"},
       {"dravex-kit", {"c"}, "check\ncut\n"},
       {"dravex-kit", {"p"}, "pack\npieces\n"},
       {"dravex-kit", {"pi"}, "pieces\n"},
@@ -133,6 +133,11 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
       {"dravex-kit", {"check", "--", "--"}, ""},
       {"dravex-kit", {"check", "--", "--map", "my"}, ""},
       {"dravex-kit", {"pack", "--", "skins", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"w"}, "watch\n"},
+      {"dravex-kit", {"watch", "--"}, "--help\n"},
+      {"dravex-kit", {"watch", "my"}, "mytemplate.bmp\n"},
+      {"dravex-kit", {"watch", "mytemplate.bmp", ""}, "skins\n"},
+      {"dravex-kit", {"watch", "mytemplate.bmp", "skins", ""}, ""},
       {"dravex", {"my"}, "mytemplate.bmp\n"},
       {"dravex", {"mytemplate.bmp", ""}, "skins\n"},
       {"dravex", {"mytemplate.bmp", "skins", ""}, ""},

@@ -4,6 +4,7 @@
 //
 //   interrupted_run TEMPLATE SKINDIR     the cut, as dravex
 //   interrupted_run guide OUT            the guide, as dravex-kit writes it
+//   interrupted_run watch TEMPLATE SKINDIR   the watch, as dravex-kit runs it
 //
 // DRAVEX_STOP_AT=N, with DRAVEX_STOP_CALL "write" (the first write into the
 // Nth temporary) or "rename" (the Nth temporary's rename, before it is
@@ -100,5 +101,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "guide") {
     return dravex::kit::Guide({argv[2], true}, std::cerr);
   }
+  // The watch, which an interrupt ends with exit status 0.
+  if (argc == 4 && std::string(argv[1]) == "watch") return dravex::kit::Watch(argv[2], argv[3]);
   return dravex::RunDravex(argc, argv);
 }

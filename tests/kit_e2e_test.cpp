@@ -59,6 +59,7 @@ const char* const kUsage =
     "  cut TEMPLATE {SKINDIR | --folder-file FILE}\n"
     "                          cut a template into a skin folder as dravex does,\n"
     "                          after check's warnings\n"
+    "  watch TEMPLATE SKINDIR  cut the template into a skin folder at each save\n"
     "  pieces                  print every piece's file, folder and rectangle as CSV\n"
     "  --version               print the version\n"
     "\n"

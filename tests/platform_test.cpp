@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -60,6 +61,26 @@ TEST(InterruptPolicy, ConsoleControlEvents) {
     EXPECT_EQ(answer.ends_run, c.ends_run);
     // STATUS_CONTROL_C_EXIT, as Windows' own handler ends the program.
     EXPECT_EQ(answer.exit_status, c.ends_run ? 0xC000013Au : 0u);
+    // For the command that runs until it is interrupted, the same events
+    // end it, as its normal end.
+    const ControlAnswer normal = AnswerConsoleControl(c.event, InterruptEnd::kNormal);
+    EXPECT_EQ(normal.ends_run, c.ends_run);
+    EXPECT_EQ(normal.exit_status, 0u);
+  }
+}
+
+// A caught signal: raised again, so that the shell sees the interrupt (128 +
+// its number, should the process survive it), or for the command that runs
+// until it is interrupted an exit with status 0.
+TEST(InterruptPolicy, Signals) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const SignalAnswer interrupted = AnswerSignal(signal, InterruptEnd::kInterrupted);
+    EXPECT_TRUE(interrupted.raise_again);
+    EXPECT_EQ(interrupted.exit_status, 128 + signal);
+    const SignalAnswer normal = AnswerSignal(signal, InterruptEnd::kNormal);
+    EXPECT_FALSE(normal.raise_again);
+    EXPECT_EQ(normal.exit_status, 0);
   }
 }
 

@@ -47,9 +47,15 @@ sigset_t InterruptSet() {
   return set;
 }
 
+// How an interrupt ends the process (SetInterruptEnd), as the handler reads it.
+volatile std::sig_atomic_t normal_end = 0;
+
 // Async-signal-safe calls only.
 void OnInterrupt(int signal) {
   if (temporary_noted != 0) unlink(temporary_path);
+  const SignalAnswer answer =
+      AnswerSignal(signal, normal_end != 0 ? InterruptEnd::kNormal : InterruptEnd::kInterrupted);
+  if (!answer.raise_again) _exit(answer.exit_status);
   // Ended by the signal itself, so that the shell sees the interrupt.
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -60,7 +66,7 @@ void OnInterrupt(int signal) {
   sigaddset(&self, signal);
   sigprocmask(SIG_UNBLOCK, &self, nullptr);
   raise(signal);
-  _exit(128 + signal);
+  _exit(answer.exit_status);
 }
 
 }  // namespace
@@ -79,7 +85,10 @@ void CatchInterrupts() {
   }
 }
 
-Handle OpenForReading(const std::string& path, std::uint64_t* size) {
+void SetInterruptEnd(InterruptEnd end) { normal_end = end == InterruptEnd::kNormal ? 1 : 0; }
+
+// Nothing keeps others from writing or removing an open file here.
+Handle OpenForReading(const std::string& path, std::uint64_t* size, bool /*share_all*/) {
   // Non-blocking, so that a named pipe in place of a template cannot hang
   // the open; only regular files are read.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

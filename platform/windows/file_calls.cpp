@@ -30,8 +30,14 @@ SRWLOCK temporary_lock = SRWLOCK_INIT;
 wchar_t temporary_path[32768];
 bool temporary_noted = false;
 
+// How an interrupt ends the process (SetInterruptEnd); set before any
+// interrupt can matter, as the command starts.
+volatile LONG normal_end = 0;
+
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  const ControlAnswer answer = AnswerConsoleControl(event);
+  const ControlAnswer answer = AnswerConsoleControl(
+      event, InterlockedCompareExchange(&normal_end, 0, 0) != 0 ? InterruptEnd::kNormal
+                                                                : InterruptEnd::kInterrupted);
   if (!answer.ends_run) return FALSE;
   // Held to the end: no temporary is made or noted after this.
   AcquireSRWLockExclusive(&temporary_lock);
@@ -47,13 +53,21 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 void CatchInterrupts() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
-Handle OpenForReading(const std::string& path, std::uint64_t* size) {
+void SetInterruptEnd(InterruptEnd end) {
+  InterlockedExchange(&normal_end, end == InterruptEnd::kNormal ? 1 : 0);
+}
+
+Handle OpenForReading(const std::string& path, std::uint64_t* size, bool share_all) {
   // Shared with readers only: a file that another program holds open for
-  // writing cannot be opened. A folder cannot be opened this way at all.
+  // writing cannot be opened. With share_all, a paint program may write,
+  // replace or delete the file while it is read. A folder cannot be opened
+  // this way at all.
   const std::optional<std::wstring> name = Wide(path);
   if (!name) return kNoHandle;
-  const HANDLE file = CreateFileW(name->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD sharing =
+      FILE_SHARE_READ | (share_all ? FILE_SHARE_WRITE | FILE_SHARE_DELETE : DWORD{0});
+  const HANDLE file = CreateFileW(name->c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNoHandle;
   LARGE_INTEGER length{};
   if (!GetFileSizeEx(file, &length) || length.QuadPart < 0 || GetFileType(file) != FILE_TYPE_DISK) {

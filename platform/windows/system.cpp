@@ -1,7 +1,10 @@
 #include <windows.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/file_calls.h"
@@ -93,6 +96,64 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   return FileIdentity{info.dwVolumeSerialNumber,
                       std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
 }
+
+FileLook LookAt(const std::string& path) {
+  const std::optional<std::wstring> name = Wide(path);
+  if (!name) return {};
+  // For its attributes only, shared with everyone: a paint program may be
+  // writing, replacing or deleting it at this moment.
+  const HANDLE file = CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!known) return {};
+  FileLook look;
+  look.present = true;
+  // 100-nanosecond ticks.
+  const std::uint64_t ticks =
+      std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32 | info.ftLastWriteTime.dwLowDateTime;
+  look.modified = static_cast<std::int64_t>(ticks & 0x7FFFFFFFFFFFFFFF);
+  look.size = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+  look.identity = {info.dwVolumeSerialNumber,
+                   std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+  return look;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  const std::optional<std::wstring> name = Wide(path);
+  if (!name || name->empty()) return path;
+  const DWORD size = GetFullPathNameW(name->c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::vector<wchar_t> full(size);
+  const DWORD length = GetFullPathNameW(name->c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  return Narrow(std::wstring_view(full.data(), length)).value_or(path);
+}
+
+std::optional<std::string> CurrentFolder() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return std::nullopt;
+  std::vector<wchar_t> folder(size);
+  const DWORD length = GetCurrentDirectoryW(size, folder.data());
+  if (length == 0 || length >= size) return std::nullopt;
+  return Narrow(std::wstring_view(folder.data(), length));
+}
+
+std::string LocalTimeOfDay() {
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned{local.wHour}, unsigned{local.wMinute},
+                unsigned{local.wSecond});
+  return text;
+}
+
+void SleepFor(int milliseconds) { file_calls::Pause(std::chrono::milliseconds(milliseconds)); }
+
+void TreatInterruptsAsNormalEnd() { file_calls::SetInterruptEnd(InterruptEnd::kNormal); }
 
 int CreateFolder(const std::string& path) {
   const std::optional<std::wstring> name = Wide(path);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -133,13 +134,56 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
                                      const ProcessOptions& options) {
   const int null = open("/dev/null", O_WRONLY);
   if (null < 0) throw std::runtime_error("/dev/null");
+  int out_pipe[2] = {-1, -1};
+  if (options.read_output && pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
-  if (pid_ == 0) Exec(argv, options, null, null, {null});
+  if (pid_ == 0) {
+    if (options.read_output)
+      Exec(argv, options, out_pipe[1], null, {null, out_pipe[0], out_pipe[1]});
+    Exec(argv, options, null, null, {null});
+  }
   close(null);
+  if (options.read_output) {
+    close(out_pipe[1]);
+    output_ = out_pipe[0];
+  }
   if (pid_ < 0) throw std::runtime_error("fork");
 }
 
-BackgroundProcess::~BackgroundProcess() { Kill(); }
+BackgroundProcess::~BackgroundProcess() {
+  Kill();
+  if (output_ >= 0) close(output_);
+}
+
+std::optional<std::string> BackgroundProcess::ReadLine(std::chrono::milliseconds guard) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + guard;
+  for (;;) {
+    const std::size_t end = pending_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (output_ < 0) return std::nullopt;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd fd{output_, POLLIN, 0};
+    if (left.count() <= 0) return std::nullopt;
+    const int ready = poll(&fd, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;
+    char buffer[4096];
+    const ssize_t got = read(output_, buffer, sizeof buffer);
+    if (got <= 0) {
+      close(output_);
+      output_ = -1;
+      continue;
+    }
+    pending_.append(buffer, static_cast<std::size_t>(got));
+  }
+}
 
 std::optional<int> BackgroundProcess::Ended() {
   int status = 0;

@@ -24,6 +24,9 @@ struct ProcessOptions {
   std::string stdout_file;
   bool stderr_into_out = false;  // one stream, as a console shows it
   bool stdin_null = false;       // standard input from /dev/null, else the caller's
+  // BackgroundProcess: a kPipe standard output goes to a pipe that the
+  // caller reads with ReadLine.
+  bool read_output = false;
   // A run still going this long after its start is killed; none: no limit.
   std::optional<std::chrono::milliseconds> timeout;
 };
@@ -41,7 +44,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 
 // A program left running while the caller goes on, started as RunProcess
 // starts one; nothing of what it writes is collected: a kPipe standard output
-// and its standard error go to /dev/null. The limits and the timeout are
+// (unless read_output) and its standard error go to /dev/null. The limits and the timeout are
 // RunProcess's only. Destroyed while it still runs, it is killed.
 class BackgroundProcess {
  public:
@@ -57,10 +60,18 @@ class BackgroundProcess {
   void Signal(int signal);
   // Kills it unless it has ended, waits for it, and returns its exit code.
   int Kill();
+  // With read_output: the next line it writes, without its line end (LF or
+  // CR LF), as soon as it is complete; none when its output ends first or
+  // no line comes within `guard`.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds guard);
+  // The Linux process's id.
+  int Pid() const { return pid_; }
 
  private:
   int pid_ = -1;
   std::optional<int> exit_code_;
+  int output_ = -1;      // read_output: the pipe's reading end
+  std::string pending_;  // read from it, not yet given as a line
 };
 
 }  // namespace dravex::test

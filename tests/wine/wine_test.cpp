@@ -841,6 +841,69 @@ TEST_F(WineTool, CtrlCInTheMiddleOfASaveLeavesNoTemporary) {
   EXPECT_EQ(std::string(whole.begin(), whole.end()), "C000013A");
 }
 
+// dravex-kit.exe watch: the first cut, one save (a new file renamed over the
+// template) seen and cut, then Ctrl+C as Wine delivers it (SIGINT to the
+// exe's process) ends it with status 0, no temporary left. Every wait is for
+// a line of the watch, read from a pipe through the launcher.
+TEST_F(WineTool, WatchCutsASaveAndEndsAtCtrlC) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  MakeTemplate("t.bmp");
+  const std::string status = dir_ / "status.txt";
+  ProcessOptions options;
+  options.cwd = dir_.path();
+  options.stdin_null = true;
+  options.read_output = true;
+  options.environment = {{"DRAVEX_CMDLINE", "dravex-kit.exe watch t.bmp skin"},
+                         {"DRAVEX_STATUS", WindowsPath(status)}};
+  BackgroundProcess watch({DRAVEX_WINE, "launch.exe"}, options);
+  // Hang guards only: Wine starts the exe and the cut comes within seconds.
+  constexpr std::chrono::minutes kGuard{2};
+  EXPECT_EQ(watch.ReadLine(kGuard),
+            "watching t.bmp: each save is cut into skin; Ctrl+C ends the watch");
+  std::optional<std::string> line = watch.ReadLine(kGuard);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->substr(8), " 198 pieces written");
+  const std::string linux_cut = LinuxCut("t.bmp");
+  for (const LayoutEntry& e : SkinLayout) {
+    ASSERT_EQ(ReadFile(PieceFile(dir_ / "skin", e.Name)), ReadFile(PieceFile(linux_cut, e.Name)))
+        << e.Name;
+  }
+
+  // The same picture upside down: every piece changes.
+  const Bytes turned = Bmp24(kTemplateWidth, kTemplateHeight, [](int x, int y) {
+    return PositionColour(x, kTemplateHeight - 1 - y);
+  });
+  WriteFile(dir_ / "t.new", turned);
+  ASSERT_EQ(std::rename((dir_ / "t.new").c_str(), (dir_ / "t.bmp").c_str()), 0);
+  do {
+    line = watch.ReadLine(kGuard);
+  } while (line && line->find(" waiting for ") != std::string::npos);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->substr(8), " 198 pieces written");
+  fs::remove_all(dir_ / "linux-cut");
+  LinuxCut("t.bmp");
+  for (const LayoutEntry& e : SkinLayout) {
+    ASSERT_EQ(ReadFile(PieceFile(dir_ / "skin", e.Name)), ReadFile(PieceFile(linux_cut, e.Name)))
+        << e.Name;
+  }
+
+  const std::optional<int> pid = WineProcessOf("dravex-kit.exe", dir_.path());
+  ASSERT_TRUE(pid) << "no Linux process runs dravex-kit.exe";
+  kill(*pid, SIGINT);
+  while (watch.ReadLine(kGuard)) {
+  }
+  std::optional<int> code;
+  for (int waited = 0; waited < 12000 && !(code = watch.Ended()); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!code) ADD_FAILURE() << "the watch did not end within two minutes of Ctrl+C";
+  if (!code) code = watch.Kill();
+  EXPECT_EQ(*code, 0);
+  const Bytes whole = ReadFile(status);
+  EXPECT_EQ(std::string(whole.begin(), whole.end()), "00000000");
+  EXPECT_EQ(Temporaries(dir_ / "skin"), std::set<std::string>{});
+}
+
 // dravex-kit.exe saves its one file through the same protocol: held for a
 // moment after the save has come to it, the file is replaced; held for the
 // whole run, it stays as it was.
