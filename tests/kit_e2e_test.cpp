@@ -692,6 +692,25 @@ TEST_F(KitRun, PackWritesNothingWithoutASkinFolderOrAPlaceToWrite) {
   EXPECT_EQ(Kit({"pack", skin, dir_ / "missing/packed.bmp"}).exit_code, 1);
 }
 
+// A template of a kind dravex refuses: an embedded PNG.
+Bytes RefusedKindTemplate() {
+  BmpFields png;
+  png.compression = kCompressionPng;
+  png.pixels = Bytes(16, 0);
+  return BuildBmp(png);
+}
+
+// An 8-bit template of the full size with no pixel data at all: every row
+// comes out as colour 0.
+Bytes EightBitWithoutPixels() {
+  BmpFields eight;
+  eight.width = kTemplateWidth;
+  eight.height = kTemplateHeight;
+  eight.bit_count = 8;
+  eight.colour_table = Bytes(1024, 0x40);
+  return BuildBmp(eight);
+}
+
 // check says what dravex then does: whether it completes, and if not, at
 // which entry it stops and why.
 TEST_F(KitRun, CheckAgreesWithWhatDravexDoes) {
@@ -700,24 +719,16 @@ TEST_F(KitRun, CheckAgreesWithWhatDravexDoes) {
     Bytes file;
     bool warns = false;  // check's warning lines, and its exit 2 where the run completes
   };
-  BmpFields png;
-  png.compression = kCompressionPng;
-  png.pixels = Bytes(16, 0);
-  BmpFields eight;
-  eight.width = kTemplateWidth;
-  eight.height = kTemplateHeight;
-  eight.bit_count = 8;
-  eight.colour_table = Bytes(1024, 0x40);
   const Case cases[] = {
       {"complete", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour)},
       // No pixel data at all: every row comes out as colour 0, which check warns of.
-      {"8-bit", BuildBmp(eight), true},
+      {"8-bit", EightBitWithoutPixels(), true},
       {"larger", Bmp24(700, 1100, PositionColour)},
       {"1050 rows", Bmp24(kTemplateWidth, 1050, PositionColour)},
       {"1070 rows", Bmp24(kTemplateWidth, 1070, PositionColour)},
       {"600 columns", Bmp24(600, kTemplateHeight, PositionColour)},
       {"tiny", Bmp24(5, 5, PositionColour)},
-      {"refused kind", BuildBmp(png)},
+      {"refused kind", RefusedKindTemplate()},
       {"empty", {}},
       {"cut short", {'B', 'M', 0, 0}},
   };
@@ -803,14 +814,6 @@ std::string WarningLines(const std::string& check_out) {
 // location in it; the same files on disk as dravex leaves, whether the run
 // completes or stops, and the exit status of check.
 TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
-  BmpFields png;
-  png.compression = kCompressionPng;
-  png.pixels = Bytes(16, 0);
-  BmpFields eight;
-  eight.width = kTemplateWidth;
-  eight.height = kTemplateHeight;
-  eight.bit_count = 8;
-  eight.colour_table = Bytes(1024, 0x40);
   Bytes cut_short = Bmp24(kTemplateWidth, kTemplateHeight, PositionColour);
   cut_short.resize(54 + 2004 * 1000);  // the bottom 1000 of 1089 rows
   Bytes short_cut_short = Bmp24(kTemplateWidth, 1050, PositionColour);
@@ -826,12 +829,12 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
       {"complete", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 0},
       {"larger", Bmp24(700, 1100, PositionColour), 0},
       // No pixel data at all: every row comes out as colour 0.
-      {"8-bit without pixels", BuildBmp(eight), 2, 1},
+      {"8-bit without pixels", EightBitWithoutPixels(), 2, 1},
       {"rows missing", cut_short, 2, 1},
       {"1050 rows", Bmp24(kTemplateWidth, 1050, PositionColour), 1},
       {"1050 rows and rows missing", short_cut_short, 1, 1},
       {"600 columns", Bmp24(600, kTemplateHeight, PositionColour), 1},
-      {"refused kind", BuildBmp(png), 1},
+      {"refused kind", RefusedKindTemplate(), 1},
       {"empty", Bytes{}, 1},
       {"missing", std::nullopt, 1},
       {"skin folder's parent missing", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 1, 0,
