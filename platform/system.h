@@ -69,6 +69,16 @@ int CreateFolder(const std::string& path);
 // there.
 void SetCurrentFolder(const std::string& path, int why_missing = 0);
 
+// The user's folder for temporary files, without a separator at its end (on
+// Windows GetTempPathW's); "" when the system names none.
+std::string TemporaryFolder();
+
+// Hands the file to the program the user chose for its kind, as a
+// double-click would (on Windows the default browser for a page), without
+// waiting for that program; whether it was started. Elsewhere it does
+// nothing and says no: only the Windows kit opens a page by itself.
+bool OpenWithDefaultProgram(const std::string& path);
+
 // The run-time library's I/O error for an error code of the system's own
 // numbering: named where the code means what one of the library's numbers
 // means, else "I/O error N" with the system's number.
