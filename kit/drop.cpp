@@ -47,8 +47,8 @@ bool IsAbsoluteWindowsPath(std::string_view path) {
   if (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     return !IsSeparator(path[2]);
   }
-  const bool letter = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') ||
-                                           (path[0] >= 'a' && path[0] <= 'z'));
+  const bool letter = path.size() >= 3 &&
+                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   return letter && path[1] == ':' && IsSeparator(path[2]);
 }
 

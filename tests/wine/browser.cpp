@@ -12,6 +12,7 @@
 // A window program, as a browser is: it has no console, nor takes one.
 // Exit code 0, or 2 for a wrong command line, 3 when it cannot record.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <string>
@@ -27,9 +28,9 @@ bool WriteWhole(const std::wstring& path, const std::string& bytes) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD put = 0;
-  const bool written = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put,
-                                 nullptr) != FALSE &&
-                       put == bytes.size();
+  const bool written =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) != FALSE &&
+      put == bytes.size();
   return CloseHandle(file) != FALSE && written;
 }
 
@@ -38,8 +39,8 @@ std::string Utf8(const std::wstring& text) {
                                        nullptr, 0, nullptr, nullptr);
   std::string bytes(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
   if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
-                        size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
   }
   return bytes;
 }

@@ -87,16 +87,15 @@ int main() {
     // The console's own input and screen, whatever Wine made of the Unix
     // side's descriptors; inheritable, as a console's handles are.
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    startup.hStdInput = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                                    0, nullptr);
-    startup.hStdOutput = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                                     0, nullptr);
+    startup.hStdInput =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
+    startup.hStdOutput =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
     startup.hStdError = startup.hStdOutput;
     if (startup.hStdInput == INVALID_HANDLE_VALUE || startup.hStdOutput == INVALID_HANDLE_VALUE) {
-      std::fprintf(stderr, "launch: no console to give the program (error %lu)\n",
-                   GetLastError());
+      std::fprintf(stderr, "launch: no console to give the program (error %lu)\n", GetLastError());
       return 126;
     }
   }

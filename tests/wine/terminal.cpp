@@ -143,9 +143,7 @@ void Screen::Feed(std::string_view bytes) {
         column_ = std::max(0, column_ - 1);
         wrap_pending_ = false;
         break;
-      case '\t':
-        column_ = std::min(columns_ - 1, (column_ / 8 + 1) * 8);
-        break;
+      case '\t': column_ = std::min(columns_ - 1, (column_ / 8 + 1) * 8); break;
       default:
         if (u >= 0xC0) {
           pending_ = c;

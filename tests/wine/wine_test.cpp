@@ -855,7 +855,9 @@ TEST_F(WineTool, KitCheckWarnsOfMissingRows) {
 // are the console itself, as Explorer's are. What it shows is read back from
 // the terminal as a screen, and Enter is typed there; every wait is for a
 // line on the screen, a file or the program's end, with a hang guard only.
-// Unlike a display server under Xvfb, this needs nothing but Wine.
+// Wine's console writes to the terminal before a write to it returns, so
+// all that the program wrote is there once it has ended. Unlike a display
+// server under Xvfb, this needs nothing but Wine.
 class WineConsole : public WineTool {
  protected:
   enum class Console { kShared, kOwn };
@@ -953,8 +955,8 @@ TEST_F(WineConsole, CompleteRunSaysSoOnlyInAConsoleOfItsOwn) {
     SCOPED_TRACE(c.argument);
     fs::create_directories(dir_ / "my skins");
     const ConsoleRun own = RunInConsole("dravex.exe t.bmp " + c.argument, Console::kOwn);
-    EXPECT_EQ(own.lines, (std::vector<std::string>{"198 pieces written to " + c.shown + ".",
-                                                    kWaitLine}))
+    EXPECT_EQ(own.lines,
+              (std::vector<std::string>{"198 pieces written to " + c.shown + ".", kWaitLine}))
         << Shown(own.lines);
     EXPECT_TRUE(own.waited);
     EXPECT_EQ(own.exit_code, 0);
@@ -983,8 +985,8 @@ TEST_F(WineConsole, ReportsAndTheUsageTextWaitInAConsoleOfItsOwn) {
   EXPECT_EQ(report.exit_code, 1);
 
   MakeTemplate("t.bmp");
-  const ConsoleRun dropped = RunInConsole(Quoted("dravex.exe") + " " + Quoted("t.bmp"),
-                                          Console::kOwn);
+  const ConsoleRun dropped =
+      RunInConsole(Quoted("dravex.exe") + " " + Quoted("t.bmp"), Console::kOwn);
   std::vector<std::string> usage;
   std::string line;
   for (const char c : kExpectedUsageText) {
@@ -1014,8 +1016,8 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
     for (const std::vector<std::string>& value :
          {std::vector<std::string>{classes + "\\.html", "DravexTest.Page"},
           std::vector<std::string>{classes + "\\DravexTest.Page\\shell\\open\\command", open}}) {
-      ASSERT_EQ(Quietly({DRAVEX_WINE, "reg", "add", value[0], "/ve", "/d", value[1], "/f"}).exit_code,
-                0)
+      ASSERT_EQ(
+          Quietly({DRAVEX_WINE, "reg", "add", value[0], "/ve", "/d", value[1], "/f"}).exit_code, 0)
           << value[0];
     }
   }
@@ -1039,7 +1041,8 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
     const Bytes name = Exists(path) ? ReadFile(path) : Bytes{};
     const std::string copy = Browser() + "/page-" + std::to_string(n) + ".html";
     const Bytes bytes = Exists(copy) ? ReadFile(copy) : Bytes{};
-    return std::pair{std::string(name.begin(), name.end()), std::string(bytes.begin(), bytes.end())};
+    return std::pair{std::string(name.begin(), name.end()),
+                     std::string(bytes.begin(), bytes.end())};
   };
   const auto check_lines = [&](const std::string& name, const std::vector<std::string>& verdict) {
     std::vector<std::string> lines{"template: " + WindowsPath(dir_ / name)};
@@ -1049,10 +1052,10 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   };
 
   const ConsoleRun first = RunInConsole(kit + " " + Quoted("t.bmp"), Console::kOwn);
-  EXPECT_EQ(first.lines, check_lines("t.bmp", {"kind: 24-bit", "size: 667 x 1089 pixels",
-                                               "pieces: all 198 lie inside the template",
-                                               "dravex would write all 198 pieces",
-                                               "map: " + page_shown}))
+  EXPECT_EQ(first.lines,
+            check_lines("t.bmp", {"kind: 24-bit", "size: 667 x 1089 pixels",
+                                  "pieces: all 198 lie inside the template",
+                                  "dravex would write all 198 pieces", "map: " + page_shown}))
       << Shown(first.lines);
   EXPECT_TRUE(first.waited);
   EXPECT_EQ(first.exit_code, 0);
@@ -1079,10 +1082,11 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
 
   const ConsoleRun bad = RunInConsole(kit + " " + Quoted("bad.bmp"), Console::kOwn);
-  EXPECT_EQ(bad.lines, check_lines("bad.bmp", {"kind: unreadable",
-                                               "dravex would stop before the first piece, writing "
-                                               "nothing: EInvalidGraphic: Bitmap image is not valid",
-                                               "map: not written: there is no picture to draw"}))
+  EXPECT_EQ(bad.lines,
+            check_lines("bad.bmp", {"kind: unreadable",
+                                    "dravex would stop before the first piece, writing "
+                                    "nothing: EInvalidGraphic: Bitmap image is not valid",
+                                    "map: not written: there is no picture to draw"}))
       << Shown(bad.lines);
   EXPECT_TRUE(bad.waited);
   EXPECT_EQ(bad.exit_code, 1);
@@ -1091,12 +1095,11 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   const std::string explained =
       "Drop one template (a .bmp file) onto dravex-kit.exe to check it and see its map in your "
       "browser.";
-  for (const std::string& drop :
-       {Quoted("folder"), Quoted("t.bmp") + " " + Quoted("short.bmp"),
-        Quoted("folder") + " " + Quoted("t.bmp")}) {
+  for (const std::string& drop : {Quoted("folder"), Quoted("t.bmp") + " " + Quoted("short.bmp"),
+                                  Quoted("folder") + " " + Quoted("t.bmp")}) {
     const ConsoleRun run = RunInConsole(kit + " " + drop, Console::kOwn);
-    EXPECT_EQ(run.lines, (std::vector<std::string>{explained, kWaitLine}))
-        << drop << "\n" << Shown(run.lines);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{explained, kWaitLine})) << drop << "\n"
+                                                                           << Shown(run.lines);
     EXPECT_EQ(run.exit_code, 64) << drop;
   }
 
@@ -1109,8 +1112,8 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   EXPECT_EQ(guide.exit_code, 64);
   const ConsoleRun shared = RunInConsole(kit + " " + Quoted("t.bmp"), Console::kShared);
   ASSERT_FALSE(shared.lines.empty());
-  EXPECT_EQ(shared.lines.front(), "dravex-kit: unknown command '" + WindowsPath(dir_ / "t.bmp") +
-                                      "'")
+  EXPECT_EQ(shared.lines.front(),
+            "dravex-kit: unknown command '" + WindowsPath(dir_ / "t.bmp") + "'")
       << Shown(shared.lines);
   EXPECT_FALSE(shared.waited);
   EXPECT_EQ(shared.exit_code, 64);
