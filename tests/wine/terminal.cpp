@@ -54,7 +54,9 @@ void Screen::Put(std::string cell) {
 void Screen::Control(char final, const std::string& parameters) {
   std::vector<int> numbers;
   std::string digits;
-  for (const char c : parameters + ";") {
+  for (std::size_t i = 0; i <= parameters.size(); ++i) {
+    // The last number ends where the parameters do.
+    const char c = i < parameters.size() ? parameters[i] : ';';
     if (c >= '0' && c <= '9') {
       digits += c;
     } else if (c == ';') {
@@ -69,7 +71,7 @@ void Screen::Control(char final, const std::string& parameters) {
   };
   const auto erase = [&](int row, int from, int to) {
     for (int c = from; c < to; ++c) {
-      cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = " ";
+      cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)].assign(1, ' ');
     }
   };
   wrap_pending_ = false;

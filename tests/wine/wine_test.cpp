@@ -924,7 +924,10 @@ class WineConsole : public WineTool {
   // The exe in the test's folder, named as Explorer names it, and a file
   // beside it: absolute paths, in quotes.
   std::string Quoted(const std::string& name) const {
-    return "\"" + WindowsPath(dir_ / name) + "\"";
+    // Appended: g++ 12 warns, wrongly, on a literal put before a temporary string.
+    std::string quoted = "\"";
+    quoted += WindowsPath(dir_ / name) + "\"";
+    return quoted;
   }
 
   TempDir aside_;
@@ -1044,8 +1047,11 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
     return std::pair{std::string(name.begin(), name.end()),
                      std::string(bytes.begin(), bytes.end())};
   };
-  const auto check_lines = [&](const std::string& name, const std::vector<std::string>& verdict) {
-    std::vector<std::string> lines{"template: " + WindowsPath(dir_ / name)};
+  // The templates' paths, as the kit shows them.
+  const std::string t = WindowsPath(dir_ / "t.bmp"), short_t = WindowsPath(dir_ / "short.bmp"),
+                    bad_t = WindowsPath(dir_ / "bad.bmp");
+  const auto check_lines = [&](const std::string& shown, const std::vector<std::string>& verdict) {
+    std::vector<std::string> lines{"template: " + shown};
     lines.insert(lines.end(), verdict.begin(), verdict.end());
     lines.push_back(kWaitLine);
     return lines;
@@ -1053,40 +1059,37 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
 
   const ConsoleRun first = RunInConsole(kit + " " + Quoted("t.bmp"), Console::kOwn);
   EXPECT_EQ(first.lines,
-            check_lines("t.bmp", {"kind: 24-bit", "size: 667 x 1089 pixels",
-                                  "pieces: all 198 lie inside the template",
-                                  "dravex would write all 198 pieces", "map: " + page_shown}))
+            check_lines(t, {"kind: 24-bit", "size: 667 x 1089 pixels",
+                            "pieces: all 198 lie inside the template",
+                            "dravex would write all 198 pieces", "map: " + page_shown}))
       << Shown(first.lines);
   EXPECT_TRUE(first.waited);
   EXPECT_EQ(first.exit_code, 0);
   const auto [first_path, first_page] = given(1);
   EXPECT_EQ(first_path, page_shown);
-  EXPECT_NE(first_page.find("<title>dravex-kit check: " + WindowsPath(dir_ / "t.bmp") + "</title>"),
-            std::string::npos);
+  EXPECT_NE(first_page.find("<title>dravex-kit check: " + t + "</title>"), std::string::npos);
   EXPECT_NE(first_page.find("dravex would write all 198 pieces"), std::string::npos);
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
 
   const ConsoleRun second = RunInConsole(kit + " " + Quoted("short.bmp"), Console::kOwn);
   ASSERT_GE(second.lines.size(), 3u) << Shown(second.lines);
-  EXPECT_EQ(second.lines.front(), "template: " + WindowsPath(dir_ / "short.bmp"));
+  EXPECT_EQ(second.lines.front(), "template: " + short_t);
   EXPECT_EQ(second.lines[second.lines.size() - 2], "map: " + page_shown) << Shown(second.lines);
   EXPECT_EQ(second.lines.back(), kWaitLine);
   EXPECT_EQ(second.exit_code, 1);
   const auto [second_path, second_page] = given(2);
   EXPECT_EQ(second_path, page_shown);
-  EXPECT_NE(second_page.find("dravex-kit check: " + WindowsPath(dir_ / "short.bmp")),
-            std::string::npos);
+  EXPECT_NE(second_page.find("dravex-kit check: " + short_t), std::string::npos);
   EXPECT_NE(second_page.find("dravex would stop at entry 1, btn_back.bmp"), std::string::npos);
   const Bytes replaced = ReadFile(page);
   EXPECT_EQ(std::string(replaced.begin(), replaced.end()), second_page);
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
 
   const ConsoleRun bad = RunInConsole(kit + " " + Quoted("bad.bmp"), Console::kOwn);
-  EXPECT_EQ(bad.lines,
-            check_lines("bad.bmp", {"kind: unreadable",
-                                    "dravex would stop before the first piece, writing "
-                                    "nothing: EInvalidGraphic: Bitmap image is not valid",
-                                    "map: not written: there is no picture to draw"}))
+  EXPECT_EQ(bad.lines, check_lines(bad_t, {"kind: unreadable",
+                                           "dravex would stop before the first piece, writing "
+                                           "nothing: EInvalidGraphic: Bitmap image is not valid",
+                                           "map: not written: there is no picture to draw"}))
       << Shown(bad.lines);
   EXPECT_TRUE(bad.waited);
   EXPECT_EQ(bad.exit_code, 1);
@@ -1112,9 +1115,7 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   EXPECT_EQ(guide.exit_code, 64);
   const ConsoleRun shared = RunInConsole(kit + " " + Quoted("t.bmp"), Console::kShared);
   ASSERT_FALSE(shared.lines.empty());
-  EXPECT_EQ(shared.lines.front(),
-            "dravex-kit: unknown command '" + WindowsPath(dir_ / "t.bmp") + "'")
-      << Shown(shared.lines);
+  EXPECT_EQ(shared.lines.front(), "dravex-kit: unknown command '" + t + "'") << Shown(shared.lines);
   EXPECT_FALSE(shared.waited);
   EXPECT_EQ(shared.exit_code, 64);
 
