@@ -37,7 +37,9 @@ int CheckDropped(const std::string& template_path, std::ostream& out) {
   // The page is the kit's own scratch file: written over unasked, still
   // through the save, so that the browser never meets half a page.
   const int code = Check(template_path, page, out);
-  if (!page.empty() && PathExists(page)) (void)OpenWithDefaultProgram(page);
+  if (!page.empty() && PathExists(page) && !OpenWithDefaultProgram(page)) {
+    out << kDropNotOpened << "\n";
+  }
   return code;
 }
 

@@ -40,6 +40,11 @@ inline constexpr std::string_view kDropExplained =
     "Drop one template (a .bmp file) onto dravex-kit.exe to check it and see its map in your "
     "browser.";
 
+// The line below check's when the system started no program for the page
+// (no browser is set for .html files, say).
+inline constexpr std::string_view kDropNotOpened =
+    "map: not opened in a browser: open the file above yourself";
+
 // The kit's command line, if it is a drop (ReadDrop, the console and the
 // file system as they are now): its exit code, check's text on `out` or the
 // one line on `err`. None for every other command line. A template's page

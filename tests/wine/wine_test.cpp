@@ -1013,17 +1013,26 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   // The stand-in browser opens every .html file, before any drop: Wine's own
   // handler would hand the page to a browser outside Wine. Windows looks the
   // user's choice up under HKCU first; Wine 8 looks under HKLM alone.
-  std::string open = "\"";
-  open += WindowsPath(DRAVEX_WIN_BROWSER) + "\" \"%1\"";
-  for (const std::string classes : {"HKCU\\Software\\Classes", "HKLM\\Software\\Classes"}) {
-    for (const std::vector<std::string>& value :
-         {std::vector<std::string>{classes + "\\.html", "DravexTest.Page"},
-          std::vector<std::string>{classes + "\\DravexTest.Page\\shell\\open\\command", open}}) {
-      ASSERT_EQ(
-          Quietly({DRAVEX_WINE, "reg", "add", value[0], "/ve", "/d", value[1], "/f"}).exit_code, 0)
-          << value[0];
+  const auto associate = [&](const std::string& program) {
+    std::string open = "\"";
+    open += WindowsPath(program) + "\" \"%1\"";
+    for (const std::string classes : {"HKCU\\Software\\Classes", "HKLM\\Software\\Classes"}) {
+      for (const std::vector<std::string>& value :
+           {std::vector<std::string>{classes + "\\.html", "DravexTest.Page"},
+            std::vector<std::string>{classes + "\\DravexTest.Page\\shell\\open\\command", open}}) {
+        // A start that Wine refuses is tried again, as every other start is.
+        int code = -1;
+        for (int attempt = 1; attempt <= kWineAttempts && code != 0; ++attempt) {
+          if (attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(500 * attempt));
+          code =
+              Quietly({DRAVEX_WINE, "reg", "add", value[0], "/ve", "/d", value[1], "/f"}).exit_code;
+        }
+        EXPECT_EQ(code, 0) << value[0];
+      }
     }
-  }
+  };
+  associate(DRAVEX_WIN_BROWSER);
+  ASSERT_FALSE(HasFailure());
   MakeTemplate("t.bmp");
   WriteFile(dir_ / "short.bmp", Bmp24(kTemplateWidth, 100, PositionColour));
   WriteFile(dir_ / "bad.bmp", Bytes(64, 'x'));  // no BMP at all
@@ -1057,7 +1066,22 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
     return lines;
   };
 
-  const ConsoleRun first = RunInConsole(kit + " " + Quoted("t.bmp"), Console::kOwn);
+  // A drop whose page the system could not hand to the stand-in says so: on
+  // a loaded machine Wine now and then refuses to start a program, here the
+  // stand-in, which starts at the next try. Such a drop is made again.
+  const auto drop = [&](const std::string& file) {
+    const std::string not_opened = "map: not opened in a browser: open the file above yourself";
+    ConsoleRun run;
+    for (int attempt = 1; attempt <= kWineAttempts; ++attempt) {
+      run = RunInConsole(kit + " " + Quoted(file), Console::kOwn);
+      if (std::find(run.lines.begin(), run.lines.end(), not_opened) == run.lines.end()) break;
+      std::cerr << "[wine] Wine did not start the stand-in browser for " << file << ", try "
+                << attempt + 1 << " of " << kWineAttempts << "\n";
+    }
+    return run;
+  };
+
+  const ConsoleRun first = drop("t.bmp");
   EXPECT_EQ(first.lines,
             check_lines(t, {"kind: 24-bit", "size: 667 x 1089 pixels",
                             "pieces: all 198 lie inside the template",
@@ -1071,7 +1095,7 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   EXPECT_NE(first_page.find("dravex would write all 198 pieces"), std::string::npos);
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
 
-  const ConsoleRun second = RunInConsole(kit + " " + Quoted("short.bmp"), Console::kOwn);
+  const ConsoleRun second = drop("short.bmp");
   ASSERT_GE(second.lines.size(), 3u) << Shown(second.lines);
   EXPECT_EQ(second.lines.front(), "template: " + short_t);
   EXPECT_EQ(second.lines[second.lines.size() - 2], "map: " + page_shown) << Shown(second.lines);
@@ -1085,7 +1109,7 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   EXPECT_EQ(std::string(replaced.begin(), replaced.end()), second_page);
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
 
-  const ConsoleRun bad = RunInConsole(kit + " " + Quoted("bad.bmp"), Console::kOwn);
+  const ConsoleRun bad = drop("bad.bmp");
   EXPECT_EQ(bad.lines, check_lines(bad_t, {"kind: unreadable",
                                            "dravex would stop before the first piece, writing "
                                            "nothing: EInvalidGraphic: Bitmap image is not valid",
@@ -1123,6 +1147,20 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   EXPECT_EQ(Listing(Browser()),
             (std::set<std::string>{"given-1.txt", "page-1.html", "given-2.txt", "page-2.html"}));
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{});
+
+  // No program to open the page: the page is written all the same, and a
+  // line says that it was not opened.
+  associate(dir_ / "no-browser.exe");
+  const ConsoleRun unopened = RunInConsole(kit + " " + Quoted("t.bmp"), Console::kOwn);
+  associate(DRAVEX_WIN_BROWSER);
+  ASSERT_GE(unopened.lines.size(), 3u) << Shown(unopened.lines);
+  EXPECT_EQ(std::vector<std::string>(unopened.lines.end() - 3, unopened.lines.end()),
+            (std::vector<std::string>{"map: " + page_shown,
+                                      "map: not opened in a browser: open the file above yourself",
+                                      kWaitLine}))
+      << Shown(unopened.lines);
+  EXPECT_EQ(unopened.exit_code, 0);
+  EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
 }
 
 }  // namespace
