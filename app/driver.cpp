@@ -1,9 +1,11 @@
 #include "app/driver.h"
 
 #include <new>
+#include <string>
 
 #include "app/cutter.h"
 #include "app/hex.h"
+#include "app/layout.h"
 #include "app/skin_cut.h"
 #include "dravex/version.h"
 #include "platform/command_line.h"
@@ -28,6 +30,11 @@ const std::string_view kUsageText =
     "If it's not - mail me.\r\n";
 
 namespace {
+
+// What a complete run says in a console of its own (SaysRunComplete).
+std::string CompleteRunLine(const std::string& skin_folder) {
+  return std::to_string(SkinLayout.size()) + " pieces written to " + skin_folder + ".\r\n";
+}
 
 int Run(const std::vector<std::string>& arguments) {
   if (arguments.size() < 2) {
@@ -62,8 +69,10 @@ std::string FormatErrorReport(const Exception& error, const std::string& module,
 
 int RunDravex(int argc, char** argv) {
   int code = 1;
+  std::vector<std::string> arguments;
   try {
-    code = Run(CommandLineArguments(argc, argv));
+    arguments = CommandLineArguments(argc, argv);
+    code = Run(arguments);
   } catch (const Exception& error) {
     TemplateBitmap.reset();
     code = Report(error);
@@ -71,7 +80,10 @@ int RunDravex(int argc, char** argv) {
     TemplateBitmap.reset();
     code = Report(EOutOfResources(kOutOfSystemResources));
   }
-  if (code != 0) HoldConsoleIfAlone();
+  // A complete run had both arguments; the folder is named as it was given.
+  const bool said_complete = SaysRunComplete(CurrentConsole(), code == 0);
+  if (said_complete) WriteStdoutQuietly(CompleteRunLine(arguments[1]));
+  if (code != 0 || said_complete) HoldConsoleIfAlone();
   return code;
 }
 

@@ -28,8 +28,9 @@ std::string FormatErrorReport(const Exception& error, const std::string& module,
 std::string ErrorReport(const Exception& error);
 
 // Runs the tool on its command line and returns the exit code: 0 after a
-// complete run, 1 after the usage text or a report (behind which a console
-// window of the tool's own is held open until Enter).
+// complete run, 1 after the usage text or a report. A console window of the
+// tool's own is held open until Enter behind either, a complete run having
+// said so there in one line: "198 pieces written to SKINDIR." CR LF.
 int RunDravex(int argc, char** argv);
 
 }  // namespace dravex

@@ -1,6 +1,7 @@
 // dravex-kit: what the cutter cannot do for a skin author.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include "dravex/version.h"
 #include "kit/commands.h"
+#include "kit/drop.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -408,6 +410,8 @@ Reading Read(const Command& command, const std::vector<std::string>& words) {
 
 int RunKit(const std::vector<std::string>& args) {
   using namespace dravex::kit;
+  // A template dropped onto the exe in Explorer (kit/drop.h).
+  if (const std::optional<int> dropped = RunDrop(args, out, err)) return *dropped;
   if (args.empty()) return Usage(Overview(), kExitUsage);
   const std::string& name = args[0];
   if (name == "--help" || name == "-h" || name == "help") return Usage(Overview(), kExitOk);

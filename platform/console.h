@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console_policy.h"
+
 namespace dravex {
 
 // Writes all of it; EInOutError with the system's error number when standard
@@ -29,5 +31,10 @@ std::string NativeLineEnds(std::string_view text);
 // for Enter, so that the text can be read before the window closes. Anywhere
 // else it does nothing.
 void HoldConsoleIfAlone() noexcept;
+
+// What standard output and its console are now (console_policy.h): on
+// Windows as the system says; elsewhere no console of that kind, since a
+// terminal outlives the program in it.
+ConsoleState CurrentConsole() noexcept;
 
 }  // namespace dravex

@@ -110,6 +110,16 @@ void SetCurrentFolder(const std::string& path, int why_missing = 0);
 // elsewhere names are bytes, and the bytes are taken as they are.
 std::string FromAnsiCodePage(std::string_view text);
 
+// The user's folder for temporary files, without a separator at its end (on
+// Windows GetTempPathW's); "" when the system names none.
+std::string TemporaryFolder();
+
+// Hands the file to the program the user chose for its kind, as a
+// double-click would (on Windows the default browser for a page), without
+// waiting for that program; whether it was started. Elsewhere it does
+// nothing and says no: only the Windows kit opens a page by itself.
+bool OpenWithDefaultProgram(const std::string& path);
+
 // The run-time library's I/O error for an error code of the system's own
 // numbering: named where the code means what one of the library's numbers
 // means, else "I/O error N" with the system's number.

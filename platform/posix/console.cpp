@@ -39,4 +39,6 @@ std::string NativeLineEnds(std::string_view text) { return std::string(text); }
 // A terminal stays open after the program ends.
 void HoldConsoleIfAlone() noexcept {}
 
+ConsoleState CurrentConsole() noexcept { return {}; }
+
 }  // namespace dravex

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -118,6 +119,16 @@ int CreateFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return 0;
   return errno;
 }
+
+std::string TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string path = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The Linux kit never opens a page by itself: its user runs the browser.
+bool OpenWithDefaultProgram(const std::string&) { return false; }
 
 EInOutError MakeSystemInOutError(int code) {
   // Only where the error number means what the library's number means; the

@@ -117,8 +117,10 @@ std::string NativeLineEnds(std::string_view text) {
   return out;
 }
 
+ConsoleState CurrentConsole() noexcept { return StateOf(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
 void HoldConsoleIfAlone() noexcept {
-  if (!HoldsConsoleOpen(StateOf(GetStdHandle(STD_OUTPUT_HANDLE)))) return;
+  if (!HoldsConsoleOpen(CurrentConsole())) return;
   (void)WriteAll(STD_OUTPUT_HANDLE, "Press Enter to close this window.\r\n");
   // The console's own input, whatever standard input is.
   const HANDLE in =

@@ -1,4 +1,7 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <objbase.h>
+#include <shellapi.h>
 
 #include <chrono>
 #include <climits>
@@ -161,6 +164,34 @@ int CreateFolder(const std::string& path) {
   if (CreateDirectoryW(name->c_str(), nullptr)) return 0;
   const DWORD error = GetLastError();
   return error == ERROR_ALREADY_EXISTS ? 0 : static_cast<int>(error);
+}
+
+std::string TemporaryFolder() {
+  // GetTempPathW's longest answer, and its closing null.
+  wchar_t buffer[MAX_PATH + 2];
+  const DWORD length = GetTempPathW(MAX_PATH + 2, buffer);
+  if (length == 0 || length > MAX_PATH + 1) return "";
+  std::wstring_view path(buffer, length);
+  // "C:\" keeps its backslash: "C:" alone would be the drive's current folder.
+  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.remove_suffix(1);
+  return Narrow(path).value_or("");
+}
+
+bool OpenWithDefaultProgram(const std::string& path) {
+  const std::optional<std::wstring> name = Wide(path);
+  if (!name) return false;
+  // The shell's handlers may use COM, which it wants initialised this way.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  // Returns once the program is started, never with a dialog of its own.
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"open";
+  info.lpFile = name->c_str();
+  info.nShow = SW_SHOWNORMAL;
+  const bool opened = ShellExecuteExW(&info) != FALSE;
+  if (SUCCEEDED(com)) CoUninitialize();
+  return opened;
 }
 
 // The library's numbers are the system's own error codes.

@@ -9,13 +9,24 @@
 //                     a launcher Wine never ran from one that ran
 //   DRAVEX_STATUS     a file to write the program's whole exit status to, in
 //                     hex: Linux sees only the low byte of the launcher's
-//   DRAVEX_CONSOLE    when set, the program gets a console of its own with
+//   DRAVEX_CONSOLE    "hidden": the program gets a console of its own with
 //                     no window, as Wine can make one without a display,
-//                     while its standard handles stay the launcher's; else it
-//                     shares the launcher's console, which has none
+//                     while its standard handles stay the launcher's;
+//                     "shared": the program's standard handles are the
+//                     launcher's console itself, which both are attached
+//                     to, as in a command prompt; "own": the same, and the
+//                     launcher leaves that console before the program's
+//                     first instruction, so that the program is alone in it,
+//                     as one started from Explorer is in the console made
+//                     for it
+//                     Unset: the program shares the launcher's console,
+//                     which under the tests has none.
+//   DRAVEX_TEMP       the program's TEMP and TMP, the folder GetTempPathW
+//                     names
 // Its own exit codes tell the tests that Wine would not start the program:
 // 122 when it refused to create the process, 124 when the process ended in
-// Wine's loader before any of its code ran.
+// Wine's loader before any of its code ran; 126 says that DRAVEX_CONSOLE
+// was given with no console to hand over.
 #include <windows.h>
 
 #include <cstdio>
@@ -63,19 +74,54 @@ int main() {
       return 121;
     }
   }
+  static wchar_t temp[32768];
+  if (Variable(L"DRAVEX_TEMP", temp, 32768)) {
+    SetEnvironmentVariableW(L"TEMP", temp);
+    SetEnvironmentVariableW(L"TMP", temp);
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  static wchar_t console[16];
-  const DWORD flags = Variable(L"DRAVEX_CONSOLE", console, 16) ? CREATE_NO_WINDOW : 0;
+  wchar_t console[8];
+  const bool console_given = Variable(L"DRAVEX_CONSOLE", console, 8);
+  const bool hidden_console = console_given && lstrcmpW(console, L"hidden") == 0;
+  const bool own_console = console_given && lstrcmpW(console, L"own") == 0;
+  const bool console_handles = console_given && !hidden_console;
+  if (console_handles) {
+    // The console's own input and screen, whatever Wine made of the Unix
+    // side's descriptors; inheritable, as a console's handles are.
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    startup.hStdInput =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
+    startup.hStdOutput =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
+    startup.hStdError = startup.hStdOutput;
+    if (startup.hStdInput == INVALID_HANDLE_VALUE || startup.hStdOutput == INVALID_HANDLE_VALUE) {
+      std::fprintf(stderr, "launch: no console to give the program (error %lu)\n", GetLastError());
+      return 126;
+    }
+  }
   PROCESS_INFORMATION process{};
+  // Held before its first instruction until the launcher has left the console.
+  const DWORD flags = own_console ? CREATE_SUSPENDED : hidden_console ? CREATE_NO_WINDOW : 0;
   if (!CreateProcessW(nullptr, command_line, nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                       &startup, &process)) {
     std::fprintf(stderr, "launch: cannot start %ls (error %lu)\n", command_line, GetLastError());
     return 122;
+  }
+  if (console_handles) {
+    CloseHandle(startup.hStdInput);
+    CloseHandle(startup.hStdOutput);
+  }
+  if (own_console) {
+    // The console is the program's alone before it can ask whose it is.
+    FreeConsole();
+    ResumeThread(process.hThread);
   }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 123;

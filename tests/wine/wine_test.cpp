@@ -19,12 +19,15 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
 #include "tests/test_support.h"
+#include "tests/wine/terminal.h"
 
 namespace dravex::test {
 namespace {
@@ -286,10 +289,10 @@ class WineTool : public ::testing::Test {
   // from the test's folder, under the Western code page unless a locale is
   // named; standard input is never a console: the file `input`, or nothing.
   // Wine gives a program started without a terminal no console at all; with
-  // `own_console` the launcher gives it one of its own, without a window, as
-  // a command prompt's, while its output still goes to the test.
+  // `hidden_console` the launcher gives it one of its own, without a window,
+  // as a command prompt's, while its output still goes to the test.
   ProcessResult Run(const std::string& command_line, const std::string& hold_open = "",
-                    const std::string& locale = "", bool own_console = false,
+                    const std::string& locale = "", bool hidden_console = false,
                     const std::string& input = "") {
     ProcessOptions options;
     options.cwd = dir_.path();
@@ -302,7 +305,7 @@ class WineTool : public ::testing::Test {
       options.environment.emplace_back("LC_ALL", locale.empty() ? kWestern : locale);
     }
     if (!hold_open.empty()) options.environment.emplace_back("DRAVEX_HOLD_OPEN", hold_open);
-    if (own_console) options.environment.emplace_back("DRAVEX_CONSOLE", "own");
+    if (hidden_console) options.environment.emplace_back("DRAVEX_CONSOLE", "hidden");
     bool refused = false;
     const auto start = [&](const std::string& mark) {
       ProcessOptions marked = options;
@@ -654,7 +657,7 @@ TEST_F(WineTool, RedirectedTextInTheConsolesCodePage) {
   }
   struct Case {
     std::string locale;
-    bool own_console;
+    bool hidden_console;
     std::string shown;  // "pele ação" as the bytes read back
   };
   const Case cases[] = {
@@ -665,14 +668,14 @@ TEST_F(WineTool, RedirectedTextInTheConsolesCodePage) {
   };
   Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.locale + (c.own_console ? " with a console" : " without a console"));
+    SCOPED_TRACE(c.locale + (c.hidden_console ? " with a console" : " without a console"));
     fs::remove(dir_ / "pele ação.bmp");
-    ExpectReport(Run("dravex.exe \"pele ação.bmp\" skin", "", c.locale, c.own_console),
+    ExpectReport(Run("dravex.exe \"pele ação.bmp\" skin", "", c.locale, c.hidden_console),
                  "EFOpenError", "Cannot open file " + c.shown + ".bmp.");
     // The kit's messages go the same way: here its refusal to write over a file.
     WriteFile(dir_ / "pele ação.bmp", Bytes(58, 0x77));
     const ProcessResult kit =
-        Run("dravex-kit.exe guide \"pele ação.bmp\"", "", c.locale, c.own_console);
+        Run("dravex-kit.exe guide \"pele ação.bmp\"", "", c.locale, c.hidden_console);
     EXPECT_EQ(kit.exit_code, 1);
     EXPECT_EQ(kit.err, "dravex-kit guide: " + c.shown +
                            ".bmp exists; nothing written (--force writes over it)\r\n");
@@ -712,13 +715,13 @@ TEST_F(WineTool, ReportRedirectedToAFileInACommandPrompt) {
 // run at once, with nothing more written and nothing waited for, also from a
 // console that is the program's alone, which a report to it would hold open.
 TEST_F(WineTool, RedirectedRunsNeverWait) {
-  for (const bool own_console : {false, true}) {
-    SCOPED_TRACE(own_console ? "with a console of its own" : "without a console");
-    const ProcessResult usage = Run("dravex.exe", "", "", own_console);
+  for (const bool hidden_console : {false, true}) {
+    SCOPED_TRACE(hidden_console ? "with a console of its own" : "without a console");
+    const ProcessResult usage = Run("dravex.exe", "", "", hidden_console);
     EXPECT_FALSE(usage.timed_out);
     EXPECT_EQ(usage.exit_code, 1);
     EXPECT_EQ(usage.out, kExpectedUsageText);
-    const ProcessResult report = Run("dravex.exe missing.bmp skin", "", "", own_console);
+    const ProcessResult report = Run("dravex.exe missing.bmp skin", "", "", hidden_console);
     EXPECT_FALSE(report.timed_out);
     ExpectReport(report, "EFOpenError", "Cannot open file missing.bmp.");
     EXPECT_EQ(report.out.find("Press Enter"), std::string::npos);
@@ -1099,6 +1102,330 @@ TEST_F(WineTool, KitCutTellsWhatItWrote) {
 
   ExpectReport(Run("dravex-kit.exe cut missing.bmp skin"), "EFOpenError",
                "Cannot open file missing.bmp.", "dravex-kit.exe");
+}
+
+// A console of the program's own, as Explorer makes one for a program it
+// starts (a double-click, a drop onto the exe), and the console of a prompt
+// that the program shares.
+//
+// Without a display, Wine cannot show a new console's window (a
+// CREATE_NEW_CONSOLE start under Wine alone gets a broken console), but
+// started from a terminal it makes a console on that terminal, which the
+// test runs on a pseudo-terminal of its own (terminal.h): the launcher and
+// the program are attached to it, as in a command prompt. For a console of
+// the program's own, the launcher creates the program suspended, leaves the
+// console and only then lets it run (launch.cpp, DRAVEX_CONSOLE=own): when
+// the program asks whose its console is, it is alone there, every time,
+// with no window to find and no moment to attach at. Its standard handles
+// are the console itself, as Explorer's are. What it shows is read back from
+// the terminal as a screen, and Enter is typed there; every wait is for a
+// line on the screen, a file or the program's end, with a hang guard only.
+// Wine's console writes to the terminal before a write to it returns, so
+// all that the program wrote is there once it has ended. Unlike a display
+// server under Xvfb, this needs nothing but Wine.
+class WineConsole : public WineTool {
+ protected:
+  enum class Console { kShared, kOwn };
+
+  // A run in a console: what the screen showed, whether the program waited
+  // for Enter (it showed kWaitLine, and was given Enter), its exit code.
+  struct ConsoleRun {
+    std::vector<std::string> lines;
+    bool waited = false;
+    int exit_code = -1;
+  };
+
+  static constexpr const char* kWaitLine = "Press Enter to close this window.";
+  static constexpr std::chrono::minutes kGuard{2};  // a hang guard only
+
+  void SetUp() override {
+    WineTool::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    fs::create_directory(aside_ / "temp");
+    fs::create_directory(aside_ / "browser");
+  }
+
+  // The program's TEMP, and the folder where the stand-in browser records
+  // what it was given.
+  std::string Temp() const { return aside_ / "temp"; }
+  std::string Browser() const { return aside_ / "browser"; }
+
+  // Starts `command_line` exactly as given in a console, waits until it
+  // shows the wait line (then gives it Enter) or ends, and takes the screen
+  // as it was when the program ended. A start that Wine refused, before the
+  // program could show anything, is tried again, as Run does.
+  ConsoleRun RunInConsole(const std::string& command_line, Console console) {
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"DRAVEX_CMDLINE", command_line},
+        {"DRAVEX_CONSOLE", console == Console::kOwn ? "own" : "shared"},
+        {"DRAVEX_TEMP", WindowsPath(Temp())},
+        {"DRAVEX_BROWSER_RECORD", WindowsPath(Browser())}};
+    if (HaveLocale(kWestern)) environment.emplace_back("LC_ALL", kWestern);
+    ConsoleRun run;
+    bool refused = false;
+    UntilWineStartsIt(command_line, refused, [&](const std::string& mark) {
+      auto marked = environment;
+      marked.emplace_back("DRAVEX_STARTED", mark);
+      Terminal terminal({DRAVEX_WINE, "launch.exe"}, dir_.path(), marked, aside_ / "stderr.txt");
+      run = ConsoleRun{};
+      if (terminal.WaitForLine(kWaitLine, kGuard)) {
+        run.waited = true;
+        terminal.Type("\r");
+      }
+      const std::optional<int> code = terminal.WaitForExit(kGuard);
+      EXPECT_TRUE(code) << command_line << " did not end within the guard:\n" << terminal.Text();
+      run.exit_code = code.value_or(-1);
+      run.lines = terminal.Lines();
+      return run;
+    });
+    if (refused) {
+      ADD_FAILURE() << "Wine could not start " << command_line << " in " << kWineAttempts
+                    << " tries (this is Wine's failure, not the exe's): exit code "
+                    << run.exit_code;
+    }
+    return run;
+  }
+
+  // The exe in the test's folder, named as Explorer names it, and a file
+  // beside it: absolute paths, in quotes.
+  std::string Quoted(const std::string& name) const {
+    // Appended: g++ 12 warns, wrongly, on a literal put before a temporary string.
+    std::string quoted = "\"";
+    quoted += WindowsPath(dir_ / name) + "\"";
+    return quoted;
+  }
+
+  TempDir aside_;
+};
+
+// The screen's lines, one per line, for a failure's message.
+std::string Shown(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "  |" + line + "\n";
+  return text;
+}
+
+// A complete run says so only in a console of its own, naming the skin
+// folder as the command line did, and waits for Enter there; shared with a
+// prompt or redirected it stays silent and ends at once.
+TEST_F(WineConsole, CompleteRunSaysSoOnlyInAConsoleOfItsOwn) {
+  MakeTemplate("t.bmp");
+  struct Case {
+    std::string argument, folder, shown;
+  };
+  std::vector<Case> cases = {
+      {"skin", "skin", "skin"},
+      // A trailing backslash inside quotes escapes nothing: the name as given.
+      {"\"my skins\\four\\\"", "my skins/four", "my skins\\four\\"},
+  };
+  if (HaveLocale(kWestern)) cases.push_back({"\"스킨 é\"", "스킨 é", "스킨 é"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    fs::create_directories(dir_ / "my skins");
+    const ConsoleRun own = RunInConsole("dravex.exe t.bmp " + c.argument, Console::kOwn);
+    EXPECT_EQ(own.lines,
+              (std::vector<std::string>{"198 pieces written to " + c.shown + ".", kWaitLine}))
+        << Shown(own.lines);
+    EXPECT_TRUE(own.waited);
+    EXPECT_EQ(own.exit_code, 0);
+    ExpectSkin(c.folder);
+    fs::remove_all(dir_ / c.folder);
+  }
+  const ConsoleRun shared = RunInConsole("dravex.exe t.bmp skin", Console::kShared);
+  EXPECT_EQ(shared.lines, std::vector<std::string>{}) << Shown(shared.lines);
+  EXPECT_FALSE(shared.waited);
+  EXPECT_EQ(shared.exit_code, 0);
+  ExpectSkin("skin");
+  const ProcessResult redirected = Run("dravex.exe t.bmp skin");
+  EXPECT_EQ(redirected.out, "");
+  EXPECT_EQ(redirected.exit_code, 0);
+}
+
+// In its own console, a failed run shows its report and waits, as before; a
+// template dropped onto dravex.exe gets its usage text and the wait.
+TEST_F(WineConsole, ReportsAndTheUsageTextWaitInAConsoleOfItsOwn) {
+  const ConsoleRun report = RunInConsole("dravex.exe missing.bmp skin", Console::kOwn);
+  ASSERT_EQ(report.lines.size(), 3u) << Shown(report.lines);
+  EXPECT_EQ(report.lines[0].find("Exception EFOpenError in module dravex.exe at "), 0u);
+  EXPECT_EQ(report.lines[1], "Cannot open file missing.bmp.");
+  EXPECT_EQ(report.lines[2], kWaitLine);
+  EXPECT_TRUE(report.waited);
+  EXPECT_EQ(report.exit_code, 1);
+
+  MakeTemplate("t.bmp");
+  const ConsoleRun dropped =
+      RunInConsole(Quoted("dravex.exe") + " " + Quoted("t.bmp"), Console::kOwn);
+  std::vector<std::string> usage;
+  std::string line;
+  for (const char c : kExpectedUsageText) {
+    if (c == '\n') usage.push_back(std::exchange(line, ""));
+    if (c != '\r' && c != '\n') line += c;
+  }
+  usage.push_back(kWaitLine);
+  EXPECT_EQ(dropped.lines, usage) << Shown(dropped.lines);
+  EXPECT_TRUE(dropped.waited);
+  EXPECT_EQ(dropped.exit_code, 1);
+  EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"dravex.exe", "launch.exe", "t.bmp"}));
+}
+
+// Templates dropped onto dravex-kit.exe, as Explorer starts it: check's
+// text in its console and the wait, check's page in the user's temporary
+// folder, handed to the default browser, each drop's page replacing the
+// last; a template that does not load leaves no page; a folder or two files
+// get the one line; anything else is an ordinary command line.
+TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  // The stand-in browser opens every .html file, before any drop: Wine's own
+  // handler would hand the page to a browser outside Wine. Windows looks the
+  // user's choice up under HKCU first; Wine 8 looks under HKLM alone.
+  const auto associate = [&](const std::string& program) {
+    std::string open = "\"";
+    open += WindowsPath(program) + "\" \"%1\"";
+    for (const std::string classes : {"HKCU\\Software\\Classes", "HKLM\\Software\\Classes"}) {
+      for (const std::vector<std::string>& value :
+           {std::vector<std::string>{classes + "\\.html", "DravexTest.Page"},
+            std::vector<std::string>{classes + "\\DravexTest.Page\\shell\\open\\command", open}}) {
+        // A start that Wine refuses is tried again, as every other start is.
+        int code = -1;
+        for (int attempt = 1; attempt <= kWineAttempts && code != 0; ++attempt) {
+          if (attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(500 * attempt));
+          code =
+              Quietly({DRAVEX_WINE, "reg", "add", value[0], "/ve", "/d", value[1], "/f"}).exit_code;
+        }
+        EXPECT_EQ(code, 0) << value[0];
+      }
+    }
+  };
+  associate(DRAVEX_WIN_BROWSER);
+  ASSERT_FALSE(HasFailure());
+  MakeTemplate("t.bmp");
+  WriteFile(dir_ / "short.bmp", Bmp24(kTemplateWidth, 100, PositionColour));
+  WriteFile(dir_ / "bad.bmp", Bytes(64, 'x'));  // no BMP at all
+  fs::create_directory(dir_ / "folder");
+  const std::string kit = Quoted("dravex-kit.exe");
+  const std::string page = Temp() + "/Dravex/check.html";
+  const std::string page_shown = WindowsPath(page);
+
+  // What the stand-in was given, the n-th time, once it has it: the page's
+  // path and its copy.
+  const auto given = [&](int n) {
+    const std::string path = Browser() + "/given-" + std::to_string(n) + ".txt";
+    // A hang guard only: the kit started the stand-in before it said anything.
+    for (int waited = 0; waited < 12000 && !Exists(path); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(Exists(path)) << "the page was not opened";
+    const Bytes name = Exists(path) ? ReadFile(path) : Bytes{};
+    const std::string copy = Browser() + "/page-" + std::to_string(n) + ".html";
+    const Bytes bytes = Exists(copy) ? ReadFile(copy) : Bytes{};
+    return std::pair{std::string(name.begin(), name.end()),
+                     std::string(bytes.begin(), bytes.end())};
+  };
+  // The templates' paths, as the kit shows them.
+  const std::string t = WindowsPath(dir_ / "t.bmp"), short_t = WindowsPath(dir_ / "short.bmp"),
+                    bad_t = WindowsPath(dir_ / "bad.bmp");
+  const auto check_lines = [&](const std::string& shown, const std::vector<std::string>& verdict) {
+    std::vector<std::string> lines{"template: " + shown};
+    lines.insert(lines.end(), verdict.begin(), verdict.end());
+    lines.push_back(kWaitLine);
+    return lines;
+  };
+
+  // A drop whose page the system could not hand to the stand-in says so: on
+  // a loaded machine Wine now and then refuses to start a program, here the
+  // stand-in, which starts at the next try. Such a drop is made again.
+  const auto drop = [&](const std::string& file) {
+    const std::string not_opened = "map: not opened in a browser: open the file above yourself";
+    ConsoleRun run;
+    for (int attempt = 1; attempt <= kWineAttempts; ++attempt) {
+      run = RunInConsole(kit + " " + Quoted(file), Console::kOwn);
+      if (std::find(run.lines.begin(), run.lines.end(), not_opened) == run.lines.end()) break;
+      std::cerr << "[wine] Wine did not start the stand-in browser for " << file << ", try "
+                << attempt + 1 << " of " << kWineAttempts << "\n";
+    }
+    return run;
+  };
+
+  const ConsoleRun first = drop("t.bmp");
+  EXPECT_EQ(first.lines,
+            check_lines(t, {"kind: 24-bit", "size: 667 x 1089 pixels",
+                            "pieces: all 198 lie inside the template",
+                            "dravex would write all 198 pieces", "map: " + page_shown}))
+      << Shown(first.lines);
+  EXPECT_TRUE(first.waited);
+  EXPECT_EQ(first.exit_code, 0);
+  const auto [first_path, first_page] = given(1);
+  EXPECT_EQ(first_path, page_shown);
+  EXPECT_NE(first_page.find("<title>dravex-kit check: " + t + "</title>"), std::string::npos);
+  EXPECT_NE(first_page.find("dravex would write all 198 pieces"), std::string::npos);
+  EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
+
+  const ConsoleRun second = drop("short.bmp");
+  ASSERT_GE(second.lines.size(), 3u) << Shown(second.lines);
+  EXPECT_EQ(second.lines.front(), "template: " + short_t);
+  EXPECT_EQ(second.lines[second.lines.size() - 2], "map: " + page_shown) << Shown(second.lines);
+  EXPECT_EQ(second.lines.back(), kWaitLine);
+  EXPECT_EQ(second.exit_code, 1);
+  const auto [second_path, second_page] = given(2);
+  EXPECT_EQ(second_path, page_shown);
+  EXPECT_NE(second_page.find("dravex-kit check: " + short_t), std::string::npos);
+  EXPECT_NE(second_page.find("dravex would stop at entry 1, btn_back.bmp"), std::string::npos);
+  const Bytes replaced = ReadFile(page);
+  EXPECT_EQ(std::string(replaced.begin(), replaced.end()), second_page);
+  EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
+
+  const ConsoleRun bad = drop("bad.bmp");
+  EXPECT_EQ(bad.lines, check_lines(bad_t, {"kind: unreadable",
+                                           "dravex would stop before the first piece, writing "
+                                           "nothing: EInvalidGraphic: Bitmap image is not valid",
+                                           "map: not written: there is no picture to draw"}))
+      << Shown(bad.lines);
+  EXPECT_TRUE(bad.waited);
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{});
+
+  const std::string explained =
+      "Drop one template (a .bmp file) onto dravex-kit.exe to check it and see its map in your "
+      "browser.";
+  for (const std::string& drop : {Quoted("folder"), Quoted("t.bmp") + " " + Quoted("short.bmp"),
+                                  Quoted("folder") + " " + Quoted("t.bmp")}) {
+    const ConsoleRun run = RunInConsole(kit + " " + drop, Console::kOwn);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{explained, kWaitLine})) << drop << "\n"
+                                                                           << Shown(run.lines);
+    EXPECT_EQ(run.exit_code, 64) << drop;
+  }
+
+  // A one-word command line stays a command, and a shared console keeps the
+  // drop's line an ordinary one.
+  const ConsoleRun guide = RunInConsole(kit + " guide", Console::kOwn);
+  ASSERT_FALSE(guide.lines.empty());
+  EXPECT_EQ(guide.lines.front(), "Usage: dravex-kit guide OUT.bmp [--force]") << Shown(guide.lines);
+  EXPECT_EQ(guide.lines.back(), kWaitLine);
+  EXPECT_EQ(guide.exit_code, 64);
+  const ConsoleRun shared = RunInConsole(kit + " " + Quoted("t.bmp"), Console::kShared);
+  ASSERT_FALSE(shared.lines.empty());
+  EXPECT_EQ(shared.lines.front(), "dravex-kit: unknown command '" + t + "'") << Shown(shared.lines);
+  EXPECT_FALSE(shared.waited);
+  EXPECT_EQ(shared.exit_code, 64);
+
+  // The two pages, and nothing opened for any other line.
+  EXPECT_EQ(Listing(Browser()),
+            (std::set<std::string>{"given-1.txt", "page-1.html", "given-2.txt", "page-2.html"}));
+  EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{});
+
+  // No program to open the page: the page is written all the same, and a
+  // line says that it was not opened.
+  associate(dir_ / "no-browser.exe");
+  const ConsoleRun unopened = RunInConsole(kit + " " + Quoted("t.bmp"), Console::kOwn);
+  associate(DRAVEX_WIN_BROWSER);
+  ASSERT_GE(unopened.lines.size(), 3u) << Shown(unopened.lines);
+  EXPECT_EQ(std::vector<std::string>(unopened.lines.end() - 3, unopened.lines.end()),
+            (std::vector<std::string>{"map: " + page_shown,
+                                      "map: not opened in a browser: open the file above yourself",
+                                      kWaitLine}))
+      << Shown(unopened.lines);
+  EXPECT_EQ(unopened.exit_code, 0);
+  EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
 }
 
 }  // namespace

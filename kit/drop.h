@@ -1,0 +1,56 @@
+// A template dropped onto dravex-kit.exe in Explorer, or opened with it:
+// Explorer starts the kit in a console of its own with one argument, the
+// file's absolute path. Where that line would only show the usage before the
+// window closes, the kit checks the template and shows check's page in the
+// browser.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravex::kit {
+
+// What the file system says of a path.
+enum class PathKind { kNothing, kFile, kFolder };
+
+// Whether the path is one Explorer passes: from a drive's root ("C:\x.bmp",
+// "C:/x.bmp"), or a network or device path ("\\server\share\x.bmp",
+// "\\?\C:\x.bmp"). A name relative to the current folder or drive ("guide",
+// "x.bmp", "C:x.bmp", "\x.bmp") is none.
+bool IsAbsoluteWindowsPath(std::string_view path);
+
+enum class DropAction {
+  kNone,     // an ordinary command line, read as the kit reads every other
+  kCheck,    // one template dropped: check it and show its page
+  kExplain,  // a folder, or two or more files, dropped: say what a drop does
+};
+
+// The decision, from the console (whether it is the kit's own), the
+// arguments and what the file system says of each (kinds[i] of words[i]):
+// only what Explorer passes, every argument an absolute path to something
+// that exists, in a console of the kit's own, is a drop.
+DropAction ReadDrop(bool own_console, const std::vector<std::string>& words,
+                    const std::vector<PathKind>& kinds);
+
+// The one line a drop of anything but one file gets.
+inline constexpr std::string_view kDropExplained =
+    "Drop one template (a .bmp file) onto dravex-kit.exe to check it and see its map in your "
+    "browser.";
+
+// The line below check's when the system started no program for the page
+// (no browser is set for .html files, say).
+inline constexpr std::string_view kDropNotOpened =
+    "map: not opened in a browser: open the file above yourself";
+
+// The kit's command line, if it is a drop (ReadDrop, the console and the
+// file system as they are now): its exit code, check's text on `out` or the
+// one line on `err`. None for every other command line. A template's page
+// is "Dravex\check.html" in the user's temporary folder, each drop's
+// replacing the last, opened in the default browser.
+std::optional<int> RunDrop(const std::vector<std::string>& words, std::ostream& out,
+                           std::ostream& err);
+
+}  // namespace dravex::kit

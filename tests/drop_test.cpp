@@ -1,0 +1,84 @@
+// What makes a kit command line a template dropped onto dravex-kit.exe: the
+// decision alone, as a pure function of the console, the words and what the
+// file system says of them. The drop itself runs under Wine (tests/wine).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/drop.h"
+
+namespace dravex::kit {
+namespace {
+
+TEST(Drop, AbsolutePathsAreWhatExplorerPasses) {
+  struct Case {
+    const char* path;
+    bool absolute;
+  };
+  const Case cases[] = {
+      {"C:\\x.bmp", true},
+      {"c:\\Users\\me\\My Skins\\t.bmp", true},
+      {"Z:/tmp/t.bmp", true},
+      {"C:\\", true},
+      {"\\\\server\\share\\x.bmp", true},
+      {"//server/share/x.bmp", true},
+      {"\\\\?\\C:\\x.bmp", true},
+      {"\\\\.\\C:\\x.bmp", true},
+      // Relative to the current folder, or to a drive's current folder.
+      {"guide", false},
+      {"x.bmp", false},
+      {".\\x.bmp", false},
+      {"..\\x.bmp", false},
+      {"C:x.bmp", false},
+      {"C:", false},
+      {"\\x.bmp", false},
+      {"/x.bmp", false},
+      {"\\\\\\x.bmp", false},
+      {"1:\\x.bmp", false},
+      {"\xC3\xA9:\\x.bmp", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsAbsoluteWindowsPath(c.path), c.absolute) << c.path;
+}
+
+TEST(Drop, OnlyAbsoluteExistingPathsInAnOwnConsoleAreADrop) {
+  using K = PathKind;
+  using A = DropAction;
+  struct Case {
+    const char* name;
+    bool own_console;
+    std::vector<std::string> words;
+    std::vector<PathKind> kinds;
+    DropAction action;
+  };
+  const std::string t = "C:\\skins\\t.bmp", u = "\\\\server\\share\\u.bmp", d = "C:\\skins";
+  const Case cases[] = {
+      {"OneTemplate", true, {t}, {K::kFile}, A::kCheck},
+      {"OneOnAShare", true, {u}, {K::kFile}, A::kCheck},
+      {"AFolder", true, {d}, {K::kFolder}, A::kExplain},
+      {"TwoFiles", true, {t, u}, {K::kFile, K::kFile}, A::kExplain},
+      {"AFileAndAFolder", true, {t, d}, {K::kFile, K::kFolder}, A::kExplain},
+      {"ThreeFiles", true, {t, u, t}, {K::kFile, K::kFile, K::kFile}, A::kExplain},
+      // Double-clicked: no argument, the usage as today.
+      {"NoArgument", true, {}, {}, A::kNone},
+      // A command line typed into the Run box is read as a command line.
+      {"ACommand", true, {"guide"}, {K::kNothing}, A::kNone},
+      {"ACommandThatIsAFileHere", true, {"guide"}, {K::kFile}, A::kNone},
+      {"ARelativeFile", true, {"t.bmp"}, {K::kFile}, A::kNone},
+      {"AMissingFile", true, {t}, {K::kNothing}, A::kNone},
+      {"OneOfTwoMissing", true, {t, u}, {K::kFile, K::kNothing}, A::kNone},
+      {"ACommandAndAFile", true, {"check", t}, {K::kNothing, K::kFile}, A::kNone},
+      {"AFileAndAnOption", true, {t, "--map"}, {K::kFile, K::kNothing}, A::kNone},
+      // In a prompt, a script or another program's console: never a drop.
+      {"SharedConsole", false, {t}, {K::kFile}, A::kNone},
+      {"SharedConsoleFolder", false, {d}, {K::kFolder}, A::kNone},
+      {"SharedConsoleTwoFiles", false, {t, u}, {K::kFile, K::kFile}, A::kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadDrop(c.own_console, c.words, c.kinds), c.action) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace dravex::kit
