@@ -10,6 +10,7 @@
 #include <poll.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -192,9 +193,16 @@ class Watch : public ::testing::Test {
 // Each way of saving gives exactly one cut, of the complete picture. The
 // save in two halves waits between them for the watch to say that it waits,
 // so that the watch has seen the half-written file, and must not cut it.
+//
+// The watch cuts a short file all the same once it has stayed unchanged for
+// two seconds after its load, which comes at least half a second after the
+// file last changed. A second half written within two seconds of the first
+// is therefore always in time, however the polls fall; a test held up for
+// longer (a loaded machine) has shown nothing, and makes the save again.
 TEST_F(Watch, EverySaveStyleGivesOneCutOfTheCompletePicture) {
   const Bytes next = Template(Inverted);
   const std::size_t half = next.size() / 2;
+  bool in_time = true;  // the save in two halves wrote its second half in time
   struct Style {
     const char* name;
     std::function<void()> save;
@@ -212,8 +220,10 @@ TEST_F(Watch, EverySaveStyleGivesOneCutOfTheCompletePicture) {
          const int fd = open(template_.c_str(), O_WRONLY | O_TRUNC);
          ASSERT_GE(fd, 0);
          WriteAll(fd, next.data(), half);
+         const auto first_half = std::chrono::steady_clock::now();
          EXPECT_EQ(Next(), Waiting());
          WriteAll(fd, next.data() + half, next.size() - half);
+         in_time = std::chrono::steady_clock::now() - first_half < std::chrono::seconds(2);
          close(fd);
        }},
       {"written to a temporary file and renamed over",
@@ -231,6 +241,13 @@ TEST_F(Watch, EverySaveStyleGivesOneCutOfTheCompletePicture) {
     SCOPED_TRACE(style.name);
     StartOn(PositionColour);
     style.save();
+    for (int again = 0; !in_time && again < 5; ++again) {
+      EXPECT_EQ(Stop(SIGINT), 0);
+      fs::remove_all(skin_);
+      StartOn(PositionColour);
+      style.save();
+    }
+    ASSERT_TRUE(in_time) << "the test was held up for two seconds in each of six saves";
     EXPECT_EQ(NextCut(), std::to_string(kPieces) + " pieces written");
     ExpectSkinOf(skin_, Inverted);
     EXPECT_EQ(LinesUpToAMark(), std::vector<std::string>{});
