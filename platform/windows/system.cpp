@@ -83,28 +83,12 @@ bool IsFolder(const std::string& path) {
 
 bool PathExists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-  const std::optional<std::wstring> name = Wide(path);
-  if (!name) return std::nullopt;
-  // Opened for its attributes only, shared with everyone, so that a file
-  // another program has open is looked at all the same; a folder too.
-  const HANDLE file = CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(file, &info) != 0;
-  CloseHandle(file);
-  if (!known) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
-}
-
 FileLook LookAt(const std::string& path) {
   const std::optional<std::wstring> name = Wide(path);
   if (!name) return {};
-  // For its attributes only, shared with everyone: a paint program may be
-  // writing, replacing or deleting it at this moment.
+  // For its attributes only, shared with everyone, so that a file another
+  // program has open is looked at all the same (a paint program may be
+  // writing, replacing or deleting it at this moment); a folder too.
   const HANDLE file = CreateFileW(name->c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
