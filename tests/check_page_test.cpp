@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
-#include "kit/check_page.h"
-#include "kit/commands.h"
-#include "kit/digest.h"
+#include "kit/commands/commands.h"
+#include "kit/render/digest.h"
+#include "kit/render/page.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {

@@ -16,9 +16,9 @@
 #endif
 
 #include "app/layout.h"
-#include "kit/check_map.h"
-#include "kit/commands.h"
-#include "kit/font.h"
+#include "kit/commands/commands.h"
+#include "kit/render/font.h"
+#include "kit/render/map.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {

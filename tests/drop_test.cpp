@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/drop.h"
+#include "kit/commands/drop.h"
 
 namespace dravex::kit {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/folder_file.h"
+#include "kit/commands/folder_file.h"
 #include "platform/system.h"
 
 namespace dravex::kit {

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "app/driver.h"
-#include "kit/commands.h"
+#include "kit/commands/commands.h"
 #include "platform/system.h"
 
 extern "C" {

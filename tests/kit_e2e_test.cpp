@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
-#include "kit/guide.h"
+#include "kit/render/guide.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/font.h"
-#include "kit/guide.h"
-#include "kit/output.h"
+#include "kit/commands/output.h"
+#include "kit/render/font.h"
+#include "kit/render/guide.h"
 #include "tests/test_support.h"
 
 namespace dravex::kit {

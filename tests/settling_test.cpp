@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/settling.h"
+#include "kit/commands/settling.h"
 
 namespace dravex::kit {
 namespace {

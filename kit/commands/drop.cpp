@@ -1,6 +1,6 @@
-#include "kit/drop.h"
+#include "kit/commands/drop.h"
 
-#include "kit/commands.h"
+#include "kit/commands/commands.h"
 #include "platform/console.h"
 #include "platform/file_calls.h"
 #include "platform/system.h"

@@ -1,11 +1,11 @@
-#include "kit/check_map.h"
+#include "kit/render/map.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "app/layout.h"
-#include "kit/font.h"
+#include "kit/render/font.h"
 
 namespace dravex::kit {
 

@@ -1,4 +1,4 @@
-#include "kit/folder_file.h"
+#include "kit/commands/folder_file.h"
 
 #include "platform/unicode.h"
 

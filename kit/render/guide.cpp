@@ -1,9 +1,8 @@
-#include "kit/guide.h"
+#include "kit/render/guide.h"
 
 #include <algorithm>
 
-#include "kit/font.h"
-#include "platform/system.h"
+#include "kit/render/font.h"
 
 namespace dravex::kit {
 
@@ -66,37 +65,6 @@ Colour GuideOutline(std::size_t index) {
   const Colour fill = Hue(index);
   return {static_cast<std::uint8_t>(fill.r * 3 / 5), static_cast<std::uint8_t>(fill.g * 3 / 5),
           static_cast<std::uint8_t>(fill.b * 3 / 5)};
-}
-
-std::string_view FileNameOf(const LayoutEntry& entry) {
-  const std::string_view name = entry.Name;
-  const std::size_t slash = name.rfind('\\');
-  return slash == std::string_view::npos ? name : name.substr(slash + 1);
-}
-
-std::string ShownFileName(const LayoutEntry& entry) {
-  return NativePath(std::string(entry.Name) + ".bmp");
-}
-
-bool Contains(const LayoutEntry& outer, const LayoutEntry& inner) {
-  return inner.X >= outer.X && inner.Y >= outer.Y &&
-         inner.X + inner.Width <= outer.X + outer.Width &&
-         inner.Y + inner.Height <= outer.Y + outer.Height &&
-         inner.Width * inner.Height < outer.Width * outer.Height;
-}
-
-const std::vector<std::size_t>& PaintOrder() {
-  static const std::vector<std::size_t> order = [] {
-    std::vector<std::size_t> indices(SkinLayout.size());
-    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
-    // Larger first: a container is always larger than what it holds.
-    std::stable_sort(indices.begin(), indices.end(), [](std::size_t a, std::size_t b) {
-      return SkinLayout[a].Width * SkinLayout[a].Height >
-             SkinLayout[b].Width * SkinLayout[b].Height;
-    });
-    return indices;
-  }();
-  return order;
 }
 
 std::optional<std::vector<LabelLine>> GuideLabel(std::size_t index) {

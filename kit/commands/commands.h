@@ -35,8 +35,8 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& err,
 
 // Says what a dravex run would make of the template, with a warning line for
 // every silent loss in a piece; with a map path (not empty), also writes the
-// map there: a page (kit/check_page.h) for a name ending in .html or .htm, in
-// any letter case, else the picture (kit/check_map.h). A refused map is a
+// map there: a page (kit/render/page.h) for a name ending in .html or .htm, in
+// any letter case, else the picture (kit/render/map.h). A refused map is a
 // line on `err`.
 int Check(const std::string& template_path, const Output& map, std::ostream& out,
           std::ostream& err);
@@ -44,7 +44,7 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
 int Check(const std::string& template_path, const std::string& map_path, std::ostream& out);
 
 // Where cut puts the pieces: the folder `path`, or with `from_file` the
-// folder that the file `path` names (kit/folder_file.h).
+// folder that the file `path` names (kit/commands/folder_file.h).
 struct SkinFolder {
   std::string path;
   bool from_file = false;

@@ -13,12 +13,12 @@
 #include "app/layout.h"
 #include "bitmap/bmp_header.h"
 #include "bitmap/load_notes.h"
-#include "kit/check_map.h"
-#include "kit/check_page.h"
-#include "kit/commands.h"
-#include "kit/guide.h"
-#include "kit/output.h"
-#include "kit/template_warnings.h"
+#include "kit/commands/commands.h"
+#include "kit/commands/output.h"
+#include "kit/commands/template_warnings.h"
+#include "kit/render/guide.h"
+#include "kit/render/map.h"
+#include "kit/render/page.h"
 #include "platform/errors.h"
 
 namespace dravex::kit {

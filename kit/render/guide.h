@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/layout.h"
+#include "app/layout_facts.h"
 #include "bitmap/bitmap.h"
 #include "bitmap/colour.h"
 
@@ -23,19 +24,6 @@ inline constexpr Colour kGuideText{0, 0, 0};
 // The colours of entry `index` of SkinLayout.
 Colour GuideFill(std::size_t index);
 Colour GuideOutline(std::size_t index);
-
-// The piece's file name without its folder.
-std::string_view FileNameOf(const LayoutEntry& entry);
-
-// The piece's file relative to the skin folder, in the system's form.
-std::string ShownFileName(const LayoutEntry& entry);
-
-// Whether `outer` holds every pixel of `inner` and is larger.
-bool Contains(const LayoutEntry& outer, const LayoutEntry& inner);
-
-// The entries in the order the guide paints them: each container before the
-// pieces inside it, so that all of them stay visible.
-const std::vector<std::size_t>& PaintOrder();
 
 // One line of a label: where its first glyph's top-left pixel lies.
 struct LabelLine {

@@ -1,4 +1,4 @@
-#include "kit/font.h"
+#include "kit/render/font.h"
 
 namespace dravex::kit {
 

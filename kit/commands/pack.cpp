@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/check_map.h"
-#include "kit/check_page.h"
-#include "kit/commands.h"
-#include "kit/guide.h"
-#include "kit/output.h"
+#include "kit/commands/commands.h"
+#include "kit/commands/output.h"
+#include "kit/render/guide.h"
+#include "kit/render/map.h"
+#include "kit/render/page.h"
 #include "platform/errors.h"
 #include "platform/system.h"
 

@@ -1,6 +1,6 @@
-#include "kit/commands.h"
-#include "kit/guide.h"
-#include "kit/output.h"
+#include "kit/render/guide.h"
+#include "kit/commands/commands.h"
+#include "kit/commands/output.h"
 #include "platform/errors.h"
 
 namespace dravex::kit {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "app/layout.h"
-#include "kit/commands.h"
-#include "kit/guide.h"
+#include "app/layout_facts.h"
+#include "kit/commands/commands.h"
 
 namespace dravex::kit {
 namespace {
@@ -29,11 +29,8 @@ static_assert(NamesNeedNoQuoting());
 void Pieces(std::ostream& out) {
   out << "file,folder,x,y,width,height\n";
   for (const LayoutEntry& e : SkinLayout) {
-    const std::string_view name = e.Name;
-    const std::size_t slash = name.rfind('\\');
-    const std::string_view folder = slash == std::string_view::npos ? "" : name.substr(0, slash);
-    out << FileNameOf(e) << ".bmp," << folder << ',' << e.X << ',' << e.Y << ',' << e.Width << ','
-        << e.Height << '\n';
+    out << FileNameOf(e) << ".bmp," << FolderOf(e) << ',' << e.X << ',' << e.Y << ',' << e.Width
+        << ',' << e.Height << '\n';
   }
 }
 

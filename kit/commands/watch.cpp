@@ -1,6 +1,6 @@
 // dravex-kit watch: the skin follows the template as its author saves it.
 // The template is polled (its write time, size and identity), never held
-// open; each save that has settled (kit/settling.h) is cut as dravex cuts,
+// open; each save that has settled (kit/commands/settling.h) is cut as dravex cuts,
 // pieces that are on disk already left alone.
 #include <chrono>
 #include <new>
@@ -11,9 +11,9 @@
 #include "app/driver.h"
 #include "app/skin_cut.h"
 #include "bitmap/load_notes.h"
-#include "kit/commands.h"
-#include "kit/settling.h"
-#include "kit/template_warnings.h"
+#include "kit/commands/commands.h"
+#include "kit/commands/settling.h"
+#include "kit/commands/template_warnings.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/system.h"

@@ -10,9 +10,9 @@
 #include "app/layout.h"
 #include "app/skin_cut.h"
 #include "bitmap/load_notes.h"
-#include "kit/commands.h"
-#include "kit/folder_file.h"
-#include "kit/template_warnings.h"
+#include "kit/commands/commands.h"
+#include "kit/commands/folder_file.h"
+#include "kit/commands/template_warnings.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 

@@ -1,4 +1,4 @@
-#include "kit/digest.h"
+#include "kit/render/digest.h"
 
 #include <algorithm>
 #include <bit>

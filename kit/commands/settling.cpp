@@ -1,4 +1,4 @@
-#include "kit/settling.h"
+#include "kit/commands/settling.h"
 
 namespace dravex::kit {
 

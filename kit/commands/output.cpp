@@ -1,4 +1,4 @@
-#include "kit/output.h"
+#include "kit/commands/output.h"
 
 #include "platform/errors.h"
 #include "platform/file_stream.h"

@@ -1,17 +1,17 @@
-#include "kit/check_page.h"
+#include "kit/render/page.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "app/layout.h"
-#include "kit/digest.h"
-#include "kit/guide.h"
+#include "app/layout_facts.h"
+#include "kit/render/digest.h"
 
 namespace dravex::kit {
 
 namespace {
 
-// The colours are the picture map's (kit/check_map.h); "not reached" is grey, dashed.
+// The colours are the picture map's (kit/render/map.h); "not reached" is grey, dashed.
 constexpr const char* kStyle = R"(
 body { margin: 0; font: 14px sans-serif; background: #202020; color: #eee; }
 header { padding: 8px 12px; background: #303030; }
@@ -311,15 +311,13 @@ void WritePage(const TBitmap& picture, const PageContent& content,
   for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
     const LayoutEntry& e = SkinLayout[i];
     const PagePiece piece = i < content.pieces.size() ? content.pieces[i] : PagePiece{};
-    const std::string_view file = FileNameOf(e);
-    const std::string_view name = e.Name;
-    const std::string folder(name.substr(0, name.size() - file.size()));
+    const std::string name = std::string(e.Name) + ".bmp";
     json += i ? ",\n" : "\n";
-    json += "{\"name\":" + JsonString(std::string(name) + ".bmp") +
-            ",\"file\":" + JsonString(std::string(file) + ".bmp") +
-            ",\"folder\":" + JsonString(folder.empty() ? "" : folder.substr(0, folder.size() - 1)) +
-            ",\"x\":" + std::to_string(e.X) + ",\"y\":" + std::to_string(e.Y) +
-            ",\"width\":" + std::to_string(e.Width) + ",\"height\":" + std::to_string(e.Height) +
+    json += "{\"name\":" + JsonString(name) +
+            ",\"file\":" + JsonString(std::string(FileNameOf(e)) + ".bmp") +
+            ",\"folder\":" + JsonString(FolderOf(e)) + ",\"x\":" + std::to_string(e.X) +
+            ",\"y\":" + std::to_string(e.Y) + ",\"width\":" + std::to_string(e.Width) +
+            ",\"height\":" + std::to_string(e.Height) +
             ",\"state\":" + std::to_string(static_cast<int>(piece.state)) + ",\"notes\":[";
     for (std::size_t n = 0; n < piece.notes.size(); ++n) {
       // Appended apart: g++ 12 warns, wrongly, on a literal put before a

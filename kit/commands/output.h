@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
-#include "kit/commands.h"
+#include "kit/commands/commands.h"
 
 namespace dravex::kit {
 

@@ -1,0 +1,32 @@
+// What every user of the layout asks of a piece: its folder and file name,
+// whether one piece lies inside another, and the order that keeps every
+// piece visible when all are drawn.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/layout.h"
+
+namespace dravex {
+
+// The piece's subfolder ("basic_interface"), or "" for the skin folder itself.
+std::string_view FolderOf(const LayoutEntry& entry);
+
+// The piece's file name without its folder and without ".bmp".
+std::string_view FileNameOf(const LayoutEntry& entry);
+
+// The piece's file relative to the skin folder, with ".bmp", in the
+// system's form.
+std::string ShownFileName(const LayoutEntry& entry);
+
+// Whether `outer` holds every pixel of `inner` and is larger.
+bool Contains(const LayoutEntry& outer, const LayoutEntry& inner);
+
+// The entries in the order that draws each container before the pieces
+// inside it, so that all of them stay visible.
+const std::vector<std::size_t>& PaintOrder();
+
+}  // namespace dravex

@@ -1,0 +1,130 @@
+// Each command's help, shown below its usage line, which the command table
+// makes (Help in kit/cli/command_table.h).
+#pragma once
+
+namespace dravex::kit {
+
+inline constexpr const char* kGuideHelp =
+    "Writes a 667 x 1089 24-bit template in which every piece's rectangle is\n"
+    "filled with a light colour of its own, outlined one pixel inside its edge\n"
+    "and labelled with its file name where the name fits. Pieces that lie inside\n"
+    "another (the base window's buttons and title bar, the dialog's parts) are\n"
+    "drawn over it. Paint over it and cut it with dravex.\n"
+    "\n"
+    "An existing OUT.bmp is not written over unless --force is given.\n"
+    "\n"
+    "Exit status: 0 written, 1 not written.\n";
+
+inline constexpr const char* kPackHelp =
+    "Reads the 198 files of an existing skin folder (any BMP kind dravex reads)\n"
+    "and paints them into a new 667 x 1089 24-bit template, guide-coloured where\n"
+    "a piece is missing. Pieces inside another are painted first and their\n"
+    "container last, so the container's pixels win, as dravex takes them. Every\n"
+    "problem is one line on standard error: a missing file, a file of the wrong\n"
+    "size or kind (skipped), a piece that differs from its container, the two\n"
+    "pieces of the same rectangle (btn_resize, dialog_resize) disagreeing. The\n"
+    "template is written all the same.\n"
+    "\n"
+    "--map MAP also writes a map of the new template, as check --map does: a\n"
+    "page for a browser when MAP ends in .html or .htm, else a picture; every\n"
+    "piece with a problem in yellow, and in the page its problem shown when\n"
+    "pointing at it.\n"
+    "\n"
+    "An existing OUT.bmp or MAP is not written over unless --force is given, and\n"
+    "one of the skin's own files never is.\n"
+    "\n"
+    "Exit status: 0 written without problems, 2 written with problems,\n"
+    "1 nothing written.\n";
+
+inline constexpr const char* kCheckHelp =
+    "Loads the template exactly as dravex does and says its kind, its size,\n"
+    "whether every piece lies inside it, and where a dravex run would stop and\n"
+    "why. Before that verdict, one line starting with 'warning: ' for each\n"
+    "thing dravex accepts silently that changes a piece, naming the pieces it\n"
+    "touches (the first three and how many more) and what their pixels become:\n"
+    "  - the file ends inside its pixel data (or its header's image size ends\n"
+    "    it): those rows come out as colour-table entry 0, or black;\n"
+    "  - run-length data leaves pixels unset (by a delta, an early end of line\n"
+    "    or of picture, the data ending): they come out black. Codes running\n"
+    "    past a row's end are no warning: those pixels lie outside the picture;\n"
+    "  - pixel indices past the entries of the colour table (black);\n"
+    "  - channel masks that are 0 (that channel is always 0), have holes or\n"
+    "    overlap: every piece;\n"
+    "  - an alpha channel with transparent pixels: the cut keeps the colour\n"
+    "    and drops the alpha. Only a file that declares alpha is looked at (bit\n"
+    "    fields with a header of 56 bytes or more and a nonzero alpha mask); the\n"
+    "    fourth byte of a plain 32-bit file is no alpha and is never warned about.\n"
+    "Pixels outside every piece are never warned about.\n"
+    "\n"
+    "--map MAP also writes a map of the template, a picture or a page:\n"
+    "\n"
+    "--map OUT.bmp (any name but a page's) writes a 24-bit picture of the\n"
+    "template as dravex reads it, every piece outlined on its edge: green one\n"
+    "pixel wide, no problem; yellow three pixels wide inside it and hatched,\n"
+    "touched by a warning; red the same, the piece a dravex run would stop on\n"
+    "(a piece under 7 pixels across is filled whole); a legend in a band below\n"
+    "the picture.\n"
+    "\n"
+    "--map OUT.html (a name ending in .html or .htm, in any letter case) writes\n"
+    "a page to open in a browser instead: the template as dravex reads it, every\n"
+    "piece at its rectangle in those colours (grey: not reached after the stop)\n"
+    "and named, this report at the top, zoom from 1x to 32x, a search for a\n"
+    "piece, and, pointing at a piece or focusing it, its file, folder, place,\n"
+    "size and warnings. The page asks for nothing from anywhere.\n"
+    "\n"
+    "An existing MAP is not written over unless --force is given, and the\n"
+    "template itself never is.\n"
+    "\n"
+    "Exit status: 0 a dravex run would complete and nothing was found,\n"
+    "2 it would complete, with warnings, 1 it would not (or the map could not\n"
+    "be written).\n";
+
+inline constexpr const char* kPiecesHelp =
+    "Prints the layout for scripts, as CSV: the header line\n"
+    "  file,folder,x,y,width,height\n"
+    "then one line per piece, in the order dravex cuts them. file is the\n"
+    "piece's file name with .bmp; folder is empty for the skin folder itself\n"
+    "and basic_interface for its subfolder; x and y are the piece's top-left\n"
+    "pixel, counted from the template's top-left corner, width and height its\n"
+    "size in pixels. The lines end in LF alone on every system.\n"
+    "\n"
+    "Exit status: 0.\n";
+
+inline constexpr const char* kCutHelp =
+    "Cuts the template into the skin folder exactly as dravex does: the same\n"
+    "loading, the same folders made, the same 198 pieces, each put in place only\n"
+    "once it is complete, existing pieces of those names replaced. Before the\n"
+    "cut, the 'warning: ' lines check prints for the template. It ends with one\n"
+    "line, '198 pieces written to SKINDIR.' (', with N warnings' before the full\n"
+    "stop when there are any), or, when the cut stops, dravex's own error report,\n"
+    "with what dravex would have written by then.\n"
+    "\n"
+    "--folder-file FILE, in place of SKINDIR, cuts into the folder that FILE\n"
+    "names: its first line that is not blank, without the blanks around it and\n"
+    "one pair of double quotes around it. FILE is UTF-8 (with or without a\n"
+    "byte-order mark) or UTF-16 with its byte-order mark, else in the system's\n"
+    "ANSI code page (on Windows; taken as it is elsewhere). A FILE that is\n"
+    "missing or names no folder gets one line saying so, and nothing is written.\n"
+    "\n"
+    "Exit status: 0 all pieces written and nothing was found, 2 all pieces\n"
+    "written, with warnings, 1 the cut stopped or FILE named no folder.\n";
+
+inline constexpr const char* kWatchHelp =
+    "Cuts TEMPLATE into SKINDIR as dravex does (making the folder as dravex\n"
+    "does), then again each time TEMPLATE is saved, until Ctrl+C (or closing\n"
+    "the console window) ends it with exit status 0. A save is seen by the\n"
+    "file's write time, size or identity changing, so a save in place, a new\n"
+    "file renamed over it and a delete and create are all seen. A save still\n"
+    "being written is never cut: the watch waits until the file has stayed\n"
+    "the same for a moment and loads with all its pixel data (saying so once);\n"
+    "a file whose pixel data ends early and then stays the same for two\n"
+    "seconds is cut all the same, with check's warning. A piece whose file\n"
+    "holds its bytes already is not written again.\n"
+    "\n"
+    "One line per cut, starting with the time: how many pieces were written\n"
+    "and how many were unchanged, then check's warnings, or dravex's report\n"
+    "of a failed cut, which does not end the watch.\n"
+    "\n"
+    "Exit status: 0 ended by Ctrl+C, 1 SKINDIR cannot be used.\n";
+
+}  // namespace dravex::kit
