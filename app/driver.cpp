@@ -31,11 +31,6 @@ const std::string_view kUsageText =
 
 namespace {
 
-// What a complete run says in a console of its own (SaysRunComplete).
-std::string CompleteRunLine(const std::string& skin_folder) {
-  return std::to_string(SkinLayout.size()) + " pieces written to " + skin_folder + ".\r\n";
-}
-
 int Run(const std::vector<std::string>& arguments) {
   if (arguments.size() < 2) {
     WriteStdout(kUsageText);
@@ -51,6 +46,25 @@ int Report(const Exception& error) {
 }
 
 }  // namespace
+
+std::string PiecesWrittenLine(std::string_view folder, std::string_view addition,
+                              std::string_view line_end) {
+  std::string line = std::to_string(SkinLayout.size()) + " pieces written to ";
+  line += folder;
+  line += addition;
+  line += '.';
+  line += line_end;
+  return line;
+}
+
+void RunRaisingOutOfResources(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const std::bad_alloc&) {
+    // No address: the place that ran out is not this one.
+    throw EOutOfResources(kOutOfSystemResources);
+  }
+}
 
 std::string ErrorReport(const Exception& error) {
   const std::uintptr_t offset = error.Address() == 0 ? 0 : CodeOffset(error.Address());
@@ -69,20 +83,19 @@ std::string FormatErrorReport(const Exception& error, const std::string& module,
 
 int RunDravex(int argc, char** argv) {
   int code = 1;
-  std::vector<std::string> arguments;
+  std::string skin_folder;  // as the command line named it
   try {
-    arguments = CommandLineArguments(argc, argv);
-    code = Run(arguments);
+    RunRaisingOutOfResources([&] {
+      const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+      code = Run(arguments);
+      if (code == 0) skin_folder = arguments[1];
+    });
   } catch (const Exception& error) {
     TemplateBitmap.reset();
     code = Report(error);
-  } catch (const std::bad_alloc&) {
-    TemplateBitmap.reset();
-    code = Report(EOutOfResources(kOutOfSystemResources));
   }
-  // A complete run had both arguments; the folder is named as it was given.
   const bool said_complete = SaysRunComplete(CurrentConsole(), code == 0);
-  if (said_complete) WriteStdoutQuietly(CompleteRunLine(arguments[1]));
+  if (said_complete) WriteStdoutQuietly(PiecesWrittenLine(skin_folder, "", "\r\n"));
   if (code != 0 || said_complete) HoldConsoleIfAlone();
   return code;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,16 @@ std::string FormatErrorReport(const Exception& error, const std::string& module,
 // The report for an error raised in this program: FormatErrorReport with
 // the program's file name and the error's offset in its image.
 std::string ErrorReport(const Exception& error);
+
+// "198 pieces written to FOLDER" with `addition` before the full stop
+// (", with 2 warnings"), and `line_end`: the line a finished cut ends with,
+// the folder as the user named it.
+std::string PiecesWrittenLine(std::string_view folder, std::string_view addition,
+                              std::string_view line_end);
+
+// Runs a cut: memory running out there raises EOutOfResources, which the
+// report names as it names every other failure.
+void RunRaisingOutOfResources(const std::function<void()>& run);
 
 // Runs the tool on its command line and returns the exit code: 0 after a
 // complete run, 1 after the usage text or a report. A console window of the

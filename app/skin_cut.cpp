@@ -6,6 +6,7 @@
 #include "app/cutter.h"
 #include "app/layout.h"
 #include "bitmap/bitmap.h"
+#include "bitmap/load_notes.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/system.h"
@@ -54,17 +55,19 @@ SkinCutCount CutSkin(const std::string& template_path, const std::string& skin_f
   const TemplateRelease release;
   // The template is read whole and closed before anything on disk changes.
   TemplateBitmap = std::make_unique<TBitmap>();
+  // Noted only for a caller that asks: dravex's own load takes no notes.
+  LoadNotes notes;
   {
     TFileStream file(template_path,
                      choices.share_template ? FileMode::kOpenShared : FileMode::kOpenRead);
-    TemplateBitmap->LoadFromStream(file, kMaxPixelBytes, choices.notes);
+    TemplateBitmap->LoadFromStream(file, kMaxPixelBytes, choices.loaded ? &notes : nullptr);
   }
   TemplateBitmap->SetPixelFormat(TPixelFormat::pf24bit);
   SkinCutCount count;
-  if (choices.loaded && !choices.loaded()) return count;
+  if (choices.loaded && !choices.loaded(*TemplateBitmap, notes)) return count;
   count.cut = true;
 
-  const FolderReturn back(choices.come_back);
+  const FolderReturn back(choices.restore_current_folder);
   // The skin folder must be usable before anything goes into it; the
   // subfolder is then made inside it, never from the bare argument, so an
   // empty or unusable argument creates nothing anywhere.

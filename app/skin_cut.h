@@ -9,6 +9,7 @@
 
 namespace dravex {
 
+class TBitmap;
 struct LoadNotes;
 
 // What a cut does beyond dravex's own; the defaults are dravex's.
@@ -16,15 +17,15 @@ struct SkinCutChoices {
   // The template is opened with write and delete sharing on Windows, so
   // that a paint program may save it while it is read.
   bool share_template = false;
-  // Filled by the load (bitmap/load_notes.h) when given.
-  LoadNotes* notes = nullptr;
-  // Called once the template is loaded and closed, before anything on disk
-  // changes; false ends the cut there, nothing made or written.
-  std::function<bool()> loaded;
+  // Called once the template is loaded, set to 24 bits and closed, before
+  // anything on disk changes, with the picture and what the load noted
+  // (bitmap/load_notes.h); false ends the cut there, nothing made or
+  // written.
+  std::function<bool(const TBitmap& picture, const LoadNotes& notes)> loaded;
   // A piece whose file holds its bytes already is not saved again.
   bool keep_equal = false;
   // The current folder after the cut, failed or not, is the one before it.
-  bool come_back = false;
+  bool restore_current_folder = false;
 };
 
 struct SkinCutCount {

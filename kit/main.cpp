@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   try {
     code = dravex::kit::RunKit(dravex::CommandLineArguments(argc, argv), {out, err, data});
   } catch (const dravex::Exception& error) {
-    err << "dravex-kit: " << error.Message() << "\n";
+    err << dravex::kit::LineStart("") << error.Message() << "\n";
   }
   dravex::WriteStdoutQuietly(dravex::NativeLineEnds(out.str()) + data.str());
   dravex::WriteStderrQuietly(dravex::NativeLineEnds(err.str()));

@@ -39,4 +39,19 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   }
 }
 
+namespace {
+
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+bool IsAbsoluteWindowsPath(std::string_view path) {
+  if (path.size() >= 3 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
+    return !IsPathSeparator(path[2]);
+  }
+  const bool letter = path.size() >= 3 &&
+                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  return letter && path[1] == ':' && IsPathSeparator(path[2]);
+}
+
 }  // namespace dravex

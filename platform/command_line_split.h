@@ -1,5 +1,6 @@
 // Splitting a whole command line into its pieces, as the run-time library
-// does on Windows. A pure function, so its rules are tested everywhere.
+// does on Windows, and telling an absolute Windows path from the others:
+// pure functions, so that their rules are tested everywhere.
 #pragma once
 
 #include <string>
@@ -16,5 +17,11 @@ namespace dravex {
 // a blank. The pieces end at the end of the line (or a NUL) or at the first
 // piece that comes out empty, such as a lone double quote at the very end.
 std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// Whether the path is one Explorer passes: from a drive's root ("C:\x.bmp",
+// "C:/x.bmp"), or a network or device path ("\\server\share\x.bmp",
+// "\\?\C:\x.bmp"). A name relative to the current folder or drive ("guide",
+// "x.bmp", "C:x.bmp", "\x.bmp") is none.
+bool IsAbsoluteWindowsPath(std::string_view path);
 
 }  // namespace dravex

@@ -98,6 +98,10 @@ void TreatInterruptsAsNormalEnd();
 // missing, no right, a read-only disk); reports nothing.
 int CreateFolder(const std::string& path);
 
+// Removes the file; 0, or the system's error code (another program holds
+// it open, say).
+int RemoveFile(const std::string& path);
+
 // Makes the folder the current directory; EOSError when it cannot be used,
 // with `why_missing` (CreateFolder's code for making it, when not 0) or else
 // the system's code for entering it. The making's code is the cause a user

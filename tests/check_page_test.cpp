@@ -134,7 +134,7 @@ PageRun CheckToPage(const Bytes& file, const std::string& name = "t.bmp") {
   WriteFile(dir / name, file);
   std::ostringstream out;
   PageRun run;
-  run.code = kit::Check(dir / name, dir / "map.html", out);
+  run.code = kit::Check(dir / name, {dir / "map.html", true}, out, out);
   run.out = out.str();
   const Bytes page = ReadFile(dir / "map.html");
   run.page.assign(page.begin(), page.end());

@@ -149,7 +149,7 @@ CheckOutcome RunCheck(const Bytes& file, const std::string& map = "") {
   WriteFile(dir / "t.bmp", file);
   std::ostringstream out;
   CheckOutcome outcome;
-  outcome.code = kit::Check(dir / "t.bmp", map, out);
+  outcome.code = kit::Check(dir / "t.bmp", {map, true}, out, out);
   outcome.out = out.str();
   std::istringstream lines(outcome.out);
   for (std::string line; std::getline(lines, line);) {
@@ -537,7 +537,7 @@ TEST(CheckKind, NamesTheKindAlsoWhenLoadingFails) {
 TEST(CheckKind, MissingFileIsUnreadable) {
   TempDir dir;
   std::ostringstream out;
-  EXPECT_EQ(kit::Check(dir / "none.bmp", "", out), 1);
+  EXPECT_EQ(kit::Check(dir / "none.bmp", {}, out, out), 1);
   EXPECT_EQ(out.str(), "template: " + (dir / "none.bmp") +
                            "\nkind: unreadable\n"
                            "dravex would stop before the first piece, writing nothing: "
@@ -574,7 +574,7 @@ TEST(CheckKind, OpensTheTemplateOnce) {
       GTEST_SKIP() << "inotify cannot watch the file: " << std::strerror(error);
     }
     std::ostringstream out;
-    kit::Check(dir / "t.bmp", "", out);
+    kit::Check(dir / "t.bmp", {}, out, out);
     int openings = 0, closings = 0;
     alignas(inotify_event) char buffer[4096];
     for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {

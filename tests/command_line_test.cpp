@@ -1,4 +1,5 @@
-// Splitting a Windows command line into the program name and arguments.
+// Splitting a Windows command line into the program name and arguments, and
+// the absolute paths Explorer passes.
 #include <string>
 #include <vector>
 
@@ -65,6 +66,37 @@ const SplitCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rules, SplitCommandLineTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowsPath, AbsolutePathsAreWhatExplorerPasses) {
+  struct Case {
+    const char* path;
+    bool absolute;
+  };
+  const Case cases[] = {
+      {"C:\\x.bmp", true},
+      {"c:\\Users\\me\\My Skins\\t.bmp", true},
+      {"Z:/tmp/t.bmp", true},
+      {"C:\\", true},
+      {"\\\\server\\share\\x.bmp", true},
+      {"//server/share/x.bmp", true},
+      {"\\\\?\\C:\\x.bmp", true},
+      {"\\\\.\\C:\\x.bmp", true},
+      // Relative to the current folder, or to a drive's current folder.
+      {"guide", false},
+      {"x.bmp", false},
+      {".\\x.bmp", false},
+      {"..\\x.bmp", false},
+      {"C:x.bmp", false},
+      {"C:", false},
+      {"\\x.bmp", false},
+      {"/x.bmp", false},
+      {"\\\\\\x.bmp", false},
+      {"1:\\x.bmp", false},
+      {"\xC3\xA9:\\x.bmp", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsAbsoluteWindowsPath(c.path), c.absolute) << c.path;
+}
 
 }  // namespace
 }  // namespace dravex

@@ -11,37 +11,6 @@
 namespace dravex::kit {
 namespace {
 
-TEST(Drop, AbsolutePathsAreWhatExplorerPasses) {
-  struct Case {
-    const char* path;
-    bool absolute;
-  };
-  const Case cases[] = {
-      {"C:\\x.bmp", true},
-      {"c:\\Users\\me\\My Skins\\t.bmp", true},
-      {"Z:/tmp/t.bmp", true},
-      {"C:\\", true},
-      {"\\\\server\\share\\x.bmp", true},
-      {"//server/share/x.bmp", true},
-      {"\\\\?\\C:\\x.bmp", true},
-      {"\\\\.\\C:\\x.bmp", true},
-      // Relative to the current folder, or to a drive's current folder.
-      {"guide", false},
-      {"x.bmp", false},
-      {".\\x.bmp", false},
-      {"..\\x.bmp", false},
-      {"C:x.bmp", false},
-      {"C:", false},
-      {"\\x.bmp", false},
-      {"/x.bmp", false},
-      {"\\\\\\x.bmp", false},
-      {"1:\\x.bmp", false},
-      {"\xC3\xA9:\\x.bmp", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsAbsoluteWindowsPath(c.path), c.absolute) << c.path;
-}
-
 TEST(Drop, OnlyAbsoluteExistingPathsInAnOwnConsoleAreADrop) {
   using K = PathKind;
   using A = DropAction;

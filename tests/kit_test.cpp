@@ -198,14 +198,14 @@ TEST(KitOutput, AFileThatCameMeanwhileIsRefusedWithTheSameLine) {
   test::TempDir dir;
   const Output output{dir / "guide.bmp", false};
   std::ostringstream err;
-  ASSERT_TRUE(MayWrite("guide", output, err));
+  ASSERT_FALSE(RefusedAsExisting("guide", output, err));
   const test::Bytes came(9, 0x34);
   test::WriteFile(output.path, came);
   EXPECT_FALSE(Save("guide", Guide(), output, err));
   EXPECT_EQ(err.str(), "dravex-kit guide: " + output.path +
                            " exists; nothing written (--force writes over it)\n");
   std::ostringstream look;
-  EXPECT_FALSE(MayWrite("guide", output, look));
+  EXPECT_TRUE(RefusedAsExisting("guide", output, look));
   EXPECT_EQ(look.str(), err.str());
   EXPECT_EQ(test::ReadFile(output.path), came);
   EXPECT_EQ(test::Listing(dir.path()), std::set<std::string>{"guide.bmp"});

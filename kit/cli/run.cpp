@@ -29,14 +29,14 @@ int RunKit(const std::vector<std::string>& args, const KitStreams& to) {
   }
   const Command* command = FindCommand(name);
   if (command == nullptr) {
-    to.err << "dravex-kit: unknown command '" << name << "'\n\n";
+    to.err << LineStart("") << "unknown command '" << name << "'\n\n";
     return Usage(to, Overview(), kExitUsage);
   }
   const Reading reading =
       ReadCommandLine(*command, std::vector<std::string>(args.begin() + 1, args.end()));
   if (reading.verdict == Reading::kHelp) return Usage(to, Help(*command), kExitOk);
   if (reading.verdict == Reading::kWrong) {
-    if (!reading.wrong.empty()) to.err << "dravex-kit: " << reading.wrong << "\n\n";
+    if (!reading.wrong.empty()) to.err << LineStart("") << reading.wrong << "\n\n";
     return Usage(to, Help(*command), kExitUsage);
   }
   return command->run(reading.given, to);

@@ -243,7 +243,7 @@ class Findings {
 PageContent CheckPage(const std::string& template_path, const std::vector<std::string>& report,
                       const std::vector<PieceState>& states, const Findings& findings) {
   PageContent page;
-  page.title = "dravex-kit check: " + template_path;
+  page.title = LineStart("check") + template_path;
   page.report = report;
   page.legend = {"no problem", "warning", "dravex stops here", "not reached"};
   bool stopped = false;
@@ -269,7 +269,7 @@ void WriteMap(const TBitmap& image, const std::vector<PieceState>& states, const
     const bool saved =
         IsPagePath(map.path)
             ? SaveText(
-                  "check", [&](const TextSink& out) { WritePage(image, page, out); }, map, err)
+                  "check", [&](const TextSink& sink) { WritePage(image, page, sink); }, map, err)
             : Save("check", RenderCheckMap(image, states), map, err);
     if (!saved) {
       code = kExitFailed;
@@ -277,7 +277,7 @@ void WriteMap(const TBitmap& image, const std::vector<PieceState>& states, const
     }
     out << "map: " << map.path << "\n";
   } catch (const Exception& error) {
-    out << "map: not written: " << error.ClassName() << ": " << error.Message() << "\n";
+    SayNotWritten("check", map, error.Message(), err);
     code = kExitFailed;
   }
 }
@@ -291,17 +291,13 @@ std::vector<std::string> TemplateWarnings(const LoadNotes& notes, std::int32_t w
   return findings.Warnings();
 }
 
-int Check(const std::string& template_path, const std::string& map_path, std::ostream& out) {
-  return Check(template_path, Output{map_path, true}, out, out);
-}
-
 int Check(const std::string& template_path, const Output& map, std::ostream& out,
           std::ostream& err) {
   const std::string& map_path = map.path;
   // Settled before the template is loaded.
   if (!map_path.empty() &&
-      (IsInput("check", map, {{template_path, "the template being checked"}}, err) ||
-       !MayWrite("check", map, err))) {
+      (RefusedAsInput("check", map, {{template_path, "the template being checked"}}, err) ||
+       RefusedAsExisting("check", map, err))) {
     return kExitFailed;
   }
   // Every line of the report, kept for the page as well.
@@ -324,7 +320,7 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
   say("kind: " + KindText(notes));
   if (failure) {
     out << "dravex would stop before the first piece, writing nothing: " << *failure << "\n";
-    if (!map_path.empty()) out << "map: not written: there is no picture to draw\n";
+    if (!map_path.empty()) SayNotWritten("check", map, "there is no picture to draw", err);
     return kExitFailed;
   }
   say("size: " + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) +

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace dravex::kit {
 
@@ -12,6 +13,10 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;        // nothing written / the run would not complete
 inline constexpr int kExitWithProblems = 2;  // pack: written, with problems; check: warnings
 inline constexpr int kExitUsage = 64;        // the command line is wrong
+
+// "dravex-kit COMMAND: ", the start of every line a command says of its own
+// accord; "dravex-kit: " for the kit as a whole (no command).
+std::string LineStart(std::string_view command);
 
 // The one file a command writes. Without `force` a file of that name is
 // never written over: the command refuses it before it loads anything, and
@@ -36,12 +41,10 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& err,
 // Says what a dravex run would make of the template, with a warning line for
 // every silent loss in a piece; with a map path (not empty), also writes the
 // map there: a page (kit/render/page.h) for a name ending in .html or .htm, in
-// any letter case, else the picture (kit/render/map.h). A refused map is a
-// line on `err`.
+// any letter case, else the picture (kit/render/map.h). A refused map, and one
+// that cannot be written, is a line on `err`.
 int Check(const std::string& template_path, const Output& map, std::ostream& out,
           std::ostream& err);
-// The same, writing over an existing map, refusals on `out`.
-int Check(const std::string& template_path, const std::string& map_path, std::ostream& out);
 
 // Where cut puts the pieces: the folder `path`, or with `from_file` the
 // folder that the file `path` names (kit/commands/folder_file.h).

@@ -1,6 +1,5 @@
 // The author's cut: dravex's own cut of the template, told about as check
 // tells: its warnings first, then what was written.
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,14 +34,14 @@ std::optional<std::string> FolderNamedIn(const std::string& path, std::ostream& 
       bytes.append(buffer, count);
     }
   } catch (const Exception&) {
-    err << "dravex-kit cut: cannot read '" << path
+    err << LineStart("cut") << "cannot read '" << path
         << "': write the skin folder's path into a text file of that name\n";
     return std::nullopt;
   }
   std::optional<std::string> folder;
   if (bytes.size() <= kMaxFolderFileBytes) folder = FolderInText(bytes);
   if (!folder) {
-    err << "dravex-kit cut: no skin folder in '" << path
+    err << LineStart("cut") << "no skin folder in '" << path
         << "': write the skin folder's path into it with a text editor such as Notepad\n";
   }
   return folder;
@@ -58,29 +57,26 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
     if (!named) return kExitFailed;
     folder = *named;
   }
-  LoadNotes notes;
   SkinCutChoices choices;
-  choices.notes = &notes;
   std::size_t warnings = 0;
-  choices.loaded = [&] {
+  choices.loaded = [&](const TBitmap& picture, const LoadNotes& notes) {
     const std::vector<std::string> lines =
-        TemplateWarnings(notes, TemplateBitmap->Width(), TemplateBitmap->Height());
+        TemplateWarnings(notes, picture.Width(), picture.Height());
     for (const std::string& line : lines) out << line << "\n";
     warnings = lines.size();
     return true;
   };
   try {
-    CutSkin(template_path, folder, choices);
+    RunRaisingOutOfResources([&] { CutSkin(template_path, folder, choices); });
   } catch (const Exception& error) {
     report << ErrorReport(error);
     return kExitFailed;
-  } catch (const std::bad_alloc&) {
-    report << ErrorReport(EOutOfResources(kOutOfSystemResources));
-    return kExitFailed;
   }
-  out << SkinLayout.size() << " pieces written to " << folder;
-  if (warnings > 0) out << ", with " << warnings << (warnings == 1 ? " warning" : " warnings");
-  out << ".\n";
+  out << PiecesWrittenLine(folder,
+                           warnings == 0 ? ""
+                                         : ", with " + std::to_string(warnings) +
+                                               (warnings == 1 ? " warning" : " warnings"),
+                           "\n");
   return warnings > 0 ? kExitWithProblems : kExitOk;
 }
 

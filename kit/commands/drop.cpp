@@ -1,15 +1,13 @@
 #include "kit/commands/drop.h"
 
 #include "kit/commands/commands.h"
+#include "platform/command_line_split.h"
 #include "platform/console.h"
-#include "platform/file_calls.h"
 #include "platform/system.h"
 
 namespace dravex::kit {
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 PathKind KindOf(const std::string& path) {
   if (IsFolder(path)) return PathKind::kFolder;
@@ -31,12 +29,12 @@ std::string DropPage() {
 // browser. An earlier drop's page goes first, so that a template that does
 // not load never shows another's; one that cannot go (another program holds
 // it open) leaves this drop without a page.
-int CheckDropped(const std::string& template_path, std::ostream& out) {
+int CheckDropped(const std::string& template_path, std::ostream& out, std::ostream& err) {
   std::string page = DropPage();
-  if (!page.empty() && PathExists(page) && file_calls::Remove(page) != 0) page.clear();
+  if (!page.empty() && PathExists(page) && RemoveFile(page) != 0) page.clear();
   // The page is the kit's own scratch file: written over unasked, still
   // through the save, so that the browser never meets half a page.
-  const int code = Check(template_path, page, out);
+  const int code = Check(template_path, Output{page, true}, out, err);
   if (!page.empty() && PathExists(page) && !OpenWithDefaultProgram(page)) {
     out << kDropNotOpened << "\n";
   }
@@ -44,15 +42,6 @@ int CheckDropped(const std::string& template_path, std::ostream& out) {
 }
 
 }  // namespace
-
-bool IsAbsoluteWindowsPath(std::string_view path) {
-  if (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-    return !IsSeparator(path[2]);
-  }
-  const bool letter = path.size() >= 3 &&
-                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  return letter && path[1] == ':' && IsSeparator(path[2]);
-}
 
 DropAction ReadDrop(bool own_console, const std::vector<std::string>& words,
                     const std::vector<PathKind>& kinds) {
@@ -75,7 +64,7 @@ std::optional<int> RunDrop(const std::vector<std::string>& words, std::ostream& 
   switch (ReadDrop(true, words, kinds)) {
     case DropAction::kNone: return std::nullopt;
     case DropAction::kExplain: err << kDropExplained << "\n"; return kExitUsage;
-    case DropAction::kCheck: return CheckDropped(words[0], out);
+    case DropAction::kCheck: return CheckDropped(words[0], out, err);
   }
   return std::nullopt;
 }

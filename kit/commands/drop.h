@@ -16,12 +16,6 @@ namespace dravex::kit {
 // What the file system says of a path.
 enum class PathKind { kNothing, kFile, kFolder };
 
-// Whether the path is one Explorer passes: from a drive's root ("C:\x.bmp",
-// "C:/x.bmp"), or a network or device path ("\\server\share\x.bmp",
-// "\\?\C:\x.bmp"). A name relative to the current folder or drive ("guide",
-// "x.bmp", "C:x.bmp", "\x.bmp") is none.
-bool IsAbsoluteWindowsPath(std::string_view path);
-
 enum class DropAction {
   kNone,     // an ordinary command line, read as the kit reads every other
   kCheck,    // one template dropped: check it and show its page

@@ -6,11 +6,11 @@
 namespace dravex::kit {
 
 int Guide(const Output& out, std::ostream& err) {
-  if (!MayWrite("guide", out, err)) return kExitFailed;
+  if (RefusedAsExisting("guide", out, err)) return kExitFailed;
   try {
     return Save("guide", RenderGuide(), out, err) ? kExitOk : kExitFailed;
   } catch (const Exception& error) {
-    err << "dravex-kit guide: " << error.Message() << "\n";
+    err << LineStart("guide") << error.Message() << "\n";
     return kExitFailed;
   }
 }

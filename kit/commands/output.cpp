@@ -8,12 +8,11 @@ namespace dravex::kit {
 namespace {
 
 void RefuseExisting(const char* command, const Output& output, std::ostream& err) {
-  err << "dravex-kit " << command << ": " << output.path
-      << " exists; nothing written (--force writes over it)\n";
+  err << LineStart(command) << output.path << " exists; nothing written (--force writes over it)\n";
 }
 
-// Runs the save; a file that took the name since MayWrite looked, which the
-// save refuses at its final move, gets MayWrite's line and false.
+// Runs the save; a file that took the name since RefusedAsExisting looked, which the
+// save refuses at its final move, gets that refusal's line and false.
 bool Refusing(const char* command, const Output& output, std::ostream& err,
               const std::function<void()>& save) {
   try {
@@ -27,23 +26,36 @@ bool Refusing(const char* command, const Output& output, std::ostream& err,
 
 }  // namespace
 
-bool MayWrite(const char* command, const Output& output, std::ostream& err) {
-  if (output.force || !PathExists(output.path)) return true;
-  RefuseExisting(command, output, err);
-  return false;
+std::string LineStart(std::string_view command) {
+  std::string start = "dravex-kit";
+  if (!command.empty()) {
+    start += ' ';
+    start += command;
+  }
+  return start + ": ";
 }
 
-bool IsInput(const char* command, const Output& output, const std::vector<Input>& inputs,
-             std::ostream& err) {
+bool RefusedAsExisting(const char* command, const Output& output, std::ostream& err) {
+  if (output.force || !PathExists(output.path)) return false;
+  RefuseExisting(command, output, err);
+  return true;
+}
+
+bool RefusedAsInput(const char* command, const Output& output, const std::vector<Input>& inputs,
+                    std::ostream& err) {
   const std::optional<FileIdentity> written = IdentityOf(output.path);
   if (!written) return false;
   for (const Input& input : inputs) {
     if (IdentityOf(input.path) != written) continue;
-    err << "dravex-kit " << command << ": " << output.path << " is " << input.what
-        << "; nothing written\n";
+    err << LineStart(command) << output.path << " is " << input.what << "; nothing written\n";
     return true;
   }
   return false;
+}
+
+void SayNotWritten(const char* command, const Output& output, std::string_view reason,
+                   std::ostream& err) {
+  err << LineStart(command) << output.path << ": not written: " << reason << "\n";
 }
 
 bool Save(const char* command, const TBitmap& picture, const Output& output, std::ostream& err) {

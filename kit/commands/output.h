@@ -13,9 +13,9 @@
 
 namespace dravex::kit {
 
-// Whether the output may be written as far as an existing file of its name
-// goes; if not, the refusal's line on `err`, after "dravex-kit COMMAND: ".
-bool MayWrite(const char* command, const Output& output, std::ostream& err);
+// Refuses an output whose name an existing file has, unless forced: the
+// refusal's line on `err` and true; false when the output may be written.
+bool RefusedAsExisting(const char* command, const Output& output, std::ostream& err);
 
 // A file the command reads, and what it is to the user ("the template being
 // checked").
@@ -24,14 +24,19 @@ struct Input {
   std::string what;
 };
 
-// Whether the output names one of the inputs (by any name: a hard link, a
-// symbolic link, another spelling of the path); if so, the refusal's line on
-// `err`, saying what the output is.
-bool IsInput(const char* command, const Output& output, const std::vector<Input>& inputs,
-             std::ostream& err);
+// Refuses an output that names one of the inputs (by any name: a hard link,
+// a symbolic link, another spelling of the path): the refusal's line on
+// `err`, saying what the output is, and true; false otherwise.
+bool RefusedAsInput(const char* command, const Output& output, const std::vector<Input>& inputs,
+                    std::ostream& err);
+
+// The line for an output that could not be written, on `err`:
+// "dravex-kit COMMAND: PATH: not written: REASON".
+void SayNotWritten(const char* command, const Output& output, std::string_view reason,
+                   std::ostream& err);
 
 // Saves the picture as the output allows. A file that took the name since
-// MayWrite looked gets MayWrite's line on `err` and false; any other
+// RefusedAsExisting looked gets its line on `err` and false; any other
 // failure raises, as TBitmap's saving does.
 bool Save(const char* command, const TBitmap& picture, const Output& output, std::ostream& err);
 

@@ -86,7 +86,7 @@ bool WriteMap(const std::string& skin_folder, const TBitmap& picture, const Prob
               const Output& map, std::ostream& err) {
   std::vector<PieceState> states(SkinLayout.size(), PieceState::kClean);
   PageContent page;
-  page.title = "dravex-kit pack: " + skin_folder;
+  page.title = LineStart("pack") + skin_folder;
   page.report.push_back("skin: " + skin_folder);
   page.report.insert(page.report.end(), problems.Report().begin(), problems.Report().end());
   page.report.push_back(problems.Any() ? "problems: " + std::to_string(problems.Report().size())
@@ -104,11 +104,12 @@ bool WriteMap(const std::string& skin_folder, const TBitmap& picture, const Prob
   try {
     return IsPagePath(map.path)
                ? SaveText(
-                     "pack", [&](const TextSink& out) { WritePage(picture, page, out); }, map, err)
+                     "pack", [&](const TextSink& sink) { WritePage(picture, page, sink); }, map,
+                     err)
                : Save("pack", RenderCheckMap(picture, states, {"no problem", "problem", ""}), map,
                       err);
   } catch (const Exception& error) {
-    err << "dravex-kit pack: " << error.Message() << "; map not written\n";
+    SayNotWritten("pack", map, error.Message(), err);
     return false;
   }
 }
@@ -117,7 +118,7 @@ bool WriteMap(const std::string& skin_folder, const TBitmap& picture, const Prob
 
 int Pack(const std::string& skin_folder, const Output& out, std::ostream& err, const Output& map) {
   if (!IsFolder(skin_folder)) {
-    err << "dravex-kit pack: " << skin_folder << " is not a folder; nothing written\n";
+    err << LineStart("pack") << skin_folder << " is not a folder; nothing written\n";
     return kExitFailed;
   }
   // The pieces are read, so none of them is written over, even forced.
@@ -126,8 +127,10 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& err, c
     const std::string shown = ShownFileName(entry);
     read.push_back({JoinPath(skin_folder, shown), shown + " of the skin being packed"});
   }
-  if (IsInput("pack", out, read, err) || !MayWrite("pack", out, err)) return kExitFailed;
-  if (!map.path.empty() && (IsInput("pack", map, read, err) || !MayWrite("pack", map, err))) {
+  if (RefusedAsInput("pack", out, read, err) || RefusedAsExisting("pack", out, err))
+    return kExitFailed;
+  if (!map.path.empty() &&
+      (RefusedAsInput("pack", map, read, err) || RefusedAsExisting("pack", map, err))) {
     return kExitFailed;
   }
   Problems problems(err);
@@ -184,7 +187,7 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& err, c
   try {
     if (!Save("pack", picture, out, err)) return kExitFailed;
   } catch (const Exception& error) {
-    err << "dravex-kit pack: " << error.Message() << "; nothing written\n";
+    err << LineStart("pack") << error.Message() << "; nothing written\n";
     return kExitFailed;
   }
   if (!map.path.empty() && !WriteMap(skin_folder, picture, problems, map, err)) return kExitFailed;

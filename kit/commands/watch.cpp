@@ -3,7 +3,6 @@
 // open; each save that has settled (kit/commands/settling.h) is cut as dravex cuts,
 // pieces that are on disk already left alone.
 #include <chrono>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -70,24 +69,23 @@ class Watcher {
 
  private:
   void CutOnce(const FileLook& look) {
-    LoadNotes notes;
     std::vector<std::string> warnings;
     bool asked = false;  // the template loaded, and `loaded` was asked
     SkinCutChoices choices;
     choices.share_template = true;
-    choices.notes = &notes;
     choices.keep_equal = true;
-    choices.come_back = true;
-    choices.loaded = [&] {
+    choices.restore_current_folder = true;
+    choices.loaded = [&](const TBitmap& picture, const LoadNotes& notes) {
       asked = true;
       // Changed while it was read: the next poll sees the save go on.
       if (LookAt(template_) != look) return false;
       if (!settling_.Loaded(!notes.missing && !notes.empty_file)) return false;
-      warnings = TemplateWarnings(notes, TemplateBitmap->Width(), TemplateBitmap->Height());
+      warnings = TemplateWarnings(notes, picture.Width(), picture.Height());
       return true;
     };
     try {
-      const SkinCutCount count = CutSkin(template_, skin_, choices);
+      SkinCutCount count;
+      RunRaisingOutOfResources([&] { count = CutSkin(template_, skin_, choices); });
       if (!count.cut) return;
       Say(CountText(count));
     } catch (const Exception& error) {
@@ -95,9 +93,6 @@ class Watcher {
       // waited for.
       if (!asked && !settling_.Loaded(false)) return;
       SayReport(error);
-    } catch (const std::bad_alloc&) {
-      if (!asked && !settling_.Loaded(false)) return;
-      SayReport(EOutOfResources(kOutOfSystemResources));
     }
     for (const std::string& warning : warnings) Say(warning);
     if (!look.present) Say("waiting for " + shown_ + " to appear");
