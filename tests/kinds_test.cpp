@@ -461,21 +461,24 @@ TEST(RunLengthKinds, EveryPixelSetEqualsTheUncompressedPicture) {
                 [&](int x, int y) { return RlePalette()[static_cast<std::size_t>(index8(x, y))]; });
 
   // RLE4: a run alternates two indices; a literal run of 5 nibbles takes 3
-  // bytes, padded to 4.
+  // bytes, padded to 4, and the run after it starts past the padding.
   auto index4 = [](int x, int) {
-    const int row[9] = {1, 2, 1, 2, 3, 4, 5, 6, 7};
+    const int row[11] = {1, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     return row[x];
   };
-  const Bytes rle4 = BuildBmp(Rle(true, 9, 1, {4, 0x12, 0, 5, 0x34, 0x56, 0x70, 0, 0, 1}));
+  const Bytes rle4 =
+      BuildBmp(Rle(true, 11, 1, {4, 0x12, 0, 5, 0x34, 0x56, 0x70, 0, 2, 0x89, 0, 1}));
   BmpFields plain4;
-  plain4.width = 9;
+  plain4.width = 11;
   plain4.height = 1;
   plain4.bit_count = 4;
   std::vector<Rgb> colours16 = RlePalette();
   colours16.resize(16);
   plain4.colour_table = Table(colours16);
-  plain4.pixels = IndexRows(9, 1, 4, index4);
+  plain4.pixels = IndexRows(11, 1, 4, index4);
   ExpectSamePicture(rle4, BuildBmp(plain4));
+  ExpectPicture(rle4, 11, 1,
+                [&](int x, int y) { return colours16[static_cast<std::size_t>(index4(x, y))]; });
 }
 
 TEST(RunLengthKinds, WhatTheCodesLeaveUnsetIsBlack) {

@@ -1,5 +1,6 @@
 // The guide template: its size, its colours, the nested pieces and the
 // labels, read back from the rendered picture.
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,110 +21,51 @@ const TBitmap& Guide() {
   return guide;
 }
 
-// The piece painted last at a pixel, as the paint order says; none outside.
-std::optional<std::size_t> TopPieceAt(int x, int y) {
-  std::optional<std::size_t> top;
-  for (std::size_t index : PaintOrder()) {
-    const LayoutEntry& e = SkinLayout[index];
-    if (x >= e.X && x < e.X + e.Width && y >= e.Y && y < e.Y + e.Height) top = index;
-  }
-  return top;
-}
-
-TEST(GuideTemplate, SizeAndBackground) {
+// The guide's pixels at known places, as the committed example has them. The
+// build compares that example with the guide byte for byte; these catch a
+// wrong guide committed together with its regenerated example.
+TEST(GuideTemplate, SizeAndPixelsAtKnownPlaces) {
   const TBitmap& guide = Guide();
-  ASSERT_EQ(guide.Width(), kTemplateWidth);
-  ASSERT_EQ(guide.Height(), kTemplateHeight);
+  ASSERT_EQ(guide.Width(), 667);
+  ASSERT_EQ(guide.Height(), 1089);
   ASSERT_EQ(guide.PixelFormat(), TPixelFormat::pf24bit);
-  for (int y = 0; y < kTemplateHeight; ++y) {
-    for (int x = 0; x < kTemplateWidth; ++x) {
-      if (!TopPieceAt(x, y)) {
-        ASSERT_EQ(PixelAt(guide, x, y), kGuideBackground) << x << "," << y;
-      }
-    }
-  }
-}
-
-// Where a piece is on top, its pixels are its outline, its label's glyphs, or
-// its own light fill; every piece shows.
-TEST(GuideTemplate, EveryPieceShowsItsFillAndOutline) {
-  const TBitmap& guide = Guide();
-  std::vector<long> fill_pixels(SkinLayout.size(), 0);
-  for (int y = 0; y < kTemplateHeight; ++y) {
-    for (int x = 0; x < kTemplateWidth; ++x) {
-      const auto top = TopPieceAt(x, y);
-      if (!top) continue;
-      const Colour got = PixelAt(guide, x, y);
-      if (got == GuideFill(*top)) {
-        ++fill_pixels[*top];
-      } else if (got != GuideOutline(*top)) {
-        ASSERT_EQ(got, kGuideText) << SkinLayout[*top].Name << " at " << x << "," << y;
-      }
-    }
-  }
-  for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
-    const LayoutEntry& e = SkinLayout[i];
-    const Colour fill = GuideFill(i), edge = GuideOutline(i);
-    // The one piece under an identical twin shows as that twin.
-    if (std::string(e.Name) != "btn_resize") {
-      EXPECT_GT(fill_pixels[i], 0) << e.Name << " is not visible";
-    }
-    // Light fill, darker outline, both apart from the grey around them.
-    EXPECT_GE(std::min({fill.r, fill.g, fill.b}), 150) << e.Name;
-    EXPECT_LT(edge.r + edge.g + edge.b, fill.r + fill.g + fill.b) << e.Name;
-    EXPECT_NE(fill, kGuideBackground);
-  }
-}
-
-// The outline is the piece's edge pixels; a piece under 3 pixels thin is all
-// fill, so that its colour shows at all.
-TEST(GuideTemplate, OutlineAtKnownPixels) {
-  enum class Part { kOutline, kFill };
   struct Probe {
     int x, y;
-    std::size_t entry;  // in table order, from 0
-    Part part;
+    Colour want;
   };
   const Probe probes[] = {
-      // btn_back, 282, 779, 42 x 20: its four corners and one pixel inside.
-      {282, 779, 0, Part::kOutline},
-      {323, 779, 0, Part::kOutline},
-      {282, 798, 0, Part::kOutline},
-      {323, 798, 0, Part::kOutline},
-      {300, 779, 0, Part::kOutline},
-      {283, 780, 0, Part::kFill},
-      {322, 797, 0, Part::kFill},
-      // basic_interface\dialog_mid, 566, 1065, 2 x 24.
-      {566, 1065, 123, Part::kFill},
-      {567, 1088, 123, Part::kFill},
-      // basic_interface\gzeblue_mid, 286, 656, 1 x 8.
-      {286, 656, 132, Part::kFill},
-      {286, 663, 132, Part::kFill},
+      // btn_back, 282, 779, 42 x 20: outline, fill, a glyph of its name.
+      {282, 779, {147, 96, 96}},
+      {283, 780, {245, 160, 160}},
+      {287, 786, {0, 0, 0}},
+      // Beside it, outside every piece.
+      {281, 779, {128, 128, 128}},
+      // basewin_bg, and btn_status_off inside it: the inner piece on top.
+      {205, 690, {180, 245, 160}},
+      {207, 678, {96, 106, 147}},
+      {230, 693, {160, 177, 245}},
+      // Thin pieces, all fill: dialog_mid, 2 x 24 over dialog_bg's outline;
+      // gzeblue_mid, 1 x 8.
+      {565, 1065, {147, 135, 96}},
+      {566, 1065, {160, 188, 245}},
+      {567, 1088, {160, 188, 245}},
+      {286, 656, {245, 160, 186}},
   };
   for (const Probe& p : probes) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
-    EXPECT_EQ(PixelAt(Guide(), p.x, p.y),
-              p.part == Part::kOutline ? GuideOutline(p.entry) : GuideFill(p.entry));
+    EXPECT_EQ(PixelAt(guide, p.x, p.y), p.want);
   }
 }
 
-TEST(GuideTemplate, NestedPiecesAndTheirContainersBothShow) {
-  int pairs = 0;
-  for (std::size_t outer = 0; outer < SkinLayout.size(); ++outer) {
-    for (std::size_t inner = 0; inner < SkinLayout.size(); ++inner) {
-      if (!Contains(SkinLayout[outer], SkinLayout[inner])) continue;
-      ++pairs;
-      const LayoutEntry& in = SkinLayout[inner];
-      // The inner piece's middle shows the inner piece, over its container.
-      const auto top = TopPieceAt(in.X + in.Width / 2, in.Y + in.Height / 2);
-      ASSERT_TRUE(top.has_value());
-      EXPECT_FALSE(Contains(SkinLayout[*top], in)) << in.Name << " hidden under its container";
-      // Its corner too: it or a piece inside it is on top there.
-      const auto corner = TopPieceAt(in.X, in.Y);
-      EXPECT_TRUE(*corner == inner || Contains(in, SkinLayout[*corner])) << in.Name;
-    }
+// Every piece's fill is light and its outline darker, both apart from the grey
+// around them.
+TEST(GuideTemplate, FillsAreLightAndOutlinesDarker) {
+  for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
+    const Colour fill = GuideFill(i), edge = GuideOutline(i);
+    EXPECT_GE(std::min({fill.r, fill.g, fill.b}), 150) << SkinLayout[i].Name;
+    EXPECT_LT(edge.r + edge.g + edge.b, fill.r + fill.g + fill.b) << SkinLayout[i].Name;
+    EXPECT_NE(fill, (Colour{128, 128, 128})) << SkinLayout[i].Name;
   }
-  EXPECT_EQ(pairs, 13 + 3 + 2);  // basewin_bg's 13, titlebar_fix's 3, dialog_bg's 2
 }
 
 // The label, read back glyph by glyph from the picture.
