@@ -47,6 +47,10 @@ int Report(const Exception& error) {
 
 }  // namespace
 
+bool SaysRunComplete(const ConsoleState& state, bool complete) {
+  return complete && HoldsConsoleOpen(state);
+}
+
 std::string PiecesWrittenLine(std::string_view folder, std::string_view addition,
                               std::string_view line_end) {
   std::string line = std::to_string(SkinLayout.size()) + " pieces written to ";

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console_policy.h"
+
 namespace dravex {
 
 class Exception;
@@ -37,6 +39,12 @@ std::string PiecesWrittenLine(std::string_view folder, std::string_view addition
 // Runs a cut: memory running out there raises EOutOfResources, which the
 // report names as it names every other failure.
 void RunRaisingOutOfResources(const std::function<void()>& run);
+
+// A complete cut is silent, but in a console of its own (HoldsConsoleOpen)
+// the window would close on a finished run without a word, as it would on a
+// crash: there alone the run says, in one line, that it is done, and waits
+// for Enter. A prompt, a script or a redirected output keeps the silence.
+bool SaysRunComplete(const ConsoleState& state, bool complete);
 
 // Runs the tool on its command line and returns the exit code: 0 after a
 // complete run, 1 after the usage text or a report. A console window of the

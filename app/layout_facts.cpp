@@ -3,26 +3,23 @@
 #include <algorithm>
 
 #include "platform/system.h"
+#include "platform/temporary_name.h"
 
 namespace dravex {
 namespace {
 
-// Where the subfolder's backslash is, if the name has one.
-std::size_t FolderEnd(std::string_view name) { return name.rfind('\\'); }
+// A piece's temporary (platform/temporary_name.h) is never longer than the
+// piece's own file name, so that a skin folder whose pieces fit under the
+// system's path limit fits their temporaries too.
+constexpr bool NamesAreNoShorterThanTheirTemporaries() {
+  for (const LayoutEntry& e : SkinLayout) {
+    if (FileNameOf(e).size() + 4 < kShortestTemporaryName) return false;  // with ".bmp"
+  }
+  return true;
+}
+static_assert(NamesAreNoShorterThanTheirTemporaries());
 
 }  // namespace
-
-std::string_view FolderOf(const LayoutEntry& entry) {
-  const std::string_view name = entry.Name;
-  const std::size_t slash = FolderEnd(name);
-  return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
-}
-
-std::string_view FileNameOf(const LayoutEntry& entry) {
-  const std::string_view name = entry.Name;
-  const std::size_t slash = FolderEnd(name);
-  return slash == std::string_view::npos ? name : name.substr(slash + 1);
-}
 
 std::string ShownFileName(const LayoutEntry& entry) {
   return NativePath(std::string(entry.Name) + ".bmp");

@@ -13,10 +13,18 @@
 namespace dravex {
 
 // The piece's subfolder ("basic_interface"), or "" for the skin folder itself.
-std::string_view FolderOf(const LayoutEntry& entry);
+constexpr std::string_view FolderOf(const LayoutEntry& entry) {
+  const std::string_view name = entry.Name;
+  const std::size_t slash = name.rfind('\\');
+  return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
+}
 
 // The piece's file name without its folder and without ".bmp".
-std::string_view FileNameOf(const LayoutEntry& entry);
+constexpr std::string_view FileNameOf(const LayoutEntry& entry) {
+  const std::string_view name = entry.Name;
+  const std::size_t slash = name.rfind('\\');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
 
 // The piece's file relative to the skin folder, with ".bmp", in the
 // system's form.

@@ -14,8 +14,4 @@ bool HoldsConsoleOpen(const ConsoleState& state) {
   return state.output_is_console && state.console_processes == 1;
 }
 
-bool SaysRunComplete(const ConsoleState& state, bool complete) {
-  return complete && HoldsConsoleOpen(state);
-}
-
 }  // namespace dravex

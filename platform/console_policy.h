@@ -34,10 +34,4 @@ std::uint32_t RedirectedCodePage(const ConsoleState& state);
 // redirected, nothing waits.
 bool HoldsConsoleOpen(const ConsoleState& state);
 
-// A complete cut is silent, but in a console of its own (HoldsConsoleOpen)
-// the window would close on a finished run without a word, as it would on a
-// crash: there alone the run says, in one line, that it is done, and waits
-// for Enter. A prompt, a script or a redirected output keeps the silence.
-bool SaysRunComplete(const ConsoleState& state, bool complete);
-
 }  // namespace dravex

@@ -25,8 +25,8 @@ std::string TemporaryPathFor(const std::string& path) {
   static std::atomic<std::uint64_t> sequence{0};
   static const std::uint32_t process = file_calls::ProcessTag();
   const std::size_t start = file_calls::NameStart(path);
-  return path.substr(0, start) +
-         TemporaryName(std::string_view(path).substr(start), process, sequence++);
+  return path.substr(0, start) + TemporaryName(std::string_view(path).substr(start),
+                                               kShortestTemporaryName, process, sequence++);
 }
 
 }  // namespace

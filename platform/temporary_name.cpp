@@ -4,10 +4,12 @@
 
 namespace dravex {
 
-std::string TemporaryName(std::string_view target_name, std::uint32_t process,
+std::string TemporaryName(std::string_view target_name, std::size_t shortest, std::uint32_t process,
                           std::uint64_t sequence) {
   // 12 digits are the most whose every value fits in 64 bits.
-  const std::size_t length = std::clamp<std::size_t>(target_name.size(), 8, 13);
+  constexpr std::size_t kLongest = 13;
+  const std::size_t least = std::clamp(shortest, kShortestTemporaryName, kLongest);
+  const std::size_t length = std::clamp(target_name.size(), least, kLongest);
   const std::size_t digits = length - 1;
   std::uint64_t values = 1;  // 36^digits
   for (std::size_t i = 0; i < digits; ++i) values *= 36;

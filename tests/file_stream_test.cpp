@@ -56,7 +56,7 @@ TEST(TemporaryName, ExactNames) {
       {"skillcollection.bmp", 65534, 123456789, ".410zes8logse"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TemporaryName(c.target, c.process, c.sequence), c.name)
+    EXPECT_EQ(TemporaryName(c.target, kShortestTemporaryName, c.process, c.sequence), c.name)
         << c.target << " " << c.process << " " << c.sequence;
   }
 }
@@ -64,20 +64,25 @@ TEST(TemporaryName, ExactNames) {
 TEST(TemporaryName, NoLongerThanTheTargetFromEightCharacters) {
   struct Case {
     std::string target;
-    std::size_t length;
+    std::size_t shortest, length;
   };
   const Case cases[] = {
-      {"a.bmp", 8},
-      {"shop.bmp", 8},
-      {"btn_ok.bmp", 10},
-      {"win_base.bmp", 12},
-      {"titlebar_mid.bmp", 13},
-      {"skillcollection.bmp", 13},
-      {std::string(255, 'n'), 13},
+      {"a.bmp", 8, 8},
+      {"shop.bmp", 8, 8},
+      {"btn_ok.bmp", 8, 10},
+      {"win_base.bmp", 8, 12},
+      {"titlebar_mid.bmp", 8, 13},
+      {"skillcollection.bmp", 8, 13},
+      {std::string(255, 'n'), 8, 13},
+      // The caller's shortest, never below 8 nor above 13.
+      {"a.bmp", 10, 10},
+      {"btn_ok.bmp", 11, 11},
+      {"a.bmp", 2, 8},
+      {"a.bmp", 20, 13},
   };
   for (const Case& c : cases) {
     for (const std::uint32_t process : {1u, 65534u, 4194304u, 4294967295u}) {
-      EXPECT_EQ(TemporaryName(c.target, process, 99).size(), c.length) << c.target;
+      EXPECT_EQ(TemporaryName(c.target, c.shortest, process, 99).size(), c.length) << c.target;
     }
   }
 }
@@ -91,11 +96,12 @@ TEST(TemporaryName, NewForEverySequenceOfACycleAndPerProcess) {
     std::set<std::string> names;
     for (std::uint64_t sequence = 0; sequence < c.cycle; ++sequence) {
       for (const std::uint32_t process : {1u, 2u, 4194304u, 4294967295u}) {
-        names.insert(TemporaryName(c.target, process, sequence));
+        names.insert(TemporaryName(c.target, kShortestTemporaryName, process, sequence));
       }
     }
     EXPECT_EQ(names.size(), 4 * c.cycle) << c.target;
-    EXPECT_EQ(names.count(TemporaryName(c.target, 1, c.cycle)), 1u) << "a new cycle repeats";
+    EXPECT_EQ(names.count(TemporaryName(c.target, kShortestTemporaryName, 1, c.cycle)), 1u)
+        << "a new cycle repeats";
   }
 }
 
@@ -157,7 +163,8 @@ TEST(SaveProtocol, StreamGoneBeforeCommitLeavesTheTarget) {
 void HoldLeftovers(const TempDir& dir, std::uint64_t free_sequence) {
   for (std::uint64_t sequence = 0; sequence < 18; ++sequence) {
     if (sequence == free_sequence) continue;
-    WriteFile(dir / TemporaryName("shop.bmp", static_cast<std::uint32_t>(getpid()), sequence),
+    WriteFile(dir / TemporaryName("shop.bmp", kShortestTemporaryName,
+                                  static_cast<std::uint32_t>(getpid()), sequence),
               Bytes{'l', 'e', 'f', 't'});
   }
 }

@@ -610,7 +610,8 @@ TEST_F(KitRun, EveryProblemIsOneLineAndTheTemplateIsWrittenAllTheSame) {
   // missing.
   const TBitmap packed = LoadPicture(dir_ / "packed.bmp");
   EXPECT_EQ(PixelAt(packed, 207, 678), PositionColour(207, 678));
-  EXPECT_EQ(PixelAt(packed, 300, 870), kit::GuideFill(19));  // inside btn_ok (entry 20)
+  // Inside btn_ok: its guide fill, as the example template has it.
+  EXPECT_EQ(PixelAt(packed, 300, 870), (Colour{245, 183, 160}));
 }
 
 // The map of pack: each piece with a problem marked as check marks a warned

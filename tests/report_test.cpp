@@ -1,4 +1,5 @@
-// The error report, the messages built from system codes, and the usage text.
+// The error report, the messages built from system codes, the usage text,
+// and the line of a complete run.
 #include <cerrno>
 #include <string>
 
@@ -112,6 +113,27 @@ TEST(UsageText, EveryByte) { EXPECT_EQ(kUsageText, test::kExpectedUsageText); }
 // The version the tests expect is project()'s: a release changes both.
 TEST(Version, TheTestsExpectTheProjects) {
   EXPECT_EQ(test::kExpectedVersion, DRAVEX_PROJECT_VERSION);
+}
+
+// A complete cut is silent but in a console of its own, where it says so.
+TEST(CompleteRun, SaysSoInAConsoleOfItsOwn) {
+  struct Case {
+    const char* name;
+    ConsoleState state;
+    bool complete, says;
+  };
+  const Case cases[] = {
+      {"DoubleClickedFromExplorer", {true, 1}, true, true},
+      {"FailedInItsOwnConsole", {true, 1}, false, false},
+      {"FromACommandPrompt", {true, 2}, true, false},
+      {"FromAScriptInAPrompt", {true, 3}, true, false},
+      {"OutputRedirectedAlone", {false, 1}, true, false},
+      {"OutputRedirectedFromAPrompt", {false, 2}, true, false},
+      {"NoConsoleAtAll", {false, 0}, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SaysRunComplete(c.state, c.complete), c.says) << c.name;
+  }
 }
 
 }  // namespace

@@ -101,26 +101,5 @@ TEST(ConsolePolicy, CodePageOfRedirectedText) {
   }
 }
 
-// A complete cut is silent but in a console of its own, where it says so.
-TEST(ConsolePolicy, ACompleteRunSaysSoInAConsoleOfItsOwn) {
-  struct Case {
-    const char* name;
-    ConsoleState state;
-    bool complete, says;
-  };
-  const Case cases[] = {
-      {"DoubleClickedFromExplorer", {true, 1}, true, true},
-      {"FailedInItsOwnConsole", {true, 1}, false, false},
-      {"FromACommandPrompt", {true, 2}, true, false},
-      {"FromAScriptInAPrompt", {true, 3}, true, false},
-      {"OutputRedirectedAlone", {false, 1}, true, false},
-      {"OutputRedirectedFromAPrompt", {false, 2}, true, false},
-      {"NoConsoleAtAll", {false, 0}, true, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SaysRunComplete(c.state, c.complete), c.says) << c.name;
-  }
-}
-
 }  // namespace
 }  // namespace dravex
