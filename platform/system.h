@@ -1,8 +1,9 @@
 // Process-wide services of the operating system: error descriptions, the
 // running executable, folders and the current directory.
 //
-// Each function has one implementation per system, under platform/posix and
-// platform/windows; nothing outside platform/ knows which one is built.
+// Each function has one implementation per system, under platform/posix
+// (over platform/linux for what Linux alone has) and platform/windows;
+// nothing outside platform/ knows which one is built.
 // SetCurrentFolder is written once (folders.cpp) over the system's call
 // (folder_calls.h).
 #pragma once

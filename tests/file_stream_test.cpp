@@ -15,7 +15,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_stream.h"
-#include "platform/posix/no_replace.h"
+#include "platform/linux/no_replace.h"
 #include "platform/temporary_name.h"
 #include "tests/test_support.h"
 
@@ -337,7 +337,7 @@ int Denied(int, const char*, int, const char*, unsigned) {
 TEST(MoveNoReplace, TakesAFreeNameAndRefusesATakenOne) {
   struct Case {
     const char* what;
-    posix::RenameCall call;
+    linux_calls::RenameCall call;
   };
   for (const Case& c : {Case{"renameat2", renameat2}, Case{"without the flag", NoFlag},
                         Case{"without the call", NoCall}}) {
@@ -345,18 +345,18 @@ TEST(MoveNoReplace, TakesAFreeNameAndRefusesATakenOne) {
     TempDir dir;
     const std::string from = dir / ".0000001", to = dir / "shop.bmp";
     WriteFile(from, Bytes{'n', 'e', 'w'});
-    EXPECT_EQ(posix::MoveNoReplace(from.c_str(), to.c_str(), c.call), 0);
+    EXPECT_EQ(linux_calls::MoveNoReplace(from.c_str(), to.c_str(), c.call), 0);
     EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"shop.bmp"});
     EXPECT_EQ(ReadFile(to), (Bytes{'n', 'e', 'w'}));
 
     WriteFile(from, Bytes{'t', 'w', 'o'});
-    EXPECT_EQ(posix::MoveNoReplace(from.c_str(), to.c_str(), c.call), EEXIST);
+    EXPECT_EQ(linux_calls::MoveNoReplace(from.c_str(), to.c_str(), c.call), EEXIST);
     EXPECT_EQ(ReadFile(to), (Bytes{'n', 'e', 'w'}));
     EXPECT_EQ(ReadFile(from), (Bytes{'t', 'w', 'o'}));
 
     // A dangling symbolic link takes the name as well.
     fs::create_symlink(dir / "nowhere", dir / "link.bmp");
-    EXPECT_EQ(posix::MoveNoReplace(from.c_str(), (dir / "link.bmp").c_str(), c.call), EEXIST);
+    EXPECT_EQ(linux_calls::MoveNoReplace(from.c_str(), (dir / "link.bmp").c_str(), c.call), EEXIST);
     EXPECT_TRUE(fs::is_symlink(dir / "link.bmp"));
   }
 }
@@ -366,7 +366,7 @@ TEST(MoveNoReplace, OtherRefusalsAreFinal) {
   TempDir dir;
   const std::string from = dir / ".0000001", to = dir / "shop.bmp";
   WriteFile(from, Bytes{'n', 'e', 'w'});
-  EXPECT_EQ(posix::MoveNoReplace(from.c_str(), to.c_str(), Denied), EACCES);
+  EXPECT_EQ(linux_calls::MoveNoReplace(from.c_str(), to.c_str(), Denied), EACCES);
   EXPECT_EQ(Listing(dir.path()), std::set<std::string>{".0000001"});
 }
 

@@ -13,7 +13,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/posix/no_replace.h"
+#include "platform/posix/system_calls.h"
 
 namespace dravex::file_calls {
 namespace {
@@ -186,7 +186,7 @@ int RenameOver(const std::string& from, const std::string& to) {
 }
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
-  return posix::MoveNoReplace(from.c_str(), to.c_str(), renameat2);
+  return system_calls::RenameNoReplace(from.c_str(), to.c_str());
 }
 
 int Remove(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
@@ -209,16 +209,3 @@ std::size_t NameStart(const std::string& path) {
 std::uint32_t ProcessTag() { return static_cast<std::uint32_t>(getpid()); }
 
 }  // namespace dravex::file_calls
-
-namespace dravex::posix {
-
-int MoveNoReplace(const char* from, const char* to, RenameCall rename_call) {
-  if (rename_call(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (link(from, to) != 0) return errno;
-  // The file is in place under its name; the temporary name only goes.
-  (void)unlink(from);
-  return 0;
-}
-
-}  // namespace dravex::posix

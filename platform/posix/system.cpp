@@ -17,10 +17,7 @@
 #include "platform/errors.h"
 #include "platform/file_calls.h"
 #include "platform/folder_calls.h"
-
-// Placed by the linker at the start of the executable's image; in a
-// position-independent executable its run-time address is the load address.
-extern "C" const char __executable_start;
+#include "platform/posix/system_calls.h"
 
 namespace dravex {
 
@@ -34,19 +31,15 @@ void PrepareProcess() {
 std::string SystemErrorDescription(int code) { return std::strerror(code); }
 
 std::string ModuleFileName() {
-  char buffer[4096];
-  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return "dravex";
-  const std::string path(buffer, static_cast<std::size_t>(length));
+  const std::string path = system_calls::ExecutablePath();
+  if (path.empty()) return "dravex";
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string FromAnsiCodePage(std::string_view text) { return std::string(text); }
 
-std::uintptr_t CodeOffset(std::uintptr_t address) {
-  return address - reinterpret_cast<std::uintptr_t>(&__executable_start);
-}
+std::uintptr_t CodeOffset(std::uintptr_t address) { return address - system_calls::ImageStart(); }
 
 std::string NativePath(const std::string& path) {
   std::string native = path;
@@ -73,7 +66,7 @@ FileLook LookAt(const std::string& path) {
   if (stat(path.c_str(), &info) != 0) return {};
   FileLook look;
   look.present = true;
-  look.modified = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  look.modified = system_calls::ModifiedNanoseconds(info);
   look.size = static_cast<std::uint64_t>(info.st_size);
   look.identity = {static_cast<std::uint64_t>(info.st_dev),
                    static_cast<std::uint64_t>(info.st_ino)};

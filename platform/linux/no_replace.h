@@ -3,7 +3,7 @@
 // file system that lacks it can be tried on one that has it.
 #pragma once
 
-namespace dravex::posix {
+namespace dravex::linux_calls {
 
 // renameat2's form: 0, or -1 with errno set.
 using RenameCall = int (*)(int from_folder, const char* from, int to_folder, const char* to,
@@ -16,4 +16,4 @@ using RenameCall = int (*)(int from_folder, const char* from, int to_folder, con
 // taken).
 int MoveNoReplace(const char* from, const char* to, RenameCall rename_call);
 
-}  // namespace dravex::posix
+}  // namespace dravex::linux_calls
