@@ -1,4 +1,5 @@
-// The in-memory image: the platform's bitmap class as the tool uses it.
+// The in-memory image: TBitmap, with the interface of Delphi's VCL bitmap
+// class (Graphics unit) as far as the tool uses it.
 //
 // An image is empty (0 x 0, no pixels) or holds Width x Height pixels at its
 // pixel format. Rows are reached by index from the top; they are stored

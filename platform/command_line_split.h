@@ -1,4 +1,4 @@
-// Splitting a whole command line into its pieces, as the run-time library
+// Splitting a whole command line into its pieces, as Delphi's run-time library
 // does on Windows, and telling an absolute Windows path from the others:
 // pure functions, so that their rules are tested everywhere.
 #pragma once

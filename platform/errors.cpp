@@ -21,8 +21,8 @@ EOSError MakeOSError(int code) {
 }
 
 EInOutError MakeInOutError(int code) {
-  // The run-time library names a few I/O error numbers; all others are shown
-  // by number.
+  // Delphi's run-time library names a few I/O error numbers (its
+  // SysConst texts); all others are shown by number.
   switch (code) {
     case 2: return EInOutError("File not found");
     case 3: return EInOutError("Invalid filename");

@@ -1,4 +1,6 @@
-// The error classes of the run-time library that the tool's operations raise.
+// The error classes the tool's operations raise: those of Delphi's run-time
+// library (SysUtils, Classes and Graphics units), whose class names and
+// message texts the error report shows as a report of Delphi's shows them.
 //
 // Every failure is one of these objects, raised where it is found through
 // Raise<E>(...) and caught once, by the top-level report. Each carries its
@@ -37,8 +39,9 @@ class Exception {
     const char* ClassName() const override { return #Name; } \
   }
 
-// The hierarchy mirrors the run-time library's, so a handler may catch a
-// whole family (every stream error, say) by its base.
+// The hierarchy is Delphi's (EReadError under EFilerError under
+// EStreamError...), so a handler may catch a whole family (every stream
+// error, say) by its base.
 DRAVEX_ERROR_CLASS(EStreamError, Exception);
 DRAVEX_ERROR_CLASS(EFilerError, EStreamError);
 DRAVEX_ERROR_CLASS(EReadError, EFilerError);
@@ -87,9 +90,10 @@ inline constexpr const char* kInOutErrorNumber = "I/O error ";  // and the numbe
 // "System Error.  Code: %d." CR LF, then the system's description of the code.
 EOSError MakeOSError(int code);
 
-// "I/O error %d", or the run-time library's name for the well-known numbers
-// (the library's own numbering; MakeSystemInOutError in system.h takes the
-// system's).
+// "I/O error %d", or the name Delphi's run-time library gives the
+// well-known numbers of its own numbering (2 "File not found", 5 "File
+// access denied"...); MakeSystemInOutError in system.h takes a number of
+// the system's.
 EInOutError MakeInOutError(int code);
 
 // The description is the system's text for the code, cleaned as the report

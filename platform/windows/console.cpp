@@ -83,7 +83,7 @@ DWORD WriteWide(HANDLE out, std::wstring_view text) noexcept {
 // number.
 DWORD WriteAll(DWORD which, std::string_view text) noexcept {
   const HANDLE out = GetStdHandle(which);
-  // No standard output at all is the run-time library's number 105.
+  // No standard output at all is Delphi's run-time library's I/O error 105.
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return 105;
   try {
     const ConsoleState state = StateOf(out);
