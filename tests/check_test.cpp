@@ -19,6 +19,7 @@
 #include "kit/commands/commands.h"
 #include "kit/render/font.h"
 #include "kit/render/map.h"
+#include "tests/support/expected_texts.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -422,7 +423,7 @@ TEST(CheckWarnings, OneLinePerSilentLossNamingThePieces) {
     const CheckOutcome check = RunCheck(c.file);
     EXPECT_EQ(check.warnings, c.warnings) << check.out;
     EXPECT_EQ(check.code, c.warnings.empty() ? 0 : 2) << check.out;
-    EXPECT_NE(check.out.find("dravex would write all 198 pieces\n"), std::string::npos)
+    EXPECT_NE(check.out.find(std::string(test::kExpectedWholeCutVerdict) + "\n"), std::string::npos)
         << check.out;
   }
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
+#include "kit/cli/command_table.h"
 #include "tests/installed_files.h"
 #include "tests/test_support.h"
 
@@ -157,6 +158,50 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
     // printf prints one empty line for an empty list.
     EXPECT_EQ(run.out, c.offered.empty() ? "\n" : c.offered) << words;
   }
+}
+
+// The completion knows every command, option and argument of the kit's
+// command table: a command or option added to the kit and not to the
+// completion fails here.
+TEST_F(Installed, BashCompletionFollowsTheCommandTable) {
+  if (std::string(DRAVEX_BASH).empty()) GTEST_SKIP() << "bash not found: completions not tried";
+  const std::string work = prefix_ / "work";
+  fs::create_directories(work + "/skins");
+  WriteFile(work + "/mytemplate.bmp", Bytes{'B', 'M'});
+  const auto offered = [&](const std::vector<std::string>& words) {
+    std::string quoted = "'dravex-kit'";
+    for (const std::string& word : words) quoted += " '" + word + "'";
+    const std::string script = "source '" + Path("share/bash-completion/completions/dravex-kit") +
+                               "' && COMP_WORDS=(" + quoted +
+                               ") && COMP_CWORD=" + std::to_string(words.size()) +
+                               " && _dravex_kit && printf '%s\\n' \"${COMPREPLY[@]}\"";
+    ProcessOptions options;
+    options.cwd = work;
+    return RunProcess({DRAVEX_BASH, "--norc", "-c", script}, options).out;
+  };
+  std::string commands;
+  for (const kit::Command& command : kit::Commands()) {
+    SCOPED_TRACE(command.name);
+    commands += command.name + "\n";
+    std::string options;
+    for (const kit::Option& option : command.options) {
+      options += option.name + "\n";
+      // An option's value is a file name.
+      if (!option.value.empty()) {
+        EXPECT_EQ(offered({command.name, option.name, "my"}), "mytemplate.bmp\n") << option.name;
+      }
+    }
+    EXPECT_EQ(offered({command.name, "--"}), options + "--help\n");
+    // Each argument in its place: a folder for SKINDIR, else a file.
+    std::vector<std::string> words{command.name};
+    for (const std::string& argument : command.arguments) {
+      const bool folder = argument == "SKINDIR";
+      words.push_back(folder ? "" : "my");
+      EXPECT_EQ(offered(words), folder ? "skins\n" : "mytemplate.bmp\n") << argument;
+      words.back() = "x";
+    }
+  }
+  EXPECT_EQ(offered({""}), commands + "--help\n--version\n");
 }
 
 // The sections a reader looks for, the version, and each program's own

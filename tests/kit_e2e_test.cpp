@@ -15,6 +15,7 @@
 
 #include "app/layout.h"
 #include "kit/render/guide.h"
+#include "tests/support/expected_texts.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -373,8 +374,8 @@ TEST_F(KitRun, ExistingOutputIsRefusedUnlessForced) {
       }
       const ProcessResult run = Kit(c.refused);
       EXPECT_EQ(run.exit_code, 1);
-      EXPECT_EQ(run.err, "dravex-kit " + c.command + ": " + o +
-                             " exists; nothing written (--force writes over it)\n");
+      EXPECT_EQ(run.err,
+                "dravex-kit " + c.command + ": " + o + std::string(kExpectedExistsRefusal) + "\n");
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(Listing(dir_ / "out"), std::set<std::string>{"o.bmp"});
       EXPECT_EQ(fs::is_symlink(o), dangling);
@@ -667,8 +668,8 @@ TEST_F(KitRun, ThePageFollowsTheRulesOfEveryOutput) {
     WriteFile(page, old);
     const ProcessResult refused = Kit(line);
     EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_EQ(refused.err, "dravex-kit " + line[0] + ": " + page +
-                               " exists; nothing written (--force writes over it)\n");
+    EXPECT_EQ(refused.err,
+              "dravex-kit " + line[0] + ": " + page + std::string(kExpectedExistsRefusal) + "\n");
     EXPECT_EQ(ReadFile(page), old);
     EXPECT_FALSE(Exists(o));
     std::vector<std::string> forced = line;
@@ -749,8 +750,10 @@ TEST_F(KitRun, CheckAgreesWithWhatDravexDoes) {
       written += Exists(PieceFile(dir / "skin", e.Name)) ? 1 : 0;
     std::smatch match;
     if (run.exit_code == 0) {
-      EXPECT_NE(check.out.find("dravex would write all 198 pieces\n"), std::string::npos);
-      EXPECT_NE(check.out.find("pieces: all 198 lie inside the template\n"), std::string::npos);
+      EXPECT_NE(check.out.find(std::string(test::kExpectedWholeCutVerdict) + "\n"),
+                std::string::npos);
+      EXPECT_NE(check.out.find(std::string(test::kExpectedAllPiecesInside) + "\n"),
+                std::string::npos);
     } else if (std::regex_search(check.out, match, stop)) {
       EXPECT_EQ(std::stoul(match[2].str()), written);
       EXPECT_EQ(std::stoul(match[1].str()), written + 1);

@@ -10,6 +10,7 @@
 #include "kit/commands/output.h"
 #include "kit/render/font.h"
 #include "kit/render/guide.h"
+#include "tests/support/expected_texts.h"
 #include "tests/test_support.h"
 
 namespace dravex::kit {
@@ -144,8 +145,8 @@ TEST(KitOutput, AFileThatCameMeanwhileIsRefusedWithTheSameLine) {
   const test::Bytes came(9, 0x34);
   test::WriteFile(output.path, came);
   EXPECT_FALSE(Save("guide", Guide(), output, err));
-  EXPECT_EQ(err.str(), "dravex-kit guide: " + output.path +
-                           " exists; nothing written (--force writes over it)\n");
+  EXPECT_EQ(err.str(),
+            "dravex-kit guide: " + output.path + std::string(test::kExpectedExistsRefusal) + "\n");
   std::ostringstream look;
   EXPECT_TRUE(RefusedAsExisting("guide", output, look));
   EXPECT_EQ(look.str(), err.str());

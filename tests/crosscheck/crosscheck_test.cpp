@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
+#include "tests/support/expected_texts.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -493,7 +494,7 @@ TEST_F(WithImageMagick, CheckFindsNothingInThePalettedGuide) {
   const ProcessResult check = test::Run({DRAVEX_KIT_EXE, "check", file});
   EXPECT_EQ(check.exit_code, 0) << check.out;
   EXPECT_EQ(check.out.find("warning: "), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("\ndravex would write all 198 pieces\n"), std::string::npos)
+  EXPECT_NE(check.out.find("\n" + std::string(kExpectedWholeCutVerdict) + "\n"), std::string::npos)
       << check.out;
   CompareWithImageMagick(dir, file, form);
 }

@@ -28,4 +28,16 @@ inline constexpr std::string_view kExpectedUsageText =
 // unknown") and ")" at the end of the line.
 inline constexpr std::string_view kExpectedKitVersionStart = "dravex-kit (Dravex) 0.11 (";
 
+// The kit's lines that several tests look for, each written out once.
+
+// A file the kit would write exists: "dravex-kit COMMAND: PATH" and this.
+inline constexpr std::string_view kExpectedExistsRefusal =
+    " exists; nothing written (--force writes over it)";
+
+// check's verdict for a template that cuts whole, and its line for one that
+// holds every piece.
+inline constexpr std::string_view kExpectedWholeCutVerdict = "dravex would write all 198 pieces";
+inline constexpr std::string_view kExpectedAllPiecesInside =
+    "pieces: all 198 lie inside the template";
+
 }  // namespace dravex::test
