@@ -529,7 +529,7 @@ TEST_F(WineTool, KitCommands) {
 
   const ProcessResult check = Run("dravex-kit.exe check \"" + guide + "\"");
   EXPECT_EQ(check.exit_code, 0) << check.out;
-  EXPECT_NE(check.out.find("dravex would write all 198 pieces"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find(std::string(kExpectedWholeCutVerdict)), std::string::npos) << check.out;
   WriteFile(dir_ / "short.bmp", Bmp24(kTemplateWidth, 100, PositionColour));
   const ProcessResult short_check = Run("dravex-kit.exe check short.bmp");
   EXPECT_EQ(short_check.exit_code, 1) << short_check.out;
@@ -680,8 +680,8 @@ TEST_F(WineTool, RedirectedTextInTheConsolesCodePage) {
     const ProcessResult kit =
         Run("dravex-kit.exe guide \"pele ação.bmp\"", "", c.locale, c.hidden_console);
     EXPECT_EQ(kit.exit_code, 1);
-    EXPECT_EQ(kit.err, "dravex-kit guide: " + c.shown +
-                           ".bmp exists; nothing written (--force writes over it)\r\n");
+    EXPECT_EQ(kit.err, "dravex-kit guide: " + c.shown + ".bmp" +
+                           std::string(kExpectedExistsRefusal) + "\r\n");
     EXPECT_EQ(kit.out, "");
   }
   EXPECT_FALSE(Exists(dir_ / "skin"));
@@ -958,7 +958,7 @@ TEST_F(WineTool, KitKeepsAnExistingFileUnlessForced) {
   const ProcessResult refused = Run("dravex-kit.exe guide mine.bmp");
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err,
-            "dravex-kit guide: mine.bmp exists; nothing written (--force writes over it)\r\n");
+            "dravex-kit guide: mine.bmp" + std::string(kExpectedExistsRefusal) + "\r\n");
   EXPECT_EQ(ReadFile(dir_ / "mine.bmp"), old);
   EXPECT_EQ(Listing(dir_.path()), before);
 
@@ -995,7 +995,7 @@ TEST_F(WineTool, KitCheckWarnsOfMissingRows) {
                          "basic_interface\\exchange_bg.bmp and 5 more"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("dravex would write all 198 pieces"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(std::string(kExpectedWholeCutVerdict)), std::string::npos) << run.out;
   EXPECT_TRUE(Exists(dir_ / "map.bmp"));
 }
 
@@ -1352,15 +1352,15 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   const ConsoleRun first = drop("t.bmp");
   EXPECT_EQ(first.lines,
             check_lines(t, {"kind: 24-bit", "size: 667 x 1089 pixels",
-                            "pieces: all 198 lie inside the template",
-                            "dravex would write all 198 pieces", "map: " + page_shown}))
+                            std::string(kExpectedAllPiecesInside),
+                            std::string(kExpectedWholeCutVerdict), "map: " + page_shown}))
       << Shown(first.lines);
   EXPECT_TRUE(first.waited);
   EXPECT_EQ(first.exit_code, 0);
   const auto [first_path, first_page] = given(1);
   EXPECT_EQ(first_path, page_shown);
   EXPECT_NE(first_page.find("<title>dravex-kit check: " + t + "</title>"), std::string::npos);
-  EXPECT_NE(first_page.find("dravex would write all 198 pieces"), std::string::npos);
+  EXPECT_NE(first_page.find(std::string(kExpectedWholeCutVerdict)), std::string::npos);
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
 
   const ConsoleRun second = drop("short.bmp");
@@ -1381,7 +1381,8 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   EXPECT_EQ(bad.lines, check_lines(bad_t, {"kind: unreadable",
                                            "dravex would stop before the first piece, writing "
                                            "nothing: EInvalidGraphic: Bitmap image is not valid",
-                                           "map: not written: there is no picture to draw"}))
+                                           "dravex-kit check: " + page_shown +
+                                               ": not written: there is no picture to draw"}))
       << Shown(bad.lines);
   EXPECT_TRUE(bad.waited);
   EXPECT_EQ(bad.exit_code, 1);
