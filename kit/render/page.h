@@ -44,10 +44,6 @@ std::string EscapeHtml(std::string_view text);
 // and "&", and U+2028 and U+2029, as \u escapes too.
 std::string JsonString(std::string_view text);
 
-// "sha256-" and the base64 of the text's SHA-256, as a Content-Security-Policy
-// names an inline block.
-std::string CspHash(std::string_view text);
-
 // The whole page, handed to `out` in pieces as it is made. The picture is
 // 24-bit.
 void WritePage(const TBitmap& picture, const PageContent& content,
