@@ -204,6 +204,38 @@ TEST(CheckPage, ReportEscaped) {
   EXPECT_EQ(title.find('<'), std::string::npos) << title;
 }
 
+// Each command's legend, in the page's data and at its top: check's four
+// states, pack's two; and the states' colours, the picture's, in the data
+// for the script to give the style.
+TEST(PageText, LegendAndColoursOfEachCommand) {
+  TBitmap picture;
+  picture.SetPixelFormat(TPixelFormat::pf24bit);
+  picture.SetWidth(2);
+  picture.SetHeight(2);
+  const struct {
+    kit::Legend legend;
+    std::string data, top;
+  } cases[] = {
+      {kit::kCheckLegend, R"("legend":["no problem","warning","dravex stops here","not reached"])",
+       "<ul id=\"legend\">\n<li><span class=\"clean\"></span>no problem</li>\n"
+       "<li><span class=\"warned\"></span>warning</li>\n"
+       "<li><span class=\"stop\"></span>dravex stops here</li>\n"
+       "<li><span class=\"unreached\"></span>not reached</li>\n</ul>"},
+      {kit::kPackLegend, R"("legend":["no problem","problem","",""])",
+       "<ul id=\"legend\">\n<li><span class=\"clean\"></span>no problem</li>\n"
+       "<li><span class=\"warned\"></span>problem</li>\n</ul>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    kit::PageContent content;
+    content.legend = c.legend;
+    const std::string page = kit::RenderPage(picture, content);
+    EXPECT_NE(page.find(c.data + R"(,"colours":[[0,200,0],[255,200,0],[255,0,0],[128,128,128]])"),
+              std::string::npos);
+    EXPECT_NE(page.find(c.top), std::string::npos);
+  }
+}
+
 // Warned pieces carry their warnings; the stop is red, and every piece after
 // it is not reached, inside the template or not.
 TEST(CheckPage, StatesAndNotes) {

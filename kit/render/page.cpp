@@ -12,14 +12,23 @@ namespace dravex::kit {
 
 namespace {
 
-const char* StateKeys(PageState state) {
-  switch (state) {
-    case PageState::kClean: return "clean";
-    case PageState::kWarned: return "warned";
-    case PageState::kStop: return "stop";
-    case PageState::kNotReached: return "unreached";
-  }
-  return "clean";
+// The page's states: each Finding, in order, then "not reached", which the
+// page shows in place of what was found after the stop. Their classes are
+// the style's and the script's.
+constexpr const char* kStateClasses[] = {"clean", "warned", "stop", "unreached"};
+constexpr std::size_t kStates = std::size(kStateClasses);
+static_assert(kStates == kFindingCount + 1);
+
+std::size_t StateOf(const PieceFinding& piece) {
+  return piece.not_reached ? kFindingCount : static_cast<std::size_t>(piece.finding);
+}
+
+std::string_view LegendText(const Legend& legend, std::size_t state) {
+  return state < kFindingCount ? legend.findings[state] : legend.not_reached;
+}
+
+Colour StateColour(std::size_t state) {
+  return state < kFindingCount ? kFindingColours[state] : kNotReachedColour;
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view end) {
@@ -80,14 +89,24 @@ void WritePage(const TBitmap& picture, const PageContent& content,
                const std::function<void(std::string_view)>& out) {
   std::string json = "{\"width\":" + std::to_string(picture.Width()) +
                      ",\"height\":" + std::to_string(picture.Height()) + ",\"legend\":[";
-  for (std::size_t i = 0; i < content.legend.size(); ++i) {
+  for (std::size_t i = 0; i < kStates; ++i) {
     if (i > 0) json += ',';
-    json += JsonString(content.legend[i]);
+    json += JsonString(LegendText(content.legend, i));
+  }
+  // The states' colours are the picture's: the script gives them to the style.
+  json += "],\"colours\":[";
+  for (std::size_t i = 0; i < kStates; ++i) {
+    const Colour c = StateColour(i);
+    if (i > 0) json += ',';
+    json += '[';
+    json += std::to_string(c.r) + ',' + std::to_string(c.g) + ',' + std::to_string(c.b) + ']';
   }
   json += "],\"pieces\":[";
   for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
     const LayoutEntry& e = SkinLayout[i];
-    const PagePiece piece = i < content.pieces.size() ? content.pieces[i] : PagePiece{};
+    const PieceFinding piece = i < content.pieces.size() ? content.pieces[i] : PieceFinding{};
+    static const std::vector<std::string> kNone;
+    const std::vector<std::string>& notes = i < content.notes.size() ? content.notes[i] : kNone;
     const std::string name = std::string(e.Name) + ".bmp";
     json += i ? ",\n" : "\n";
     json += "{\"name\":" + JsonString(name) +
@@ -95,12 +114,12 @@ void WritePage(const TBitmap& picture, const PageContent& content,
             ",\"folder\":" + JsonString(FolderOf(e)) + ",\"x\":" + std::to_string(e.X) +
             ",\"y\":" + std::to_string(e.Y) + ",\"width\":" + std::to_string(e.Width) +
             ",\"height\":" + std::to_string(e.Height) +
-            ",\"state\":" + std::to_string(static_cast<int>(piece.state)) + ",\"notes\":[";
-    for (std::size_t n = 0; n < piece.notes.size(); ++n) {
+            ",\"state\":" + std::to_string(StateOf(piece)) + ",\"notes\":[";
+    for (std::size_t n = 0; n < notes.size(); ++n) {
       // Appended apart: g++ 12 warns, wrongly, on a literal put before a
       // temporary string.
       if (n > 0) json += ',';
-      json += JsonString(piece.notes[n]);
+      json += JsonString(notes[n]);
     }
     json += "]}";
   }
@@ -123,11 +142,12 @@ void WritePage(const TBitmap& picture, const PageContent& content,
   page += "value=\"1\"></label> <output id=\"zoom-shown\" for=\"zoom\">1&#215;</output>\n";
   page += "<label>Find a piece <input id=\"search\" type=\"search\" autocomplete=\"off\">";
   page += "</label>\n</div>\n<ul id=\"legend\">\n";
-  for (std::size_t i = 0; i < content.legend.size(); ++i) {
-    if (content.legend[i].empty()) continue;  // a state the command does not use
+  for (std::size_t i = 0; i < kStates; ++i) {
+    const std::string_view text = LegendText(content.legend, i);
+    if (text.empty()) continue;  // a state the command does not use
     // The swatches take their colours from the style's classes.
-    page += "<li><span class=\"" + std::string(StateKeys(static_cast<PageState>(i))) +
-            "\"></span>" + EscapeHtml(content.legend[i]) + "</li>\n";
+    page += "<li><span class=\"" + std::string(kStateClasses[i]) + "\"></span>" + EscapeHtml(text) +
+            "</li>\n";
   }
   page += "</ul>\n</header>\n<div id=\"layout\">\n<div id=\"view\">\n<div id=\"stage\">\n";
   page +=

@@ -11,6 +11,8 @@ const search = document.getElementById('search');
 stage.style.setProperty('--w', data.width);
 stage.style.setProperty('--h', data.height);
 const states = ['clean', 'warned', 'stop', 'unreached'];
+states.forEach((s, i) => document.documentElement.style.setProperty('--colour-' + s,
+  data.colours[i].join(', ')));
 const elements = [];
 const items = [];
 const labels = [];
