@@ -69,6 +69,16 @@ data.pieces.forEach((p, i) => {
 // The names grow more slowly than the pieces, so that at a high zoom even
 // small pieces hold theirs; at 1x they are as small as ever.
 const fontSize = (z) => 4 + 2.5 * Math.log2(z);
+// The height of a line of the names' text in the reader's own monospace
+// font at the size in use: its ascent and descent, as the browser lays a
+// run of it out. A name's line box is that, whole pixels.
+const probe = document.createElement('span');
+probe.id = 'probe';
+probe.textContent = 'M';
+names.appendChild(probe);
+const probeText = document.createRange();
+probeText.selectNodeContents(probe);
+const lineHeight = () => Math.ceil(probeText.getBoundingClientRect().height);
 // The pieces drawn over each piece: its label inside keeps off them if it can.
 const over = data.pieces.map((p) => data.pieces.filter((q) => q !== p &&
   q.width * q.height < p.width * p.height && q.x < p.x + p.width && p.x < q.x + q.width &&
@@ -150,6 +160,7 @@ function setZoom() {
   const z = Math.max(1, Math.min(32, Math.round(Number(zoom.value) || 1)));
   stage.style.setProperty('--z', z);
   stage.style.setProperty('--f', fontSize(z));
+  stage.style.setProperty('--line', lineHeight());
   shown.textContent = z + '\u00d7';
   placeLabels(z);
 }
