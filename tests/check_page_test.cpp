@@ -98,7 +98,7 @@ std::string Between(const std::string& text, const std::string& open, const std:
 
 struct PageRun {
   int code = -1;
-  std::string out, page;
+  std::string dir, out, page;  // the template's folder, check's output, the page
 };
 
 PageRun CheckToPage(const Bytes& file, const std::string& name = "t.bmp") {
@@ -106,6 +106,7 @@ PageRun CheckToPage(const Bytes& file, const std::string& name = "t.bmp") {
   WriteFile(dir / name, file);
   std::ostringstream out;
   PageRun run;
+  run.dir = dir.path();
   run.code = kit::Check(dir / name, dir / "map.html", out);
   run.out = out.str();
   const Bytes page = ReadFile(dir / "map.html");
@@ -192,16 +193,20 @@ TEST(CheckPage, EmbedsThePictureAsTheCutSeesIt) {
 // escaped in the title too, and nothing from outside ends a block early.
 TEST(CheckPage, ReportEscaped) {
   const PageRun run = CheckToPage(Grey(20, 20), "<b>&'x'.bmp");
-  std::string report;
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("map: ", 0) != 0) report += kit::EscapeHtml(line) + "\n";
-  }
-  EXPECT_EQ(Between(run.page, "<pre id=\"report\">", "</pre>"), report);
-  EXPECT_NE(report.find("&lt;b&gt;&amp;&#39;x&#39;.bmp"), std::string::npos);
+  // The folder itself holds nothing to escape, so that it stands as it is.
+  ASSERT_EQ(run.dir.find_first_of("<>&\"'"), std::string::npos) << run.dir;
+  const std::string name = run.dir + "/&lt;b&gt;&amp;&#39;x&#39;.bmp";
+  EXPECT_EQ(Between(run.page, "<pre id=\"report\">", "</pre>"),
+            "template: " + name +
+                "\n"
+                "kind: 24-bit\n"
+                "size: 20 x 20 pixels\n"
+                "pieces: 198 of 198 reach past the template&#39;s edge; it needs 667 x 1089 "
+                "pixels\n"
+                "dravex would stop at entry 1, btn_back.bmp, after writing 0 pieces: "
+                "EInvalidGraphicOperation: Scan line index out of range\n");
   EXPECT_EQ(run.page.find("<b>"), std::string::npos);
-  const std::string title = Between(run.page, "<title>", "</title>");
-  EXPECT_EQ(title.find('<'), std::string::npos) << title;
+  EXPECT_EQ(Between(run.page, "<title>", "</title>"), "dravex-kit check: " + name);
 }
 
 // Each command's legend, in the page's data and at its top: check's four
