@@ -31,7 +31,9 @@ inline constexpr std::array<Colour, kFindingCount> kFindingColours{
     {{0, 200, 0}, {255, 200, 0}, {255, 0, 0}}};
 inline constexpr Colour kNotReachedColour{128, 128, 128};
 
-inline Colour ColourOf(Finding finding) { return kFindingColours[static_cast<int>(finding)]; }
+inline Colour ColourOf(Finding finding) {
+  return kFindingColours[static_cast<std::size_t>(finding)];
+}
 
 // What each Finding means to the command that drew the map, in order, and
 // what "not reached" does; an empty text for a state the command has not.
