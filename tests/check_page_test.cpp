@@ -1,5 +1,6 @@
-// The check's page: its digests, its escaping, that its content-security
-// hashes name its own inline blocks, and what it says of each piece.
+// The check's page: its base64, its escaping, that its inline style and
+// script are page.css and page.js byte for byte with a hash for each in its
+// policy, and what it says of each piece.
 #include <regex>
 #include <sstream>
 #include <string>
@@ -15,35 +16,6 @@
 
 namespace dravex::test {
 namespace {
-
-std::string Hex(const std::array<std::uint8_t, 32>& digest) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (std::uint8_t b : digest) hex += {kDigits[b >> 4], kDigits[b & 15]};
-  return hex;
-}
-
-// The standard vectors, and lengths about the padding's block boundary
-// (55 bytes fit one block with the length, 56 need two).
-TEST(PageDigest, Sha256StandardVectors) {
-  const struct {
-    std::string message, digest;
-  } cases[] = {
-      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopq"
-       "klmnopqrlmnopqrsmnopqrstnopqrstu",
-       "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
-      {std::string(1000000, 'a'),
-       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message.size());
-    EXPECT_EQ(Hex(kit::Sha256(c.message)), c.digest);
-  }
-}
 
 TEST(PageDigest, Base64) {
   const struct {
@@ -126,7 +98,7 @@ std::string Between(const std::string& text, const std::string& open, const std:
 
 struct PageRun {
   int code = -1;
-  std::string out, page;
+  std::string dir, out, page;  // the template's folder, check's output, the page
 };
 
 PageRun CheckToPage(const Bytes& file, const std::string& name = "t.bmp") {
@@ -134,6 +106,7 @@ PageRun CheckToPage(const Bytes& file, const std::string& name = "t.bmp") {
   WriteFile(dir / name, file);
   std::ostringstream out;
   PageRun run;
+  run.dir = dir.path();
   run.code = kit::Check(dir / name, {dir / "map.html", true}, out, out);
   run.out = out.str();
   const Bytes page = ReadFile(dir / "map.html");
@@ -160,8 +133,10 @@ std::vector<int> States(const std::string& page) {
   return states;
 }
 
-// What the page needs from nowhere else, and what its policy allows.
-TEST(CheckPage, SelfContainedAndItsHashesNameItsBlocks) {
+// What the page needs from nowhere else, and what its policy allows. Whether
+// each hash is that of its block the browser tells (tests/browser/), which
+// refuses a block whose hash the policy does not name.
+TEST(CheckPage, SelfContainedAndItsPolicyNamesItsBlocks) {
   const PageRun run = CheckToPage(Grey(kTemplateWidth, kTemplateHeight));
   ASSERT_EQ(run.code, 0) << run.out;
   const std::string& page = run.page;
@@ -169,10 +144,18 @@ TEST(CheckPage, SelfContainedAndItsHashesNameItsBlocks) {
       Between(page, "http-equiv=\"Content-Security-Policy\" content=\"", "\"");
   const std::string style = Between(page, "<style>", "</style>");
   const std::string script = Between(page, "<script>", "</script>");
-  ASSERT_FALSE(style.empty());
-  ASSERT_FALSE(script.empty());
-  EXPECT_EQ(policy, "default-src 'none'; img-src data:; style-src '" + kit::CspHash(style) +
-                        "'; script-src '" + kit::CspHash(script) + "'");
+  // The files' own bytes, whatever the checkout's line ends.
+  const Bytes style_file = ReadFile(std::string(DRAVEX_SOURCE_DIR) + "/kit/render/page.css");
+  const Bytes script_file = ReadFile(std::string(DRAVEX_SOURCE_DIR) + "/kit/render/page.js");
+  ASSERT_FALSE(style_file.empty());
+  ASSERT_FALSE(script_file.empty());
+  EXPECT_EQ(style, std::string(style_file.begin(), style_file.end()));
+  EXPECT_EQ(script, std::string(script_file.begin(), script_file.end()));
+  // A base64 SHA-256 is 43 digits and one "=".
+  EXPECT_TRUE(std::regex_match(policy, std::regex("default-src 'none'; img-src data:; "
+                                                  "style-src 'sha256-[A-Za-z0-9+/]{43}='; "
+                                                  "script-src 'sha256-[A-Za-z0-9+/]{43}='")))
+      << policy;
   EXPECT_NE(page.find("<link rel=\"icon\" href=\"data:,\">"), std::string::npos);
   // Nothing the policy would block, nothing fetched.
   EXPECT_FALSE(std::regex_search(page, std::regex(" on[a-z]+=|style=\"|src=\"http|href=\"http")));
@@ -210,16 +193,52 @@ TEST(CheckPage, EmbedsThePictureAsTheCutSeesIt) {
 // escaped in the title too, and nothing from outside ends a block early.
 TEST(CheckPage, ReportEscaped) {
   const PageRun run = CheckToPage(Grey(20, 20), "<b>&'x'.bmp");
-  std::string report;
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("map: ", 0) != 0) report += kit::EscapeHtml(line) + "\n";
-  }
-  EXPECT_EQ(Between(run.page, "<pre id=\"report\">", "</pre>"), report);
-  EXPECT_NE(report.find("&lt;b&gt;&amp;&#39;x&#39;.bmp"), std::string::npos);
+  // The folder itself holds nothing to escape, so that it stands as it is.
+  ASSERT_EQ(run.dir.find_first_of("<>&\"'"), std::string::npos) << run.dir;
+  const std::string name = run.dir + "/&lt;b&gt;&amp;&#39;x&#39;.bmp";
+  EXPECT_EQ(Between(run.page, "<pre id=\"report\">", "</pre>"),
+            "template: " + name +
+                "\n"
+                "kind: 24-bit\n"
+                "size: 20 x 20 pixels\n"
+                "pieces: 198 of 198 reach past the template&#39;s edge; it needs 667 x 1089 "
+                "pixels\n"
+                "dravex would stop at entry 1, btn_back.bmp, after writing 0 pieces: "
+                "EInvalidGraphicOperation: Scan line index out of range\n");
   EXPECT_EQ(run.page.find("<b>"), std::string::npos);
-  const std::string title = Between(run.page, "<title>", "</title>");
-  EXPECT_EQ(title.find('<'), std::string::npos) << title;
+  EXPECT_EQ(Between(run.page, "<title>", "</title>"), "dravex-kit check: " + name);
+}
+
+// Each command's legend, in the page's data and at its top: check's four
+// states, pack's two; and the states' colours, the picture's, in the data
+// for the script to give the style.
+TEST(PageText, LegendAndColoursOfEachCommand) {
+  TBitmap picture;
+  picture.SetPixelFormat(TPixelFormat::pf24bit);
+  picture.SetWidth(2);
+  picture.SetHeight(2);
+  const struct {
+    kit::Legend legend;
+    std::string data, top;
+  } cases[] = {
+      {kit::kCheckLegend, R"("legend":["no problem","warning","dravex stops here","not reached"])",
+       "<ul id=\"legend\">\n<li><span class=\"clean\"></span>no problem</li>\n"
+       "<li><span class=\"warned\"></span>warning</li>\n"
+       "<li><span class=\"stop\"></span>dravex stops here</li>\n"
+       "<li><span class=\"unreached\"></span>not reached</li>\n</ul>"},
+      {kit::kPackLegend, R"("legend":["no problem","problem","",""])",
+       "<ul id=\"legend\">\n<li><span class=\"clean\"></span>no problem</li>\n"
+       "<li><span class=\"warned\"></span>problem</li>\n</ul>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    kit::PageContent content;
+    content.legend = c.legend;
+    const std::string page = kit::RenderPage(picture, content);
+    EXPECT_NE(page.find(c.data + R"(,"colours":[[0,200,0],[255,200,0],[255,0,0],[128,128,128]])"),
+              std::string::npos);
+    EXPECT_NE(page.find(c.top), std::string::npos);
+  }
 }
 
 // Warned pieces carry their warnings; the stop is red, and every piece after

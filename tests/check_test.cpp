@@ -633,6 +633,8 @@ TEST(CheckMap, OutlineColoursAtKnownPieces) {
                             {599, 1069, kRed},      //
                             {300, 1069, kGrey},     // its bottom edge lies past the picture
                             {101, 1068, kGrey},     // dialog_btn0 inside it, past the edge too
+                            {347, 517, kGreen},     // grp_leader, after the stop but inside
+                            {361, 531, kGreen},     // the picture: outlined all the same
                             {640, 100, kGrey},      // outside every piece
                             {300, 1070, kGround},   // the legend's band
                             {4, 1074, kGreen},      // the legend's three swatches
@@ -733,9 +735,9 @@ TEST(CheckMap, TheLegendNamesTheCommandsOwnFindings) {
   picture.SetPixelFormat(TPixelFormat::pf24bit);
   picture.SetWidth(kW);
   picture.SetHeight(kH);
-  const std::vector<kit::PieceState> states(SkinLayout.size(), kit::PieceState::kClean);
-  const TBitmap check = kit::RenderCheckMap(picture, states);
-  const TBitmap pack = kit::RenderCheckMap(picture, states, {"no problem", "problem", ""});
+  const std::vector<kit::PieceFinding> states(SkinLayout.size());
+  const TBitmap check = kit::RenderCheckMap(picture, states, kit::kCheckLegend);
+  const TBitmap pack = kit::RenderCheckMap(picture, states, kit::kPackLegend);
   const int top = kH + 4;
   EXPECT_TRUE(LegendLineReads(check, top, "no problem"));
   EXPECT_TRUE(LegendLineReads(check, top + 14, "warning"));

@@ -237,33 +237,20 @@ class Findings {
       std::vector<std::vector<std::string>>(SkinLayout.size());
 };
 
-// The page shows what the report says, and for each piece its state and the
-// warnings that touch it; every piece after the stop is one a run never
-// reaches.
+// The page shows what the report says, and for each piece what was found
+// there and the warnings that touch it.
 PageContent CheckPage(const std::string& template_path, const std::vector<std::string>& report,
-                      const std::vector<PieceState>& states, const Findings& findings) {
+                      const std::vector<PieceFinding>& states, const Findings& findings) {
   PageContent page;
   page.title = LineStart("check") + template_path;
   page.report = report;
-  page.legend = {"no problem", "warning", "dravex stops here", "not reached"};
-  bool stopped = false;
-  for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
-    PagePiece piece;
-    piece.notes = findings.WarningsOf(i);
-    if (stopped) {
-      piece.state = PageState::kNotReached;
-    } else if (states[i] == PieceState::kStop) {
-      piece.state = PageState::kStop;
-      stopped = true;
-    } else if (states[i] == PieceState::kWarned) {
-      piece.state = PageState::kWarned;
-    }
-    page.pieces.push_back(std::move(piece));
-  }
+  page.legend = kCheckLegend;
+  page.pieces = states;
+  for (std::size_t i = 0; i < SkinLayout.size(); ++i) page.notes.push_back(findings.WarningsOf(i));
   return page;
 }
 
-void WriteMap(const TBitmap& image, const std::vector<PieceState>& states, const Output& map,
+void WriteMap(const TBitmap& image, const std::vector<PieceFinding>& states, const Output& map,
               const PageContent& page, std::ostream& out, std::ostream& err, int& code) {
   try {
     const bool saved =
@@ -340,8 +327,8 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
   findings.FindAll();
   for (const std::string& warning : findings.Warnings()) say(warning);
 
-  std::vector<PieceState> states(SkinLayout.size(), PieceState::kClean);
-  for (std::size_t i : findings.Touched()) states[i] = PieceState::kWarned;
+  std::vector<PieceFinding> states(SkinLayout.size());
+  for (std::size_t i : findings.Touched()) states[i].finding = Finding::kWarned;
   // Every cut as the run makes it, in table order, short of saving.
   int code = findings.Warnings().empty() ? kExitOk : kExitWithProblems;
   std::string verdict = "dravex would write all " + std::to_string(SkinLayout.size()) + " pieces";
@@ -354,11 +341,9 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
                 ", after writing " + std::to_string(i) + " pieces: " + error.ClassName() + ": " +
                 error.Message();
       code = kExitFailed;
-      states[i] = PieceState::kStop;
+      states[i].finding = Finding::kStop;
       for (std::size_t later = i + 1; later < SkinLayout.size(); ++later) {
-        if (!LiesInside(SkinLayout[later], image.Width(), image.Height())) {
-          states[later] = PieceState::kAbsent;
-        }
+        states[later].not_reached = true;
       }
       break;
     }

@@ -84,30 +84,25 @@ std::optional<TBitmap> LoadPiece(const std::string& folder, std::size_t index, P
 // warned one, and its problem lines are its notes.
 bool WriteMap(const std::string& skin_folder, const TBitmap& picture, const Problems& problems,
               const Output& map, std::ostream& err) {
-  std::vector<PieceState> states(SkinLayout.size(), PieceState::kClean);
+  std::vector<PieceFinding> states(SkinLayout.size());
   PageContent page;
   page.title = LineStart("pack") + skin_folder;
   page.report.push_back("skin: " + skin_folder);
   page.report.insert(page.report.end(), problems.Report().begin(), problems.Report().end());
   page.report.push_back(problems.Any() ? "problems: " + std::to_string(problems.Report().size())
                                        : "problems: none");
-  page.legend = {"no problem", "problem", "", ""};
+  page.legend = kPackLegend;
   for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
-    PagePiece piece;
-    piece.notes = problems.Of(i);
-    if (!piece.notes.empty()) {
-      piece.state = PageState::kWarned;
-      states[i] = PieceState::kWarned;
-    }
-    page.pieces.push_back(std::move(piece));
+    page.notes.push_back(problems.Of(i));
+    if (!problems.Of(i).empty()) states[i].finding = Finding::kWarned;
   }
+  page.pieces = states;
   try {
     return IsPagePath(map.path)
                ? SaveText(
                      "pack", [&](const TextSink& sink) { WritePage(picture, page, sink); }, map,
                      err)
-               : Save("pack", RenderCheckMap(picture, states, {"no problem", "problem", ""}), map,
-                      err);
+               : Save("pack", RenderCheckMap(picture, states, kPackLegend), map, err);
   } catch (const Exception& error) {
     SayNotWritten("pack", map, error.Message(), err);
     return false;

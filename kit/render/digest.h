@@ -1,8 +1,6 @@
-// SHA-256 and base64, for the page's own content-security hashes and its
-// embedded picture.
+// Base64, for the page's embedded picture.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,8 +8,6 @@
 #include <utility>
 
 namespace dravex::kit {
-
-std::array<std::uint8_t, 32> Sha256(std::string_view bytes);
 
 // Standard base64 with "=" padding.
 std::string Base64(std::string_view bytes);

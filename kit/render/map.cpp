@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/cutter.h"
 #include "app/layout.h"
 #include "kit/render/font.h"
 
@@ -20,13 +21,12 @@ constexpr int kSwatchHeight = kGlyphHeight * kLegendScale;
 constexpr int kLineHeight = kCellHeight * kLegendScale + 2;
 constexpr int kTextLeft = kLegendMargin + kSwatchWidth + 6;
 
-constexpr PieceState kLegendStates[] = {PieceState::kClean, PieceState::kWarned, PieceState::kStop};
 // The legend's longest line fits the band's least width; the band holds
 // every line.
 constexpr std::size_t kLongestLegendText = 17;
 static_assert(kTextLeft + kLongestLegendText * kCellWidth * kLegendScale + kLegendMargin <=
               kMapLegendWidth);
-static_assert(kLegendMargin + std::size(kLegendStates) * kLineHeight <= kMapLegendHeight);
+static_assert(kLegendMargin + kFindingCount * kLineHeight <= kMapLegendHeight);
 
 // Drawing inside a part of the image, its top-left corner at (0, 0).
 class Canvas {
@@ -84,13 +84,12 @@ constexpr std::int64_t kHatchPitch = 4;
 // inside its edge (filled whole when too small to leave an inside) and,
 // inside that outline, hatched with lines where x + y is a multiple of
 // kHatchPitch. `hatch` draws the hatch alone, else the outline alone.
-void DrawPiece(Canvas& canvas, const Rect& r, PieceState state, bool hatch) {
-  if (state == PieceState::kAbsent) return;
-  if (state == PieceState::kClean) {
-    if (!hatch) canvas.Outline(r.x, r.y, r.width, r.height, kMapClean);
+void DrawPiece(Canvas& canvas, const Rect& r, Finding finding, bool hatch) {
+  const Colour colour = ColourOf(finding);
+  if (finding == Finding::kClean) {
+    if (!hatch) canvas.Outline(r.x, r.y, r.width, r.height, colour);
     return;
   }
-  const Colour colour = state == PieceState::kWarned ? kMapWarned : kMapStop;
   const std::int64_t inset = kThickOutline;
   if (!hatch) {
     for (std::int64_t d = 0; d < inset && 2 * d < r.width && 2 * d < r.height; ++d) {
@@ -107,8 +106,8 @@ void DrawPiece(Canvas& canvas, const Rect& r, PieceState state, bool hatch) {
 
 }  // namespace
 
-TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceState>& states,
-                       const MapLegend& legend) {
+TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceFinding>& pieces,
+                       const Legend& legend) {
   const std::int32_t width = picture.Width(), height = picture.Height();
   std::int32_t map_width = std::max(width, kMapLegendWidth);
   std::int32_t map_height = height + kMapLegendHeight;
@@ -135,11 +134,12 @@ TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceState>& st
   // where it shares pixels with a clean one.
   Canvas canvas(map, width, height);
   for (const bool hatches : {true, false}) {
-    for (PieceState state : {PieceState::kClean, PieceState::kWarned, PieceState::kStop}) {
-      for (std::size_t i = 0; i < SkinLayout.size() && i < states.size(); ++i) {
-        if (states[i] != state) continue;
+    for (const Finding finding : {Finding::kClean, Finding::kWarned, Finding::kStop}) {
+      for (std::size_t i = 0; i < SkinLayout.size() && i < pieces.size(); ++i) {
         const LayoutEntry& e = SkinLayout[i];
-        DrawPiece(canvas, {e.X, e.Y, e.Width, e.Height}, state, hatches);
+        if (pieces[i].finding != finding) continue;
+        if (pieces[i].not_reached && !LiesInside(e, width, height)) continue;
+        DrawPiece(canvas, {e.X, e.Y, e.Width, e.Height}, finding, hatches);
       }
     }
   }
@@ -147,12 +147,15 @@ TBitmap RenderCheckMap(const TBitmap& picture, const std::vector<PieceState>& st
   const std::int64_t top = band ? height : 0;
   if (!band) whole.Fill(0, 0, kMapLegendWidth, kMapLegendHeight, kMapLegendGround);
   std::int64_t y = top + kLegendMargin;
-  for (std::size_t i = 0; i < std::size(kLegendStates); ++i) {
-    if (legend[i].empty()) continue;  // a state the command does not use
-    // Each swatch drawn as the map draws a piece of its state.
+  for (std::size_t i = 0; i < kFindingCount; ++i) {
+    const std::string_view text = legend.findings[i];
+    if (text.empty()) continue;  // a finding the command does not make
+    // Each swatch drawn as the map draws a piece of its finding.
     const Rect swatch{kLegendMargin, y, kSwatchWidth, kSwatchHeight};
-    for (const bool hatches : {true, false}) DrawPiece(whole, swatch, kLegendStates[i], hatches);
-    whole.Text(kTextLeft, y, legend[i].substr(0, kLongestLegendText), kMapLegendText);
+    for (const bool hatches : {true, false}) {
+      DrawPiece(whole, swatch, static_cast<Finding>(i), hatches);
+    }
+    whole.Text(kTextLeft, y, text.substr(0, kLongestLegendText), kMapLegendText);
     y += kLineHeight;
   }
   return map;

@@ -4,33 +4,24 @@
 // from anywhere: its script and style are inline, allowed by their hashes.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "kit/render/finding.h"
 
 namespace dravex::kit {
 
-enum class PageState {
-  kClean,       // nothing found
-  kWarned,      // touched by a finding
-  kStop,        // where a dravex run would stop
-  kNotReached,  // after the stop: a run never gets there
-};
-
-struct PagePiece {
-  PageState state = PageState::kClean;
-  std::vector<std::string> notes;  // every finding that touches the piece
-};
-
 struct PageContent {
   std::string title;
-  std::vector<std::string> report;    // the command's lines, as it prints them
-  std::array<std::string, 4> legend;  // what each PageState means, in order
-  std::vector<PagePiece> pieces;      // one per SkinLayout entry
+  std::vector<std::string> report;  // the command's lines, as it prints them
+  Legend legend = kCheckLegend;
+  // One of each per SkinLayout entry: what was found there, and every
+  // finding's line that touches the piece.
+  std::vector<PieceFinding> pieces;
+  std::vector<std::vector<std::string>> notes;
 };
 
 // Whether a map of this name is the page: it ends in ".html" or ".htm", in
@@ -43,10 +34,6 @@ std::string EscapeHtml(std::string_view text);
 // A JSON string literal that may stand inside a <script> element: "<", ">"
 // and "&", and U+2028 and U+2029, as \u escapes too.
 std::string JsonString(std::string_view text);
-
-// "sha256-" and the base64 of the text's SHA-256, as a Content-Security-Policy
-// names an inline block.
-std::string CspHash(std::string_view text);
 
 // The whole page, handed to `out` in pieces as it is made. The picture is
 // 24-bit.

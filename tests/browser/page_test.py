@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The page of check --map in a real browser: headless Chromium through
-WebDriver. Its pages and screenshots stay in the work folder given.
+WebDriver, with `monospace` one font of those below, chosen by a fontconfig
+file of the test's own. Its pages, screenshots and that file stay in the
+work folder given.
 
-page_test.py DRAVEX_KIT WORK_FOLDER
+page_test.py DRAVEX_KIT WORK_FOLDER FONT
 
-Exits 77 (skipped) with a line saying why when Chromium, its driver or
-Selenium is missing."""
+FONT is dejavu, noto or liberation. Exits 77 (skipped) with a line saying
+why when Chromium, its driver, Selenium or the font is missing."""
 
 import json
 import os
@@ -35,7 +37,21 @@ def find_tools():
     return (browser, driver), ""
 
 
-KIT = WORK = None
+# The monospace fonts a reader may have, each a family of its own line box:
+# family, Debian package, the package's regular face.
+FONTS = {
+    "dejavu": ("DejaVu Sans Mono", "fonts-dejavu-core",
+               "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"),
+    "noto": ("Noto Sans Mono", "fonts-noto-mono",
+             "/usr/share/fonts/truetype/noto/NotoSansMono-Regular.ttf"),
+    "liberation": ("Liberation Mono", "fonts-liberation",
+                   "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf"),
+}
+# However loaded the machine, a page is ready long before this; a page that
+# fails says so at once (Browser.open), never by running out of it.
+PATIENCE = 300
+
+KIT = WORK = FAMILY = None
 W, H = 667, 1089
 STRIDE = (W * 3 + 3) // 4 * 4
 
@@ -128,10 +144,29 @@ def png_pixels(png):
     return width, height, lambda x, y: tuple(rows[y][x * channels:x * channels + 3])
 
 
-class Browser:
-    """One headless Chromium for every case."""
+def font_config(family, folder):
+    """A fontconfig file that finds the system's fonts and makes `monospace`
+    prefer `family` alone, and nothing of the machine's own choices."""
+    path = os.path.join(folder, "fonts.conf")
+    dirs = "".join(f"  <dir>{d}</dir>\n" for d in ("/usr/share/fonts", "/usr/local/share/fonts"))
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0"?>\n'
+                '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+                "<fontconfig>\n"
+                f"{dirs}"
+                f"  <cachedir>{os.path.join(folder, 'fontconfig-cache')}</cachedir>\n"
+                '  <alias binding="strong">\n'
+                "    <family>monospace</family>\n"
+                f"    <prefer><family>{family}</family></prefer>\n"
+                "  </alias>\n"
+                "</fontconfig>\n")
+    return path
 
-    def __init__(self, browser, driver):
+
+class Browser:
+    """One headless Chromium for every case, its fonts chosen by `fonts`."""
+
+    def __init__(self, browser, driver, fonts):
         from selenium import webdriver
         from selenium.webdriver.chrome.options import Options
         from selenium.webdriver.chrome.service import Service
@@ -145,24 +180,51 @@ class Browser:
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # Chromium refuses root otherwise
         options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service(driver), options=options)
+        # Chromium, started by its driver, reads the fonts' file from there.
+        service = Service(driver, env=dict(os.environ, FONTCONFIG_FILE=fonts))
+        self.driver = webdriver.Chrome(service=service, options=options)
+        self.console = []  # the browser's console entries, since logs() last read them
+
+    def read_console(self):
+        """The console's new entries, kept for logs(); a SEVERE one (a block
+        the policy refused, a script's error) fails the case at once with
+        the browser's own words."""
+        entries = self.driver.get_log("browser")
+        self.console += entries
+        severe = [e["message"] for e in entries if e["level"] == "SEVERE"]
+        if severe:
+            raise AssertionError("the browser's console:\n" + "\n".join(severe))
 
     def open(self, page):
         from selenium.webdriver.support.ui import WebDriverWait
         self.driver.get("file://" + os.path.abspath(page))
-        WebDriverWait(self.driver, 60).until(
-            lambda d: d.execute_script(
+        # A refused script never makes the page ready: its console says why.
+        self.read_console()
+        WebDriverWait(self.driver, PATIENCE).until(
+            lambda d: self.read_console() or d.execute_script(
                 "return document.body.dataset.ready === 'yes' &&"
                 " document.getElementById('picture').complete &&"
-                " document.getElementById('picture').naturalWidth > 0"))
+                " document.getElementById('picture').naturalWidth > 0"),
+            message="the page ready")
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
 
     def wait(self, condition, what):
         from selenium.webdriver.support.ui import WebDriverWait
-        return WebDriverWait(self.driver, 60, poll_frequency=0.05).until(
-            lambda d: condition(), message=what)
+        return WebDriverWait(self.driver, PATIENCE, poll_frequency=0.05).until(
+            lambda d: self.read_console() or condition(), message=what)
+
+    def fonts_of(self, selector):
+        """The fonts the browser drew the first element's text in, as
+        DevTools names them."""
+        self.driver.execute_cdp_cmd("DOM.enable", {})
+        self.driver.execute_cdp_cmd("CSS.enable", {})
+        root = self.driver.execute_cdp_cmd("DOM.getDocument", {})["root"]["nodeId"]
+        node = self.driver.execute_cdp_cmd("DOM.querySelector",
+                                           {"nodeId": root, "selector": selector})["nodeId"]
+        fonts = self.driver.execute_cdp_cmd("CSS.getPlatformFontsForNode", {"nodeId": node})
+        return [f["familyName"] for f in fonts["fonts"]]
 
     def piece(self, name):
         found = self.js("return Array.from(document.querySelectorAll('.piece'))"
@@ -196,7 +258,8 @@ class Browser:
 
     def logs(self):
         """The console's entries and the URLs requested, since the last call."""
-        console = self.driver.get_log("browser")
+        console = self.console + self.driver.get_log("browser")
+        self.console = []
         urls = []
         for entry in self.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
@@ -211,7 +274,7 @@ class PageInBrowser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         tools, _ = find_tools()
-        cls.browser = Browser(*tools)
+        cls.browser = Browser(*tools, font_config(FAMILY, WORK))
         cls.guide = os.path.join(WORK, "guide.bmp")
         kit("guide", cls.guide, "--force", code=0)
         with open(cls.guide, "rb") as f:
@@ -236,6 +299,31 @@ class PageInBrowser(unittest.TestCase):
         own = "file://" + os.path.abspath(page)
         self.assertEqual([u for u in urls if u != own and not u.startswith("data:")], [])
         self.assertIn(own, urls)
+
+    def assert_shown_whole_where_it_belongs(self, label):
+        """The text inside the label, nothing of it cut off, and the label
+        inside its piece or beside one too small for it; a pixel of rounding
+        either way."""
+        self.assertFalse(label["clipped"])
+        self.assertEqual(label["text"].split("\n")[0], label["name"])
+        left, top, right, bottom = label["box"]
+        t_left, t_top, t_right, t_bottom = label["text_box"]
+        self.assertTrue(t_left >= left - 1 and t_top >= top - 1 and t_right <= right + 1 and
+                        t_bottom <= bottom + 1, (label["text_box"], label["box"]))
+        p_left, p_top, p_right, p_bottom = label["piece"]
+        inside = (left >= p_left - 1 and top >= p_top - 1 and right <= p_right + 1 and
+                  bottom <= p_bottom + 1)
+        if not inside:
+            # Beside only a piece too small for its name with half a
+            # letter's height around it, and next to the piece.
+            margin = label["font"] + 2
+            self.assertTrue(right - left + margin > p_right - p_left or
+                            bottom - top + margin > p_bottom - p_top,
+                            (label["box"], label["piece"]))
+            near = 2 * label["font"]
+            self.assertTrue(left < p_right + near and right > p_left - near and
+                            top < p_bottom + near and bottom > p_top - near,
+                            (label["box"], label["piece"]))
 
     def test_every_piece_at_its_rectangle(self):
         b = self.browser
@@ -267,6 +355,34 @@ class PageInBrowser(unittest.TestCase):
                               b.piece("basic_interface\\gzeblue_mid.bmp")),
                          "basic_interface\\gzeblue_mid.bmp")
         self.assert_quiet(self.full)
+
+    def test_the_names_are_drawn_in_the_font_chosen(self):
+        b = self.browser
+        self.open(self.full)
+        # The label and the probe that measures its line box alike.
+        self.assertEqual(b.fonts_of(".label"), [FAMILY])
+        self.assertEqual(b.fonts_of("#probe"), [FAMILY])
+        self.assert_quiet(self.full)
+
+    def test_a_block_the_policy_refuses_fails_the_page_at_once(self):
+        with open(self.full, encoding="utf-8") as f:
+            page = f.read()
+        # One byte more in each block: its hash no longer the policy's.
+        cases = [("script", "<script>'use strict';", "<script> 'use strict';", "script-src"),
+                 ("style", "<style>body", "<style> body", "style-src")]
+        for name, block, changed, directive in cases:
+            with self.subTest(name):
+                self.assertEqual(page.count(block), 1)
+                tampered = os.path.join(WORK, f"refused-{name}.html")
+                with open(tampered, "w", encoding="utf-8") as f:
+                    f.write(page.replace(block, changed))
+                self.browser.logs()
+                # Not a wait for a page that is never ready, which would end
+                # in a TimeoutException instead: the console's words.
+                with self.assertRaises(AssertionError) as refused:
+                    self.browser.open(tampered)
+                self.assertIn("Content Security Policy directive '" + directive,
+                              str(refused.exception))
 
     def test_pointing_and_focusing_show_the_piece(self):
         from selenium.webdriver.common.action_chains import ActionChains
@@ -348,6 +464,10 @@ class PageInBrowser(unittest.TestCase):
         self.open(page)
         self.assertEqual(sorted(b.names(".piece.warned")), warned)
         self.assertEqual(b.names(".piece.stop") + b.names(".piece.unreached"), [])
+        self.assertEqual(b.js("const s = getComputedStyle(arguments[0]);"
+                              "return [s.backgroundColor, s.boxShadow];",
+                              b.piece(warned[0])),
+                         ["rgba(255, 200, 0, 0.35)", "rgb(255, 200, 0) 0px 0px 0px 1px inset"])
         self.assertIn(warnings[0], b.driver.find_element("id", "report").text)
         self.assert_quiet(page)
 
@@ -363,19 +483,40 @@ class PageInBrowser(unittest.TestCase):
         names = b.names(".piece")
         self.assertEqual(b.names(".piece.unreached"), names[120:])
         self.assertEqual(b.names(".piece.clean"), names[:119])
+        # The picture map's colours, which the page's data carries.
+        colours = ("const s = getComputedStyle(arguments[0]);"
+                   "return [s.backgroundColor, s.boxShadow, s.outlineStyle, s.outlineColor];")
+        self.assertEqual(b.js(colours, b.piece("btn_back.bmp"))[:3],
+                         ["rgba(0, 0, 0, 0)", "rgb(0, 200, 0) 0px 0px 0px 1px inset", "none"])
+        self.assertEqual(b.js(colours, b.piece("basic_interface\\dialog_bg.bmp"))[:3],
+                         ["rgba(255, 0, 0, 0.35)", "rgb(255, 0, 0) 0px 0px 0px 1px inset", "none"])
+        self.assertEqual(b.js(colours, b.piece(names[120])),
+                         ["rgba(0, 0, 0, 0)", "none", "dashed", "rgb(128, 128, 128)"])
+        self.assertEqual(b.js("return Array.from(document.querySelectorAll('#legend li'),"
+                              " (e) => [getComputedStyle(e.firstChild).backgroundColor,"
+                              " e.textContent]);"),
+                         [["rgb(0, 200, 0)", "no problem"], ["rgb(255, 200, 0)", "warning"],
+                          ["rgb(255, 0, 0)", "dravex stops here"],
+                          ["rgb(128, 128, 128)", "not reached"]])
         self.assert_quiet(page)
 
     def test_every_name_readable_and_apart_at_the_highest_zoom(self):
         b = self.browser
         self.open(self.full)
+        # Each label's box, and the box of its text as the browser laid it
+        # out in the font at hand: what a reader sees of it.
         read = ("const pieces = document.querySelectorAll('.piece');"
                 "return Array.from(document.querySelectorAll('.label'), (l) => {"
                 " const piece = pieces[Number(l.dataset.index)];"
                 " const r = l.getBoundingClientRect();"
+                " const range = document.createRange();"
+                " range.selectNodeContents(l);"
+                " const t = range.getBoundingClientRect();"
                 " const p = piece.getBoundingClientRect();"
                 " return {name: piece.getAttribute('aria-label'),"
                 "  text: l.textContent, font: parseFloat(getComputedStyle(l).fontSize),"
                 "  box: [r.left, r.top, r.right, r.bottom],"
+                "  text_box: [t.left, t.top, t.right, t.bottom],"
                 "  piece: [p.left, p.top, p.right, p.bottom],"
                 "  clipped: l.scrollWidth > l.clientWidth || l.scrollHeight > l.clientHeight};"
                 "});")
@@ -384,32 +525,16 @@ class PageInBrowser(unittest.TestCase):
             b.set_zoom(zoom)
             labels = b.js(read)
             fonts[zoom] = labels[0]["font"]
-        # One label for each rectangle: the shared one names both its pieces.
-        self.assertEqual(len(labels), 197)
+            # One label for each rectangle: the shared one names both its pieces.
+            self.assertEqual(len(labels), 197)
+            for label in labels:
+                with self.subTest(label["name"], zoom=zoom):
+                    self.assert_shown_whole_where_it_belongs(label)
         # The names grow with the zoom, more slowly than the pieces.
         self.assertLess(fonts[1], fonts[4])
         self.assertLess(fonts[4], fonts[32])
         self.assertLess(fonts[32] / fonts[4], 32 / 4)
         self.assertGreaterEqual(fonts[32], 16)
-        for label in labels:
-            with self.subTest(label["name"]):
-                self.assertFalse(label["clipped"])
-                self.assertEqual(label["text"].split("\n")[0], label["name"])
-                left, top, right, bottom = label["box"]
-                p_left, p_top, p_right, p_bottom = label["piece"]
-                inside = (left >= p_left and top >= p_top and right <= p_right and
-                          bottom <= p_bottom)
-                if not inside:
-                    # Beside only a piece too small for its name with half a
-                    # letter's height around it, and next to the piece.
-                    margin = label["font"] + 2
-                    self.assertTrue(right - left + margin > p_right - p_left or
-                                    bottom - top + margin > p_bottom - p_top,
-                                    (label["box"], label["piece"]))
-                    near = 2 * label["font"]
-                    self.assertTrue(left < p_right + near and right > p_left - near and
-                                    top < p_bottom + near and bottom > p_top - near,
-                                    (label["box"], label["piece"]))
         # Drawn over every piece, so that no piece's outline hides a name beside it.
         self.assertTrue(b.js("const names = document.getElementById('names');"
                              "const z = Number(getComputedStyle(names).zIndex);"
@@ -464,14 +589,18 @@ class PageInBrowser(unittest.TestCase):
 
 
 def main():
-    global KIT, WORK
-    if len(sys.argv) != 3:
+    global KIT, WORK, FAMILY
+    if len(sys.argv) != 4 or sys.argv[3] not in FONTS:
         print(__doc__)
         return 2
     KIT, WORK = sys.argv[1], sys.argv[2]
+    FAMILY, package, face = FONTS[sys.argv[3]]
     tools, reason = find_tools()
     if not tools:
         print("skipped: " + reason)
+        return SKIP
+    if not os.path.exists(face):
+        print(f"skipped: {FAMILY} not installed, no {face} (Debian package {package})")
         return SKIP
     os.makedirs(WORK, exist_ok=True)
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(PageInBrowser)
