@@ -10,8 +10,8 @@
 #include "app/skin_cut.h"
 #include "bitmap/load_notes.h"
 #include "kit/commands/commands.h"
+#include "kit/commands/findings.h"
 #include "kit/commands/folder_file.h"
-#include "kit/commands/template_warnings.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 

@@ -1,0 +1,32 @@
+// What a template's load means for the pieces, for every command that loads
+// one as dravex does: one line starting with "warning: " for each thing the
+// loader's notes show that changes a piece lying inside the picture, naming
+// the pieces it touches and what their pixels become. Pixels outside every
+// piece are never warned about.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bitmap/load_notes.h"
+
+namespace dravex::kit {
+
+struct TemplateFindings {
+  std::vector<std::string> warnings;  // in the order check prints them
+  std::set<std::size_t> touched;      // the SkinLayout entries a warning touches
+  // For each SkinLayout entry, the warnings that touch it.
+  std::vector<std::vector<std::string>> of_piece;
+};
+
+// The findings for a picture of width x height loaded with these notes.
+TemplateFindings FindInTemplate(const LoadNotes& notes, std::int32_t width, std::int32_t height);
+
+// Its warning lines alone.
+std::vector<std::string> TemplateWarnings(const LoadNotes& notes, std::int32_t width,
+                                          std::int32_t height);
+
+}  // namespace dravex::kit
