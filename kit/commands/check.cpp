@@ -1,10 +1,7 @@
 // Checking a template: what a dravex run would make of it, found by doing
 // what the run does short of writing files, and what the loader's notes say
 // the pieces will hold that the author may not expect.
-#include <array>
-#include <bit>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
