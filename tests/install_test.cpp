@@ -193,12 +193,13 @@ TEST_F(Installed, BashCompletionFollowsTheCommandTable) {
     }
     EXPECT_EQ(offered({command.name, "--"}), options + "--help\n");
     // Each argument in its place: a folder for SKINDIR, else a file.
-    std::vector<std::string> words{command.name};
+    std::vector<std::string> before{command.name};  // the command and the arguments before
     for (const std::string& argument : command.arguments) {
       const bool folder = argument == "SKINDIR";
-      words.push_back(folder ? "" : "my");
+      std::vector<std::string> words = before;
+      words.emplace_back(folder ? "" : "my");
       EXPECT_EQ(offered(words), folder ? "skins\n" : "mytemplate.bmp\n") << argument;
-      words.back() = "x";
+      before.emplace_back("x");
     }
   }
   EXPECT_EQ(offered({""}), commands + "--help\n--version\n");
