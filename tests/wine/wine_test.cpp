@@ -166,6 +166,9 @@ void StopTheSession() {
   Quietly({DRAVEX_WINESERVER, "-w"});
 }
 
+// Skipped only without Wine or the cross build: a prefix that does not
+// start fails, since CTest runs the fixture's cases after a skipped start
+// as after a passed one.
 TEST(WinePrefix, Start) {
   const std::string missing = MissingForWine();
   if (!missing.empty()) GTEST_SKIP() << "Windows tests skipped: " << missing;
