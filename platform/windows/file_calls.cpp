@@ -7,6 +7,7 @@
 #include "platform/file_calls.h"
 #include "platform/interrupt_policy.h"
 #include "platform/windows/wide.h"
+#include "platform/windows/write_all.h"
 
 namespace dravex::file_calls {
 namespace {
@@ -129,19 +130,7 @@ void ForgetTemporary() {
 bool IsNameTaken(int error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 int WriteAll(Handle file, const WritePiece* pieces, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto* in = static_cast<const unsigned char*>(pieces[i].data);
-    std::size_t done = 0;
-    while (done < pieces[i].size) {
-      DWORD put = 0;
-      if (!WriteFile(Native(file), in + done, Clamped(pieces[i].size - done), &put, nullptr)) {
-        return static_cast<int>(GetLastError());
-      }
-      if (put == 0) return ERROR_WRITE_FAULT;
-      done += put;
-    }
-  }
-  return 0;
+  return dravex_write_all(file, pieces, count);
 }
 
 int Close(Handle file) { return CloseHandle(Native(file)) ? 0 : static_cast<int>(GetLastError()); }

@@ -12,13 +12,12 @@
 #include <cstdlib>
 
 #include "app/driver.h"
-#include "platform/file_calls.h"
 #include "platform/system.h"
+#include "platform/windows/write_all.h"
 
-// The save's write, as the linker renames it:
-// dravex::file_calls::WriteAll(Handle, const WritePiece*, std::size_t).
-extern "C" int __real__ZN6dravex10file_calls8WriteAllExPKNS_10WritePieceEy(
-    dravex::file_calls::Handle file, const dravex::WritePiece* pieces, std::size_t count);
+// The save's write itself, under the name the linker gives it.
+extern "C" int __real_dravex_write_all(std::intptr_t file, const dravex::WritePiece* pieces,
+                                       std::size_t count);
 
 namespace {
 
@@ -36,11 +35,11 @@ long writes = 0;
 
 }  // namespace
 
-extern "C" int __wrap__ZN6dravex10file_calls8WriteAllExPKNS_10WritePieceEy(
-    dravex::file_calls::Handle file, const dravex::WritePiece* pieces, std::size_t count) {
+extern "C" int __wrap_dravex_write_all(std::intptr_t file, const dravex::WritePiece* pieces,
+                                       std::size_t count) {
   const char* at = std::getenv("DRAVEX_STOP_AT");
   if (at != nullptr && ++writes == std::strtol(at, nullptr, 10)) MarkAndWait();
-  return __real__ZN6dravex10file_calls8WriteAllExPKNS_10WritePieceEy(file, pieces, count);
+  return __real_dravex_write_all(file, pieces, count);
 }
 
 int main(int argc, char** argv) {
