@@ -102,9 +102,12 @@ std::string WindowsPath(const std::string& path) {
 
 // Whether Wine refused to start what the launcher was told to: the launcher
 // never ran (Wine's loader failed on it, so it made no mark), or it could
-// not create the process (122) or the process ended in Wine's loader (124).
+// not create the process (122) or the process ended in Wine's loader (124),
+// or, started on a terminal, it found no console to hand over (126): Wine
+// makes one for a program on a terminal by starting a program of its own,
+// which a loaded machine refuses as it does any other.
 bool WineRefused(int exit_code, bool marked) {
-  return !marked || exit_code == 122 || exit_code == 124;
+  return !marked || exit_code == 122 || exit_code == 124 || exit_code == 126;
 }
 
 // Runs `run` (a start of launch.exe that makes the mark file it is given)
@@ -1238,6 +1241,9 @@ class WineConsole : public WineTool {
       EXPECT_TRUE(code) << command_line << " did not end within the guard:\n" << terminal.Text();
       run.exit_code = code.value_or(-1);
       run.lines = terminal.Lines();
+      // Wine's own complaints, and the launcher's.
+      const Bytes said = Exists(aside_ / "stderr.txt") ? ReadFile(aside_ / "stderr.txt") : Bytes{};
+      if (!said.empty()) std::cerr << "[wine] " << std::string(said.begin(), said.end());
       return run;
     });
     if (refused) {
