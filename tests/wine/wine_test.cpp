@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -101,9 +102,12 @@ std::string WindowsPath(const std::string& path) {
 
 // Whether Wine refused to start what the launcher was told to: the launcher
 // never ran (Wine's loader failed on it, so it made no mark), or it could
-// not create the process (122) or the process ended in Wine's loader (124).
+// not create the process (122) or the process ended in Wine's loader (124),
+// or, started on a terminal, it found no console to hand over (126): Wine
+// makes one for a program on a terminal by starting a program of its own,
+// which a loaded machine refuses as it does any other.
 bool WineRefused(int exit_code, bool marked) {
-  return !marked || exit_code == 122 || exit_code == 124;
+  return !marked || exit_code == 122 || exit_code == 124 || exit_code == 126;
 }
 
 // Runs `run` (a start of launch.exe that makes the mark file it is given)
@@ -326,6 +330,61 @@ class WineTool : public ::testing::Test {
                     << run.err;
     }
     return run;
+  }
+
+  // Starts `command_line` through the launcher in the background, from the
+  // test's folder with `options` (and its standard error in stderr.txt
+  // there), and waits with `started` for the program's first sign of life: a
+  // line it writes, a file it makes. A start without that sign that Wine
+  // refused is tried again, as Run's are; what `started` waited for is the
+  // caller's to check.
+  std::unique_ptr<BackgroundProcess> StartInBackground(
+      const std::string& command_line, ProcessOptions options,
+      const std::function<bool(BackgroundProcess&)>& started) {
+    options.cwd = dir_.path();
+    options.stdin_null = true;
+    options.environment.emplace_back("DRAVEX_CMDLINE", command_line);
+    const std::string err = dir_ / "stderr.txt";
+    std::unique_ptr<BackgroundProcess> process;
+    bool refused = false;
+    const ProcessResult start =
+        UntilWineStartsIt(command_line, refused, [&](const std::string& mark) {
+          ProcessOptions marked = options;
+          marked.environment.emplace_back("DRAVEX_STARTED", mark);
+          process = std::make_unique<BackgroundProcess>(
+              std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" launch.exe 2>\"$1\"",
+                                       DRAVEX_WINE, err},
+              marked);
+          ProcessResult result;
+          result.exit_code = 0;
+          if (started(*process)) return result;
+          // A hang guard only: without its sign the program has ended or is ending.
+          std::optional<int> code;
+          for (int waited = 0; waited < 12000 && !(code = process->Ended()); ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+          result.exit_code = code.value_or(-1);
+          result.timed_out = !code;
+          if (Exists(err)) {
+            const Bytes said = ReadFile(err);
+            result.err.assign(said.begin(), said.end());
+          }
+          if (!result.err.empty()) std::cerr << "[wine] " << result.err;  // Wine's own complaints
+          return result;
+        });
+    if (refused) {
+      ADD_FAILURE() << "Wine could not start " << command_line << " in " << kWineAttempts
+                    << " tries (this is Wine's failure, not the exe's): exit code "
+                    << start.exit_code << "\n"
+                    << start.err;
+    } else if (start.timed_out) {
+      ADD_FAILURE() << command_line << " gave no sign of life and did not end";
+    } else if (start.exit_code != 0) {
+      ADD_FAILURE() << command_line << " ended with exit code " << start.exit_code
+                    << " before its first sign of life\n"
+                    << start.err;
+    }
+    return process;
   }
 
   std::string MakeTemplate(const std::string& name) {
@@ -810,17 +869,18 @@ TEST_F(WineTool, CtrlCInTheMiddleOfASaveLeavesNoTemporary) {
   WriteOldSkin("skin", old);
   const std::string mark = dir_ / "stopped", status = dir_ / "status.txt";
   ProcessOptions options;
-  options.cwd = dir_.path();
-  options.stdin_null = true;
-  options.environment = {{"DRAVEX_CMDLINE", "interrupted_run.exe t.bmp skin"},
-                         {"DRAVEX_STOP_AT", "100"},
+  options.environment = {{"DRAVEX_STOP_AT", "100"},
                          {"DRAVEX_STOP_MARK", WindowsPath(mark)},
                          {"DRAVEX_STATUS", WindowsPath(status)}};
-  BackgroundProcess run({DRAVEX_WINE, "launch.exe"}, options);
-  // Hang guards only: the cut comes to its 100th piece within a second or two.
-  for (int waited = 0; waited < 12000 && !Exists(mark) && !run.Ended(); ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const std::unique_ptr<BackgroundProcess> started =
+      StartInBackground("interrupted_run.exe t.bmp skin", options, [&](BackgroundProcess& run) {
+        // Hang guards only: the cut comes to its 100th piece within a second or two.
+        for (int waited = 0; waited < 12000 && !Exists(mark) && !run.Ended(); ++waited) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return Exists(mark);
+      });
+  BackgroundProcess& run = *started;
   ASSERT_TRUE(Exists(mark)) << "the cut did not stop at its 100th piece";
   const std::optional<int> pid = WineProcessOf("interrupted_run.exe", dir_.path());
   ASSERT_TRUE(pid) << "no Linux process runs interrupted_run.exe";
@@ -856,16 +916,18 @@ TEST_F(WineTool, WatchCutsASaveAndEndsAtCtrlC) {
   MakeTemplate("t.bmp");
   const std::string status = dir_ / "status.txt";
   ProcessOptions options;
-  options.cwd = dir_.path();
-  options.stdin_null = true;
   options.read_output = true;
-  options.environment = {{"DRAVEX_CMDLINE", "dravex-kit.exe watch t.bmp skin"},
-                         {"DRAVEX_STATUS", WindowsPath(status)}};
-  BackgroundProcess watch({DRAVEX_WINE, "launch.exe"}, options);
+  options.environment = {{"DRAVEX_STATUS", WindowsPath(status)}};
   // Hang guards only: Wine starts the exe and the cut comes within seconds.
   constexpr std::chrono::minutes kGuard{2};
-  EXPECT_EQ(watch.ReadLine(kGuard),
-            "watching t.bmp: each save is cut into skin; Ctrl+C ends the watch");
+  std::optional<std::string> first;
+  const std::unique_ptr<BackgroundProcess> started =
+      StartInBackground("dravex-kit.exe watch t.bmp skin", options, [&](BackgroundProcess& watch) {
+        first = watch.ReadLine(kGuard);
+        return first.has_value();
+      });
+  BackgroundProcess& watch = *started;
+  EXPECT_EQ(first, "watching t.bmp: each save is cut into skin; Ctrl+C ends the watch");
   std::optional<std::string> line = watch.ReadLine(kGuard);
   ASSERT_TRUE(line);
   EXPECT_EQ(line->substr(8), " 198 pieces written");
@@ -1179,6 +1241,9 @@ class WineConsole : public WineTool {
       EXPECT_TRUE(code) << command_line << " did not end within the guard:\n" << terminal.Text();
       run.exit_code = code.value_or(-1);
       run.lines = terminal.Lines();
+      // Wine's own complaints, and the launcher's.
+      const Bytes said = Exists(aside_ / "stderr.txt") ? ReadFile(aside_ / "stderr.txt") : Bytes{};
+      if (!said.empty()) std::cerr << "[wine] " << std::string(said.begin(), said.end());
       return run;
     });
     if (refused) {
