@@ -467,6 +467,33 @@ TEST_F(KitRun, CheckWritesTheMapOnlyToANameGiven) {
   EXPECT_EQ(LoadPicture(dir_ / "m.bmp").Width(), kTemplateWidth);
 }
 
+// A map that cannot be written is one line on standard error, check's and
+// pack's alike, and exit status 1; the template pack wrote stays.
+TEST_F(KitRun, AMapNotWrittenIsOneLineOnStandardError) {
+  const std::string t = dir_ / "t.bmp";
+  fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", t);
+  const std::string skin = CutSkin();
+  const std::string map = dir_ / "nodir/m.html";
+  struct Case {
+    std::vector<std::string> line;
+    std::string err;
+  } const cases[] = {
+      {{"check", t, "--map", map},
+       "dravex-kit check: " + map + ": not written: Cannot create file " + map + "\n"},
+      {{"check", dir_ / "none.bmp", "--map", map},
+       "dravex-kit check: " + map + ": not written: there is no picture to draw\n"},
+      {{"pack", skin, dir_ / "packed.bmp", "--map", map},
+       "dravex-kit pack: " + map + ": not written: Cannot create file " + map + "\n"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult run = Kit(c.line);
+    EXPECT_EQ(run.exit_code, 1) << c.line[0];
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out.find("map: "), std::string::npos) << run.out;
+  }
+  EXPECT_TRUE(Exists(dir_ / "packed.bmp"));
+}
+
 // pieces prints the layout for scripts: a header line, then one line per
 // piece in table order, its file name with ".bmp" and its folder apart, in
 // LF line ends, nothing else.

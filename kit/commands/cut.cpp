@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/cutter.h"
 #include "app/driver.h"
 #include "app/layout.h"
 #include "app/skin_cut.h"

@@ -1,12 +1,11 @@
 // dravex-kit watch: the skin follows the template as its author saves it.
 // The template is polled (its write time, size and identity), never held
-// open; each save that has settled (kit/commands/settling.h) is cut as dravex cuts,
-// pieces that are on disk already left alone.
+// open; each save that has settled (kit/commands/settling.h) is cut as
+// dravex cuts, pieces that are on disk already left alone.
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "app/cutter.h"
 #include "app/driver.h"
 #include "app/skin_cut.h"
 #include "bitmap/load_notes.h"
