@@ -75,10 +75,16 @@ SkinCutCount CutSkin(const std::string& template_path, const std::string& skin_f
   CreateFolder(kSubfolder);
 
   for (const LayoutEntry& entry : SkinLayout) {
-    if (CutRegion(entry.X, entry.Y, entry.Width, entry.Height, entry.Name, choices.keep_equal)) {
-      ++count.written;
-    } else {
-      ++count.unchanged;
+    try {
+      if (CutRegion(entry.X, entry.Y, entry.Width, entry.Height, entry.Name, choices.keep_equal)) {
+        ++count.written;
+      } else {
+        ++count.unchanged;
+      }
+    } catch (const EFCreateError& error) {
+      if (!choices.held || !error.Held()) throw;
+      choices.held(entry);
+      ++count.held;
     }
   }
   return count;

@@ -11,6 +11,7 @@ namespace dravex {
 
 class TBitmap;
 struct LoadNotes;
+struct LayoutEntry;
 
 // What a cut does beyond dravex's own; the defaults are dravex's.
 struct SkinCutChoices {
@@ -24,6 +25,11 @@ struct SkinCutChoices {
   std::function<bool(const TBitmap& picture, const LoadNotes& notes)> loaded;
   // A piece whose file holds its bytes already is not saved again.
   bool keep_equal = false;
+  // Called, while TemplateBitmap still holds the picture, for a piece that
+  // could not be saved because another program held its file for longer
+  // than the save waits; the cut goes on with the next piece. Without it
+  // that failure ends the cut, as every other does.
+  std::function<void(const LayoutEntry& entry)> held;
   // The current folder after the cut, failed or not, is the one before it.
   bool restore_current_folder = false;
 };
@@ -32,6 +38,7 @@ struct SkinCutCount {
   bool cut = false;   // the pieces were cut: `loaded` said go on
   int written = 0;    // pieces saved
   int unchanged = 0;  // pieces whose file held them already (keep_equal)
+  int held = 0;       // pieces another program held (`held` was called)
 };
 
 // Makes the skin folder (its parent must exist) and enters it, as a cut

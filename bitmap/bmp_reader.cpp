@@ -175,9 +175,11 @@ TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   // 0; never more than the file has left.
   std::uint64_t take = header.size_image != 0 ? header.size_image : geometry->pixel_bytes;
   const bool by_size_field = take < std::min(geometry->pixel_bytes, in.Remaining());
+  const bool to_file_end = take >= in.Remaining();
   take = std::min(take, in.Remaining());
   if (notes != nullptr) {
     notes->Begin(*kind, geometry->width, geometry->height);
+    notes->data_to_file_end = to_file_end;
     notes->colour_entries = ColourTableEntries(header);
     if (HasBitFields(*kind)) {
       notes->channel_masks = header.masks;

@@ -66,6 +66,10 @@ struct LoadNotes {
     bool by_size_field = false;  // the header's image size, not the file's end
   };
   std::optional<MissingRows> missing;
+  // The pixel data was taken up to the file's end (the header's image size
+  // is 0 or asks for at least that much): data that stops early stops with
+  // the file.
+  bool data_to_file_end = false;
   PixelMarks missing_pixels;
   Bgr missing_colour;  // what a stored pixel of zero bytes becomes
 

@@ -64,8 +64,15 @@ class EFOpenError : public EStreamError {
 
 class EFCreateError : public EStreamError {
  public:
-  explicit EFCreateError(const std::string& path) : EStreamError("Cannot create file " + path) {}
+  // `held`: another program kept the file open for longer than the save
+  // waited (patience.h), a failure that goes away by itself.
+  explicit EFCreateError(const std::string& path, bool held = false)
+      : EStreamError("Cannot create file " + path), held_(held) {}
   const char* ClassName() const override { return "EFCreateError"; }
+  bool Held() const { return held_; }
+
+ private:
+  bool held_;
 };
 
 // A save that must not replace a file found its name taken

@@ -31,7 +31,10 @@ std::string TemporaryPathFor(const std::string& path) {
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
+TFileStream::TFileStream(const std::string& path, FileMode mode) : TFileStream(path, mode, {}) {}
+
+TFileStream::TFileStream(const std::string& path, FileMode mode, Patience patience)
+    : path_(path), patience_(patience) {
   if (mode == FileMode::kOpenRead || mode == FileMode::kOpenShared) {
     handle_ = file_calls::OpenForReading(path, &size_, mode == FileMode::kOpenShared);
     if (handle_ == kNoHandle) Raise<EFOpenError>(path);
@@ -53,7 +56,7 @@ TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
     if (file_calls::IsNameTaken(error) && attempt < kCreateAttempts) continue;
     // A program that has the folder's files open for a moment: a new name
     // after a pause. Anything else is final.
-    if (!patience_.Again(error)) Raise<EFCreateError>(path);
+    if (!patience_.Again(error)) Raise<EFCreateError>(path, file_calls::IsTransient(error));
   }
 }
 
@@ -128,7 +131,7 @@ void TFileStream::Commit() {
   if (error != 0) {
     Discard();
     if (!replace_ && file_calls::IsNameTaken(error)) Raise<EFExistsError>(path_);
-    Raise<EFCreateError>(path_);
+    Raise<EFCreateError>(path_, file_calls::IsTransient(error));
   }
   file_calls::ForgetTemporary();
   temp_path_.clear();

@@ -40,6 +40,8 @@ class TFileStream : public TStream {
   // than a save waits. kCreateNew: as kCreate, and EFExistsError when
   // anything has the name (a dangling symbolic link too).
   TFileStream(const std::string& path, FileMode mode);
+  // kCreate, kCreateNew: waiting for a held file as `patience` says.
+  TFileStream(const std::string& path, FileMode mode, Patience patience);
   ~TFileStream();
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;

@@ -6,7 +6,10 @@
 
 namespace dravex {
 
-Patience::Patience() : Patience(file_calls::IsTransient, file_calls::Pause) {}
+Patience::Patience() : Patience(kPieceBudget) {}
+
+Patience::Patience(milliseconds budget)
+    : Patience(file_calls::IsTransient, file_calls::Pause, budget) {}
 
 Patience::Patience(IsTransientCall is_transient, PauseCall pause, milliseconds budget)
     : is_transient_(is_transient), pause_(pause), left_(budget) {}

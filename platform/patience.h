@@ -37,6 +37,8 @@ class Patience {
 
   // The system's own answers and pause.
   Patience();
+  // The system's answers and pause, pausing `budget` in all.
+  explicit Patience(milliseconds budget);
   // Given answers and pause, for a test.
   Patience(IsTransientCall is_transient, PauseCall pause, milliseconds budget = kPieceBudget);
 

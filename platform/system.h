@@ -45,6 +45,14 @@ std::string JoinPath(const std::string& folder, const std::string& relative);
 bool IsFolder(const std::string& path);
 bool PathExists(const std::string& path);
 
+// The folder that holds the last name of an absolute path, separators at
+// its end ignored; a root holds itself.
+std::string ContainingFolder(const std::string& path);
+
+// Whether the system lets this process make files in the folder; on Windows
+// whether it is a folder, its rights showing only when a file is made.
+bool MayWriteIn(const std::string& folder);
+
 // What tells a file from every other on the system: its device and inode, or
 // on Windows its volume's serial number and its file index. Every name of
 // one file has the same: a hard link, a symbolic link to it, another

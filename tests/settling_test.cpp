@@ -1,6 +1,6 @@
-// The watch's rule of when a save is over and may be cut, fed made-up
-// polls: what each poll sees of the file at its time, what the watch must
-// do then, and for a load what the load found.
+// The rule by which a watch without change notices decides when to look at
+// its template, fed made-up polls: what each poll sees of the file at its
+// time, and whether the watch must look at it then.
 #include <string>
 #include <vector>
 
@@ -10,8 +10,6 @@
 
 namespace dravex::kit {
 namespace {
-
-using Step = Settling::Step;
 
 // What the polls see: nothing, or a file of a write time, size and identity.
 const FileLook kMissing{};
@@ -23,104 +21,76 @@ const FileLook kWrittenOn{true, 4000, 2178486, {7, 11}};
 // alone tells.
 const FileLook kRenamedOver{true, 1000, 2178486, {7, 12}};
 
-// One poll: its time, what it sees, the step expected; for kLoad, whether
-// the file loads whole and whether it is then cut; whether the watch says
-// it waits after this poll.
+// One poll: its time, what it sees, whether the watch looks then (and is
+// done with that look).
 struct Poll {
   int ms;
   FileLook look;
-  Step step;
-  bool whole = true;
-  bool cut = true;
-  bool says_waiting = false;
+  bool looks = false;
 };
 
-// A quiet first file, settled and cut at 500 ms, then idle.
-std::vector<Poll> Start() {
-  return {{0, kFirst, Step::kWait},
-          {250, kFirst, Step::kWait},
-          {500, kFirst, Step::kLoad},
-          {750, kFirst, Step::kIdle}};
-}
-
-std::vector<Poll> Then(std::vector<Poll> polls, const std::vector<Poll>& more) {
-  polls.insert(polls.end(), more.begin(), more.end());
-  return polls;
-}
-
-TEST(Settling, DecidesFromThePollsAlone) {
+TEST(Settling, LooksOnceEachChangeHasSettled) {
   struct Case {
     const char* name;
+    FileLook first;  // what the watch looked at as it started
     std::vector<Poll> polls;
   };
   const Case cases[] = {
-      {"a quiet file is cut once, after settling", Start()},
-      {"a save in place is cut once it has settled, with no word of waiting",
-       Then(Start(), {{1000, kSavedInPlace, Step::kWait},
-                      {1250, kSavedInPlace, Step::kWait},
-                      {1500, kSavedInPlace, Step::kLoad},
-                      {1750, kSavedInPlace, Step::kIdle},
-                      {2000, kSavedInPlace, Step::kIdle}})},
+      {"a quiet file is left alone", kFirst, {{0, kFirst}, {250, kFirst}, {5000, kFirst}}},
+      {"a save in place is looked at once, after settling",
+       kFirst,
+       {{0, kFirst},
+        {1000, kSavedInPlace},
+        {1250, kSavedInPlace},
+        {1500, kSavedInPlace, true},
+        {1750, kSavedInPlace},
+        {2000, kSavedInPlace}}},
       {"a file renamed over the old one with its time and size is seen by its identity",
-       Then(Start(), {{1000, kRenamedOver, Step::kWait},
-                      {1250, kRenamedOver, Step::kWait},
-                      {1500, kRenamedOver, Step::kLoad}})},
-      {"a save seen changing again says once that the watch waits, and settles from there",
-       Then(Start(), {{1000, kHalfWritten, Step::kWait},
-                      {1250, kWrittenOn, Step::kWait, true, true, true},
-                      {1500, kWrittenOn, Step::kWait},
-                      {1750, kWrittenOn, Step::kLoad},
-                      {2000, kWrittenOn, Step::kIdle},
-                      {2250, kWrittenOn, Step::kIdle}})},
-      {"deleted and made anew: the gap is a save in progress",
-       Then(Start(), {{1000, kMissing, Step::kWait, true, true, true},
-                      {1250, kMissing, Step::kWait},
-                      {1500, kWrittenOn, Step::kWait},
-                      {1750, kWrittenOn, Step::kWait},
-                      {2000, kWrittenOn, Step::kLoad}})},
-      {"a file whose pixel data ends early is waited for until it is written on",
-       Then(Start(), {{1000, kHalfWritten, Step::kWait},
-                      {1250, kHalfWritten, Step::kWait},
-                      {1500, kHalfWritten, Step::kLoad, false, false, true},
-                      {1750, kHalfWritten, Step::kWait},
-                      {3250, kHalfWritten, Step::kWait},
-                      {3300, kWrittenOn, Step::kWait},
-                      {3550, kWrittenOn, Step::kWait},
-                      {3800, kWrittenOn, Step::kLoad},
-                      {4050, kWrittenOn, Step::kIdle}})},
-      {"one whose pixel data ends early and stays so is cut two seconds after the short load",
-       Then(Start(), {{1000, kHalfWritten, Step::kWait},
-                      {1250, kHalfWritten, Step::kWait},
-                      {1500, kHalfWritten, Step::kLoad, false, false, true},
-                      {3250, kHalfWritten, Step::kWait},
-                      {3500, kHalfWritten, Step::kLoad, false, true},
-                      {3750, kHalfWritten, Step::kIdle}})},
-      {"missing at the start: loaded at once, so that it is reported, then its arrival is a save",
-       {{0, kMissing, Step::kLoad, false, true},
-        {250, kMissing, Step::kIdle},
-        {500, kFirst, Step::kWait},
-        {750, kFirst, Step::kWait},
-        {1000, kFirst, Step::kLoad},
-        {1250, kFirst, Step::kIdle}}},
-      {"a file that changes before the first cut is waited for as any save",
-       {{0, kHalfWritten, Step::kWait},
-        {250, kFirst, Step::kWait, true, true, true},
-        {500, kFirst, Step::kWait},
-        {750, kFirst, Step::kLoad}}},
+       kFirst,
+       {{1000, kRenamedOver}, {1250, kRenamedOver}, {1500, kRenamedOver, true}}},
+      {"a save seen changing again settles from its last change",
+       kFirst,
+       {{1000, kHalfWritten},
+        {1250, kWrittenOn},
+        {1500, kWrittenOn},
+        {1750, kWrittenOn, true},
+        {2000, kWrittenOn}}},
+      {"a file that stops changing half-written is looked at (the look does not cut it), "
+       "and again once it is written on",
+       kFirst,
+       {{1000, kHalfWritten},
+        {1500, kHalfWritten, true},
+        {1750, kHalfWritten},
+        {9000, kHalfWritten},
+        {9250, kWrittenOn},
+        {9500, kWrittenOn},
+        {9750, kWrittenOn, true}}},
+      {"deleted: the gap is looked at once it has lasted, and the new file after it",
+       kFirst,
+       {{1000, kMissing},
+        {1500, kMissing, true},
+        {1750, kMissing},
+        {2000, kWrittenOn},
+        {2500, kWrittenOn, true}}},
+      {"deleted and made anew within the settling: only the new file",
+       kFirst,
+       {{1000, kMissing}, {1250, kWrittenOn}, {1500, kWrittenOn}, {1750, kWrittenOn, true}}},
+      {"missing at the start: its arrival is a save",
+       kMissing,
+       {{0, kMissing}, {250, kFirst}, {500, kFirst}, {750, kFirst, true}, {1000, kFirst}}},
+      {"back as it was looked at last: nothing to look at",
+       kFirst,
+       {{1000, kMissing}, {1250, kFirst}, {1500, kFirst}, {5000, kFirst}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Settling settling;
+    settling.Done(c.first);
     for (const Poll& poll : c.polls) {
       SCOPED_TRACE("poll at " + std::to_string(poll.ms) + " ms");
-      const Step step = settling.Observe(poll.look, milliseconds(poll.ms));
-      ASSERT_EQ(static_cast<int>(step), static_cast<int>(poll.step));
-      if (step == Step::kLoad) {
-        const bool cut = settling.Loaded(poll.whole);
-        EXPECT_EQ(cut, poll.cut);
-        if (cut) settling.Done();
-      }
-      EXPECT_EQ(settling.SayWaiting(), poll.says_waiting);
+      const bool looks = settling.Observe(poll.look, milliseconds(poll.ms));
+      ASSERT_EQ(looks, poll.looks);
+      if (looks) settling.Done(poll.look);
     }
   }
 }

@@ -199,4 +199,18 @@ std::vector<std::string> TemplateWarnings(const LoadNotes& notes, std::int32_t w
   return FindInTemplate(notes, width, height).warnings;
 }
 
+std::optional<std::string> UnfinishedSave(const LoadNotes& notes) {
+  if (notes.empty_file) return "the file is empty";
+  if (notes.missing && !notes.missing->by_size_field) {
+    const LoadNotes::MissingRows& m = *notes.missing;
+    const std::int64_t rows = std::int64_t{m.last_row} - m.first_row + 1;
+    return "the file ends inside its pixel data, " + std::to_string(rows) + " of " +
+           std::to_string(notes.height) + " rows missing";
+  }
+  if (notes.data_to_file_end && notes.unset_by[kGapByEndOfData].Any()) {
+    return "the file ends inside its run-length data, before the end of the picture";
+  }
+  return std::nullopt;
+}
+
 }  // namespace dravex::kit

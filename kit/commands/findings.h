@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ struct TemplateFindings {
 
 // The findings for a picture of width x height loaded with these notes.
 TemplateFindings FindInTemplate(const LoadNotes& notes, std::int32_t width, std::int32_t height);
+
+// Why a file loaded with these notes is a save not yet (or never to be)
+// finished, in words for a line: empty, or its pixel data stops where the
+// file stops, before the picture is complete. None for a whole file, also
+// one whose header's image size ends the data early while the file holds it
+// all, or whose run-length codes end the picture early with their own code.
+std::optional<std::string> UnfinishedSave(const LoadNotes& notes);
 
 // Its warning lines alone.
 std::vector<std::string> TemplateWarnings(const LoadNotes& notes, std::int32_t width,

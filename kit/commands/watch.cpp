@@ -1,23 +1,42 @@
 // dravex-kit watch: the skin follows the template as its author saves it.
-// The template is polled (its write time, size and identity), never held
-// open; each save that has settled (kit/commands/settling.h) is cut as
-// dravex cuts, pieces that are on disk already left alone.
+// The system says when a save is over (platform/file_watch.h: its writer
+// closed the file, or a file was moved onto its name); only then is the
+// template read, and only a whole one is cut, as dravex cuts, pieces that are
+// on disk already left alone. Where the system sends no notices the template
+// is polled (kit/commands/settling.h). The template is never held open
+// between looks.
 #include <chrono>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/cutter.h"
 #include "app/driver.h"
+#include "app/layout.h"
+#include "app/layout_facts.h"
 #include "app/skin_cut.h"
+#include "bitmap/bitmap.h"
 #include "bitmap/load_notes.h"
 #include "kit/commands/commands.h"
 #include "kit/commands/findings.h"
 #include "kit/commands/settling.h"
 #include "platform/console.h"
 #include "platform/errors.h"
+#include "platform/file_stream.h"
+#include "platform/file_watch.h"
 #include "platform/system.h"
 
 namespace dravex::kit {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A held template is said to be so once it has been held this long: a
+// paint program's own save is over well within it.
+constexpr std::chrono::seconds kHeldSaid{5};
+// How often a piece that another program holds is tried again.
+constexpr std::chrono::seconds kRetryEvery{1};
 
 // Each line goes out as it happens, through the console, which shows names
 // as typed on every system.
@@ -36,90 +55,278 @@ std::string PieceCount(int count) {
 std::string CountText(const SkinCutCount& count) {
   std::string text = PieceCount(count.written) + " written";
   if (count.unchanged > 0) text += ", " + std::to_string(count.unchanged) + " unchanged";
+  if (count.held > 0) {
+    text += ", " + std::to_string(count.held) +
+            " held open by another program (tried again each second until written)";
+  }
   return text;
+}
+
+// Why the skin folder cannot be used, without making it: it exists as a
+// folder, or its parent does and takes new files. None when it can.
+std::optional<std::string> SkinFolderProblem(const std::string& skin) {
+  if (IsFolder(skin)) return std::nullopt;
+  const std::string start = "the skin folder " + skin + " cannot be ";
+  if (PathExists(skin)) return start + "used: it is a file, not a folder";
+  const std::string parent = ContainingFolder(skin);
+  if (!PathExists(parent)) return start + "made: " + parent + " does not exist";
+  if (!IsFolder(parent)) return start + "made: " + parent + " is a file, not a folder";
+  if (!MayWriteIn(parent)) return start + "made: no right to make folders in " + parent;
+  return std::nullopt;
+}
+
+// The 24-bit pixels of a loaded template, to tell a template that comes back
+// as it was from one with other pixels.
+struct Pixels {
+  std::int32_t width = 0, height = 0;
+  std::vector<std::uint8_t> bytes;
+  friend bool operator==(const Pixels&, const Pixels&) = default;
+};
+
+Pixels PixelsOf(const TBitmap& picture) {
+  Pixels pixels{picture.Width(), picture.Height(), {}};
+  const auto row_bytes = static_cast<std::size_t>(picture.Width()) * 3;
+  pixels.bytes.reserve(row_bytes * static_cast<std::size_t>(picture.Height()));
+  for (std::int32_t row = 0; row < picture.Height(); ++row) {
+    const std::uint8_t* line = picture.ScanLine(row);
+    pixels.bytes.insert(pixels.bytes.end(), line, line + row_bytes);
+  }
+  return pixels;
 }
 
 class Watcher {
  public:
   Watcher(const std::string& template_path, const std::string& skin_folder)
       : shown_(template_path),
+        skin_shown_(skin_folder),
         template_(AbsolutePath(template_path)),
         skin_(AbsolutePath(skin_folder)) {}
 
-  // The skin folder as a cut makes and enters it, the current folder left
-  // as it was.
-  void CheckSkinFolder() const {
-    const std::optional<std::string> here = CurrentFolder();
-    EnterSkinFolder(skin_);
-    if (here) SetCurrentFolder(*here);
-  }
-
-  [[noreturn]] void Run() {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-      const auto now =
-          std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
-      const FileLook look = LookAt(template_);
-      if (settling_.Observe(look, now) == Settling::Step::kLoad) CutOnce(look);
-      if (settling_.SayWaiting()) Say("waiting for the save of " + shown_ + " to end");
-      SleepFor(static_cast<int>(kPollInterval.count()));
+  int Run() {
+    if (const std::optional<std::string> problem = SkinFolderProblem(skin_)) {
+      WriteStdoutQuietly(NativeLineEnds(*problem + "\n"));
+      return kExitFailed;
     }
+    // Listening before the first look, so that no save falls between.
+    FileWatch files(template_);
+    // Ctrl+C, a closed console: the watch's own end, after the interrupt's
+    // cleanup.
+    TreatInterruptsAsNormalEnd();
+    std::string start =
+        "watching " + shown_ + ": each save is cut into " + skin_shown_ + "; Ctrl+C ends the watch";
+    if (!files.WhyNot().empty()) {
+      start += "; the system sends no word of saves here (" + files.WhyNot() +
+               "), so the template is looked at 4 times a second";
+    }
+    WriteStdoutQuietly(NativeLineEnds(start + "\n"));
+    const FileLook first = Act();
+    if (files.WhyNot().empty()) Listen(files);
+    Poll(files, first);
   }
 
  private:
-  void CutOnce(const FileLook& look) {
+  // Waits in the system for the news of each save.
+  void Listen(FileWatch& files) {
+    // The notices can fail later (the folder's watch cannot be made again):
+    // the polls take over.
+    while (files.WhyNot().empty()) {
+      const FileNews news = files.Wait(RetryWait());
+      if (news.folder_gone && !gone_) {
+        Say(*news.folder_gone + " is gone; waiting for it to come back");
+        gone_ = true;
+      }
+      if (news.held) SayHeld();
+      if (news.look || (news.touched && LookAt(template_) != last_look_)) Act();
+      RetryIfDue();
+    }
+  }
+
+  // Looks at the template each kPollInterval; acts on a change once it has
+  // settled.
+  [[noreturn]] void Poll(FileWatch& files, const FileLook& first) {
+    Settling settling;
+    settling.Done(first);
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+      const auto now = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+      if (settling.Observe(LookAt(template_), now)) settling.Done(Act());
+      (void)files.Wait(kPollInterval);
+      RetryIfDue();
+    }
+  }
+
+  // While a writer holds the template (Windows): said once it has for a while.
+  void SayHeld() {
+    const Clock::time_point now = Clock::now();
+    if (!held_since_) held_since_ = now;
+    if (!held_said_ && now - *held_since_ >= kHeldSaid) {
+      Say(shown_ + " is held open by another program; waiting");
+      held_said_ = true;
+    }
+  }
+
+  void SayGone() {
+    if (gone_) return;
+    Say(seen_ ? shown_ + " is gone; waiting for it to come back"
+              : "waiting for " + shown_ + " to appear");
+    gone_ = true;
+  }
+
+  void SayUnfinished(const std::string& reason) {
+    std::string line = shown_ + " is not whole (" + reason + "); ";
+    if (cut_at_) {
+      line += "the skin keeps the pieces cut at " + *cut_at_;
+    } else if (IsFolder(skin_)) {
+      line += "the skin keeps the pieces it had";
+    } else {
+      Say(line + "nothing is cut from it");
+      return;
+    }
+    Say(line + "; dravex-kit pack " + skin_shown_ + " OUT.bmp makes a template of them");
+  }
+
+  // The end of a wait: the line just said closes it.
+  void Answered() {
+    gone_ = false;
+    held_said_ = false;
+    held_since_.reset();
+  }
+
+  // Looks at the template as it is now: gone, not whole, back as it was, or
+  // cut. Returns what it looked at.
+  FileLook Act() {
+    const FileLook look = LookAt(template_);
+    last_look_ = look;
+    if (!look.present) {
+      SayGone();
+      return look;
+    }
+    seen_ = true;
+    bool loaded = false;  // the template loaded, and `loaded` was asked
+    bool changed = false, back = false;
+    std::optional<std::string> unfinished;
     std::vector<std::string> warnings;
-    bool asked = false;  // the template loaded, and `loaded` was asked
+    Pixels pixels;
+    std::map<const LayoutEntry*, std::vector<std::uint8_t>> held;
+
     SkinCutChoices choices;
     choices.share_template = true;
     choices.keep_equal = true;
     choices.restore_current_folder = true;
     choices.loaded = [&](const TBitmap& picture, const LoadNotes& notes) {
-      asked = true;
-      // Changed while it was read: the next poll sees the save go on.
-      if (LookAt(template_) != look) return false;
-      if (!settling_.Loaded(!notes.missing && !notes.empty_file)) return false;
+      loaded = true;
+      // Changed while it was read: the news of that change comes next.
+      if (LookAt(template_) != look) {
+        changed = true;
+        return false;
+      }
+      unfinished = UnfinishedSave(notes);
+      if (unfinished) return false;
+      pixels = PixelsOf(picture);
+      if (gone_ && cut_ && pixels == *cut_) {
+        back = true;
+        return false;
+      }
       warnings = TemplateWarnings(notes, picture.Width(), picture.Height());
+      // This cut's pixels replace those a piece still waits to be written with.
+      retries_.clear();
+      cut_ = pixels;
+      cut_at_ = LocalTimeOfDay();
       return true;
     };
+    choices.held = [&](const LayoutEntry& entry) {
+      held[&entry] = CutPiece(*TemplateBitmap, entry.X, entry.Y, entry.Width, entry.Height)
+                         .SaveToBytes();
+    };
+
     try {
       SkinCutCount count;
       RunRaisingOutOfResources([&] { count = CutSkin(template_, skin_, choices); });
-      if (!count.cut) return;
-      Say(CountText(count));
+      if (count.cut) {
+        Say(CountText(count));
+      } else if (unfinished) {
+        SayUnfinished(*unfinished);
+      } else if (back) {
+        Say(shown_ + " is back, unchanged");
+      } else if (changed) {
+        return look;
+      }
     } catch (const Exception& error) {
-      // A file that does not load is a save in progress until it has been
-      // waited for.
-      if (!asked && !settling_.Loaded(false)) return;
+      if (!loaded) {
+        // Gone or changed since the look: its news comes next.
+        const FileLook now = LookAt(template_);
+        if (!now.present) {
+          SayGone();
+          return now;
+        }
+        if (now != look) return look;
+        SayUnfinished("it does not load: " + error.Message());
+        Answered();
+        return look;
+      }
       SayReport(error);
     }
     for (const std::string& warning : warnings) Say(warning);
-    if (!look.present) Say("waiting for " + shown_ + " to appear");
-    settling_.Done();
+    retries_.insert(held.begin(), held.end());
+    if (!retries_.empty()) next_retry_ = Clock::now() + kRetryEvery;
+    Answered();
+    return look;
   }
 
-  const std::string shown_;     // as typed, for the lines
-  const std::string template_;  // resolved once: the cuts enter the skin folder
+  // How long the system may keep the watch waiting: until the next retry.
+  std::optional<milliseconds> RetryWait() const {
+    if (retries_.empty()) return std::nullopt;
+    const auto left = std::chrono::duration_cast<milliseconds>(next_retry_ - Clock::now());
+    return std::max(left, milliseconds(0));
+  }
+
+  // Each piece another program held is tried again, without waiting for it:
+  // the next try comes a second later.
+  void RetryIfDue() {
+    if (retries_.empty() || Clock::now() < next_retry_) return;
+    for (auto piece = retries_.begin(); piece != retries_.end();) {
+      const LayoutEntry& entry = *piece->first;
+      try {
+        TFileStream file(JoinPath(skin_, NativePath(std::string(entry.Name) + ".bmp")),
+                         FileMode::kCreate, Patience(milliseconds(0)));
+        file.WriteBuffer(piece->second.data(), piece->second.size());
+        file.Commit();
+        Say(ShownFileName(entry) + " written, now that no other program holds it");
+      } catch (const EFCreateError& error) {
+        if (error.Held()) {
+          ++piece;
+          continue;
+        }
+        SayReport(error);
+      } catch (const Exception& error) {
+        SayReport(error);
+      }
+      piece = retries_.erase(piece);
+    }
+    next_retry_ = Clock::now() + kRetryEvery;
+  }
+
+  const std::string shown_;       // as typed, for the lines
+  const std::string skin_shown_;  // as typed, for the lines
+  const std::string template_;    // resolved once: the cuts enter the skin folder
   const std::string skin_;
-  Settling settling_;
+
+  FileLook last_look_;                   // what the last look saw
+  bool seen_ = false;                    // the template was there at some look
+  bool gone_ = false;                    // a line says it is gone, and no line has closed it
+  std::optional<Pixels> cut_;            // the pixels last cut
+  std::optional<std::string> cut_at_;    // when
+  std::optional<Clock::time_point> held_since_;
+  bool held_said_ = false;
+  // Pieces another program held, with the pixels of the cut they belong to.
+  std::map<const LayoutEntry*, std::vector<std::uint8_t>> retries_;
+  Clock::time_point next_retry_;
 };
 
 }  // namespace
 
 int Watch(const std::string& template_path, const std::string& skin_folder) {
-  Watcher watcher(template_path, skin_folder);
-  try {
-    watcher.CheckSkinFolder();
-  } catch (const Exception& error) {
-    WriteStdoutQuietly(ErrorReport(error));
-    return kExitFailed;
-  }
-  // Ctrl+C, a closed console: the watch's own end, after the interrupt's
-  // cleanup.
-  TreatInterruptsAsNormalEnd();
-  WriteStdoutQuietly(NativeLineEnds("watching " + template_path + ": each save is cut into " +
-                                    skin_folder + "; Ctrl+C ends the watch\n"));
-  watcher.Run();
+  return Watcher(template_path, skin_folder).Run();
 }
 
 }  // namespace dravex::kit

@@ -83,6 +83,20 @@ bool IsFolder(const std::string& path) {
 
 bool PathExists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
+std::string ContainingFolder(const std::string& path) {
+  std::string folder = path;
+  while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  const std::size_t slash = folder.find_last_of("\\/");
+  if (slash == std::string::npos) return ".";
+  // A drive's root keeps its separator.
+  if (slash == 2 && folder[1] == ':') return folder.substr(0, 3);
+  return folder.substr(0, slash);
+}
+
+// A folder's read-only attribute keeps no file out of it (Explorer sets it
+// on customised folders); its rights show when the first file is made.
+bool MayWriteIn(const std::string& folder) { return IsFolder(folder); }
+
 FileLook LookAt(const std::string& path) {
   const std::optional<std::wstring> name = Wide(path);
   if (!name) return {};

@@ -1,0 +1,226 @@
+// The file watch over ReadDirectoryChangesW on the file's folder. Windows
+// says that a name changed, never that its writer has closed it: after a
+// change the file is probed, opened for reading without sharing write
+// access, which fails with a sharing violation while any writer still has it
+// open. The probe shares read and delete, so that a save renaming over the
+// file or deleting it is never in its way, and closes at once.
+#include "platform/file_watch.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/windows/wide.h"
+
+namespace dravex {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr DWORD kChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE |
+                           FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_ATTRIBUTES |
+                           FILE_NOTIFY_CHANGE_CREATION;
+// How often a held file is probed again, and a gone folder looked for.
+constexpr milliseconds kHeldProbe{50};
+constexpr milliseconds kFolderLook{1000};
+
+std::wstring FolderOfPath(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return L".";
+  // A drive's root keeps its separator.
+  if (slash == 2 && path[1] == L':') return path.substr(0, 3);
+  return path.substr(0, slash);
+}
+
+std::wstring NameOfPath(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+bool SameName(const wchar_t* name, std::size_t length, const std::wstring& other) {
+  if (length != other.size() || length > 0x7FFFFFFF) return false;
+  return CompareStringOrdinal(name, static_cast<int>(length), other.c_str(),
+                              static_cast<int>(length), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+struct FileWatch::System {
+  std::wstring path, folder, name;
+  std::string folder_shown;
+  std::string why_not;
+  HANDLE directory = INVALID_HANDLE_VALUE;
+  HANDLE event = nullptr;
+  OVERLAPPED overlapped{};
+  // DWORD-aligned, as the call wants it; within the 64 KiB a network folder
+  // takes.
+  alignas(DWORD) char buffer[64 * 1024];
+  bool pending = false;  // a change of the name not yet followed by a free probe
+
+  bool Open() {
+    directory = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
+                            nullptr);
+    return directory != INVALID_HANDLE_VALUE;
+  }
+
+  void Close() {
+    if (directory == INVALID_HANDLE_VALUE) return;
+    CancelIo(directory);
+    CloseHandle(directory);
+    directory = INVALID_HANDLE_VALUE;
+  }
+
+  // Asks for the next changes; 0, or the system's error.
+  DWORD Ask() {
+    ResetEvent(event);
+    overlapped = OVERLAPPED{};
+    overlapped.hEvent = event;
+    if (ReadDirectoryChangesW(directory, buffer, sizeof buffer, FALSE, kChanges, nullptr,
+                              &overlapped, nullptr)) {
+      return 0;
+    }
+    return GetLastError();
+  }
+
+  // Whether the changes in the buffer touch the file's name.
+  bool Touches(DWORD bytes) const {
+    for (DWORD at = 0; at + sizeof(FILE_NOTIFY_INFORMATION) <= bytes;) {
+      FILE_NOTIFY_INFORMATION record;
+      std::memcpy(&record, buffer + at, sizeof record);
+      const DWORD name_at = at + offsetof(FILE_NOTIFY_INFORMATION, FileName);
+      if (name_at + record.FileNameLength > bytes) break;
+      const auto* changed = reinterpret_cast<const wchar_t*>(buffer + name_at);
+      if (SameName(changed, record.FileNameLength / sizeof(wchar_t), name)) return true;
+      if (record.NextEntryOffset == 0) break;
+      at += record.NextEntryOffset;
+    }
+    return false;
+  }
+
+  // A writer still holds the file: the probe meets a sharing violation.
+  bool Held() const {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+  }
+};
+
+FileWatch::FileWatch(const std::string& path) : system_(std::make_unique<System>()) {
+  System& s = *system_;
+  const std::optional<std::wstring> wide = Wide(path);
+  if (!wide) {
+    s.why_not = "the path is not UTF-8";
+    return;
+  }
+  s.path = *wide;
+  s.folder = FolderOfPath(s.path);
+  s.name = NameOfPath(s.path);
+  s.folder_shown = Narrow(s.folder).value_or(path);
+  wchar_t root[MAX_PATH + 1];
+  if (GetVolumePathNameW(s.path.c_str(), root, MAX_PATH + 1) &&
+      GetDriveTypeW(root) == DRIVE_REMOTE) {
+    s.why_not = s.folder_shown + " is on a network drive";
+    return;
+  }
+  s.event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (s.event == nullptr) {
+    s.why_not = "CreateEvent failed, error " + std::to_string(GetLastError());
+    return;
+  }
+  // A folder missing at the start is looked for until it comes.
+  if (!s.Open()) return;
+  if (const DWORD error = s.Ask()) {
+    s.why_not = "ReadDirectoryChangesW failed, error " + std::to_string(error);
+    s.Close();
+  }
+}
+
+FileWatch::~FileWatch() {
+  system_->Close();
+  if (system_->event != nullptr) CloseHandle(system_->event);
+}
+
+const std::string& FileWatch::WhyNot() const { return system_->why_not; }
+
+FileNews FileWatch::Wait(std::optional<milliseconds> limit) {
+  System& s = *system_;
+  FileNews news;
+  if (!s.why_not.empty()) {
+    Sleep(static_cast<DWORD>(limit ? limit->count() : 250));
+    return news;
+  }
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    // The wait's own limit, and the held file's or the gone folder's next look.
+    DWORD timeout = INFINITE;
+    if (limit) {
+      const ULONGLONG spent = GetTickCount64() - start;
+      const auto wanted = static_cast<ULONGLONG>(limit->count());
+      timeout = static_cast<DWORD>(spent >= wanted ? 0 : wanted - spent);
+    }
+    const bool gone = s.directory == INVALID_HANDLE_VALUE;
+    if (s.pending) timeout = std::min<DWORD>(timeout, kHeldProbe.count());
+    if (gone) timeout = std::min<DWORD>(timeout, kFolderLook.count());
+
+    bool heard = false;
+    if (gone) {
+      Sleep(timeout);
+      if (s.Open()) {
+        if (s.Ask() != 0) {
+          s.Close();
+        } else {
+          news.folder_back = true;
+          news.look = true;
+          return news;
+        }
+      }
+    } else if (WaitForSingleObject(s.event, timeout) == WAIT_OBJECT_0) {
+      heard = true;
+      DWORD bytes = 0;
+      if (!GetOverlappedResult(s.directory, &s.overlapped, &bytes, FALSE)) {
+        if (GetLastError() == ERROR_NOTIFY_ENUM_DIR) {
+          s.pending = true;  // too many changes to list: look again
+        } else {
+          // The folder went away (deleted, renamed): waited for at its path.
+          s.Close();
+          news.folder_gone = s.folder_shown;
+          news.look = true;
+          s.pending = false;
+          return news;
+        }
+      } else if (bytes == 0 || s.Touches(bytes)) {
+        s.pending = true;
+      }
+      // The changes from now on are gathered while this batch is handled.
+      if (s.Ask() != 0) {
+        s.Close();
+        news.folder_gone = s.folder_shown;
+        news.look = true;
+        return news;
+      }
+    }
+
+    if (s.pending) {
+      if (s.Held()) {
+        news.held = true;
+        return news;
+      }
+      s.pending = false;
+      news.look = true;
+      return news;
+    }
+    if (!heard && limit && GetTickCount64() - start >= static_cast<ULONGLONG>(limit->count())) {
+      return news;
+    }
+  }
+}
+
+}  // namespace dravex
