@@ -11,12 +11,15 @@
 // made): there the run makes the file DRAVEX_STOP_MARK and waits for a
 // signal forever. DRAVEX_START_IGNORING=N starts it with signal N ignored,
 // as nohup does; every other interrupt signal starts at its default action,
-// whatever the test runner left.
+// whatever the test runner left. DRAVEX_NO_NOTICES=1 makes inotify_init1
+// fail as it does when the user's inotify instances are used up (EMFILE),
+// so that the watch runs as it does where the system sends no notices.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -33,6 +36,7 @@ extern "C" {
 int __real_open(const char* path, int flags, ...);
 ssize_t __real_writev(int fd, const iovec* vectors, int count);
 int __real_rename(const char* from, const char* to);
+int __real_inotify_init1(int flags);
 }
 
 namespace {
@@ -60,6 +64,15 @@ long renamed = 0;
 }  // namespace
 
 extern "C" {
+
+int __wrap_inotify_init1(int flags) {
+  const char* refuse = std::getenv("DRAVEX_NO_NOTICES");
+  if (refuse != nullptr && std::strcmp(refuse, "1") == 0) {
+    errno = EMFILE;
+    return -1;
+  }
+  return __real_inotify_init1(flags);
+}
 
 int __wrap_open(const char* path, int flags, ...) {
   mode_t mode = 0;
