@@ -2,23 +2,31 @@
 // pipe on its standard output, the template saved the ways paint programs
 // save it, and the skin folder looked at after each of the watch's lines.
 // Every wait is for a line of the watch (or its end), with a hang guard.
+// The same saves go through the watch as it runs where the system sends no
+// notices of them (the traced kit with DRAVEX_NO_NOTICES=1).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -93,6 +101,52 @@ void ExpectSkinOf(const std::string& skin, const PixelFn& picture) {
   }
 }
 
+// A writer that dies in the middle of its save: the file cut short after
+// `bytes` and closed by the system as the writer ends.
+void WriterKilledAfter(const std::string& path, const Bytes& next, std::size_t bytes) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+    if (fd >= 0 && write(fd, next.data(), bytes) == static_cast<ssize_t>(bytes)) {
+      raise(SIGKILL);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer did not die";
+}
+
+// An 8-bit run-length template: each row one run per 255 pixels of the
+// row's grey, then the end of the line; `rows` rows, then the end of the
+// picture (`end_code`) or nothing.
+Bytes RunLengthTemplate(int rows, bool end_code) {
+  BmpFields f;
+  f.width = kTemplateWidth;
+  f.height = kTemplateHeight;
+  f.bit_count = 8;
+  f.compression = kCompressionRle8;
+  std::vector<Rgb> greys;
+  for (int i = 0; i < 256; ++i) {
+    greys.push_back(
+        {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)});
+  }
+  f.colour_table = ColourTable(greys);
+  for (int y = 0; y < rows; ++y) {
+    for (int left = kTemplateWidth; left > 0; left -= 255) {
+      f.pixels.push_back(static_cast<std::uint8_t>(std::min(left, 255)));
+      f.pixels.push_back(static_cast<std::uint8_t>(y % 251));
+    }
+    f.pixels.insert(f.pixels.end(), {0, 0});
+  }
+  if (end_code) f.pixels.insert(f.pixels.end(), {0, 1});
+  return BuildBmp(f);
+}
+
+// How the watch runs: as shipped, or as where the system sends no notices.
+enum class Notices { kHeard, kPolled };
+
 class Watch : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -115,14 +169,29 @@ class Watch : public ::testing::Test {
     watch_ = std::make_unique<BackgroundProcess>(argv, options);
   }
 
+  void StartAs(Notices notices, const std::vector<std::string>& arguments) {
+    if (notices == Notices::kHeard) return Start(arguments);
+    Start(arguments, "", DRAVEX_INTERRUPTED_RUN, {{"DRAVEX_NO_NOTICES", "1"}});
+  }
+
+  std::string StartLine(Notices notices) const {
+    std::string line =
+        "watching " + shown_ + ": each save is cut into " + skin_ + "; Ctrl+C ends the watch";
+    if (notices == Notices::kPolled) {
+      line += "; the system sends no word of saves here (inotify_init1: " +
+              std::string(std::strerror(EMFILE)) +
+              "), so the template is looked at 4 times a second";
+    }
+    return line;
+  }
+
   // Starts it on t.bmp and skin in the test's folder and waits for its first
   // cut, of a template of `picture`.
-  void StartOn(const PixelFn& picture) {
+  void StartOn(const PixelFn& picture, Notices notices = Notices::kHeard) {
     WriteFile(template_, Template(picture));
-    Start({template_, skin_});
-    EXPECT_EQ(Header(), "watching " + template_ + ": each save is cut into " + skin_ +
-                            "; Ctrl+C ends the watch");
-    EXPECT_EQ(NextCut(), std::to_string(kPieces) + " pieces written");
+    StartAs(notices, {template_, skin_});
+    EXPECT_EQ(Header(), StartLine(notices));
+    EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
   }
 
   std::string Header() {
@@ -139,26 +208,36 @@ class Watch : public ::testing::Test {
                        (*line)[5] == ':' && std::isdigit((*line)[6]) && std::isdigit((*line)[7]) &&
                        (*line)[8] == ' ';
     EXPECT_TRUE(timed) << *line;
-    return timed ? line->substr(9) : *line;
+    if (!timed) return *line;
+    const std::string text = line->substr(9);
+    if (text.find(" written") != std::string::npos) last_cut_at_ = line->substr(0, 8);
+    return text;
   }
 
-  // The next line that is not the word of waiting, which a save written in
-  // more than one step may or may not bring, as the polls fall.
-  std::string NextCut() {
+  std::string Gone() const { return shown_ + " is gone; waiting for it to come back"; }
+
+  // The next line past the word that the template is gone, which a save
+  // that removes the name first may or may not bring, as its events fall
+  // into one read of the system's or two.
+  std::string NextPastGone() {
     for (;;) {
       const std::string line = Next();
-      if (line != Waiting()) return line;
+      if (line != Gone()) return line;
     }
   }
 
-  std::string Waiting() const { return "waiting for the save of " + shown_ + " to end"; }
+  // The line that says the template is not whole, for this reason.
+  std::string NotWhole(const std::string& reason) const {
+    return shown_ + " is not whole (" + reason + "); the skin keeps the pieces cut at " +
+           last_cut_at_ + "; dravex-kit pack " + skin_ + " OUT.bmp makes a template of them";
+  }
 
   // Every line up to the cut of a save that changes nothing: a mark that no
   // cut of the save before it is still to come.
   std::vector<std::string> LinesUpToAMark() {
     Touch(template_);
     std::vector<std::string> lines;
-    for (std::string line; (line = NextCut()) != "0 pieces written, 198 unchanged";) {
+    for (std::string line; (line = Next()) != "0 pieces written, 198 unchanged";) {
       lines.push_back(line);
       if (line == "(no line)") break;
     }
@@ -187,43 +266,47 @@ class Watch : public ::testing::Test {
   const std::string template_ = dir_ / "t.bmp";
   const std::string skin_ = dir_ / "skin";
   std::string shown_ = template_;  // the template as the command line names it
+  std::string last_cut_at_;        // the time of day of the last cut's line
   std::unique_ptr<BackgroundProcess> watch_;
 };
 
-// Each way of saving gives exactly one cut, of the complete picture. The
-// save in two halves waits between them for the watch to say that it waits,
-// so that the watch has seen the half-written file, and must not cut it.
-//
-// The watch cuts a short file all the same once it has stayed unchanged for
-// two seconds after its load, which comes at least half a second after the
-// file last changed. A second half written within two seconds of the first
-// is therefore always in time, however the polls fall; a test held up for
-// longer (a loaded machine) has shown nothing, and makes the save again.
+// Each way of saving gives exactly one cut, of the complete picture, and a
+// writer that dies in the middle none: the skin keeps what it had. The
+// watch hears of a save when its writer closes the file or a file is moved
+// onto the name, so the save held open for 3 s between its halves is not
+// looked at before it is over; where the system sends no notices the watch
+// may look at the half-written file once it has stayed the same for a
+// while, and says it is not whole, but never cuts it.
 TEST_F(Watch, EverySaveStyleGivesOneCutOfTheCompletePicture) {
   const Bytes next = Template(Inverted);
   const std::size_t half = next.size() / 2;
-  bool in_time = true;  // the save in two halves wrote its second half in time
+  const int missing_rows =
+      kTemplateHeight - static_cast<int>((half - 54) / (std::size_t{kTemplateWidth} * 3 + 3));
+  const std::string half_reason = "the file ends inside its pixel data, " +
+                                  std::to_string(missing_rows) + " of " +
+                                  std::to_string(kTemplateHeight) + " rows missing";
   struct Style {
     const char* name;
     std::function<void()> save;
+    bool dies = false;  // the writer dies half-way: no cut
   };
   const Style styles[] = {
       {"written in place",
        [&] {
-         const int fd = open(template_.c_str(), O_WRONLY);
+         const int fd = open(template_.c_str(), O_WRONLY | O_TRUNC);
          ASSERT_GE(fd, 0);
          WriteAll(fd, next.data(), next.size());
          close(fd);
        }},
-      {"truncated, then written with a pause half-way through",
+      {"written in two halves, held open for 3 s between them",
        [&] {
          const int fd = open(template_.c_str(), O_WRONLY | O_TRUNC);
          ASSERT_GE(fd, 0);
          WriteAll(fd, next.data(), half);
-         const auto first_half = std::chrono::steady_clock::now();
-         EXPECT_EQ(Next(), Waiting());
+         // The writer's own pause: whatever the watch does meanwhile is
+         // seen in its lines.
+         std::this_thread::sleep_for(std::chrono::seconds(3));
          WriteAll(fd, next.data() + half, next.size() - half);
-         in_time = std::chrono::steady_clock::now() - first_half < std::chrono::seconds(2);
          close(fd);
        }},
       {"written to a temporary file and renamed over",
@@ -236,23 +319,39 @@ TEST_F(Watch, EverySaveStyleGivesOneCutOfTheCompletePicture) {
          ASSERT_EQ(unlink(template_.c_str()), 0);
          WriteFile(template_, next);
        }},
+      {"renamed to a backup, then written anew",
+       [&] {
+         ASSERT_EQ(std::rename(template_.c_str(), (dir_ / "t.bak").c_str()), 0);
+         WriteFile(template_, next);
+       }},
+      {"written by a writer killed half-way", [&] { WriterKilledAfter(template_, next, half); },
+       true},
   };
-  for (const Style& style : styles) {
-    SCOPED_TRACE(style.name);
-    StartOn(PositionColour);
-    style.save();
-    for (int again = 0; !in_time && again < 5; ++again) {
+  for (const Notices notices : {Notices::kHeard, Notices::kPolled}) {
+    for (const Style& style : styles) {
+      SCOPED_TRACE(std::string(style.name) +
+                   (notices == Notices::kPolled ? ", without notices" : ""));
+      StartOn(PositionColour, notices);
+      const auto before = Stamps(skin_);
+      style.save();
+      std::string line = NextPastGone();
+      if (style.dies) {
+        EXPECT_EQ(line, NotWhole(half_reason));
+        EXPECT_EQ(Stamps(skin_), before);
+        // The next whole save is the next cut.
+        WriteFile(dir_ / "t.bmp.new", next);
+        ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
+        line = Next();
+      } else if (notices == Notices::kPolled && line == NotWhole(half_reason)) {
+        line = Next();
+      }
+      EXPECT_EQ(line, std::to_string(kPieces) + " pieces written");
+      ExpectSkinOf(skin_, Inverted);
+      EXPECT_EQ(LinesUpToAMark(), std::vector<std::string>{});
       EXPECT_EQ(Stop(SIGINT), 0);
       fs::remove_all(skin_);
-      StartOn(PositionColour);
-      style.save();
+      fs::remove(dir_ / "t.bak");
     }
-    ASSERT_TRUE(in_time) << "the test was held up for two seconds in each of six saves";
-    EXPECT_EQ(NextCut(), std::to_string(kPieces) + " pieces written");
-    ExpectSkinOf(skin_, Inverted);
-    EXPECT_EQ(LinesUpToAMark(), std::vector<std::string>{});
-    EXPECT_EQ(Stop(SIGINT), 0);
-    fs::remove_all(skin_);
   }
 }
 
@@ -278,8 +377,8 @@ TEST_F(Watch, SaveRewritesOnlyThePiecesItChanges) {
   WriteFile(dir_ / "t.bmp.new", Template(painted));
   ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
   const int n = static_cast<int>(holding.size());
-  EXPECT_EQ(NextCut(), std::to_string(n) + (n == 1 ? " piece" : " pieces") + " written, " +
-                           std::to_string(kPieces - n) + " unchanged");
+  EXPECT_EQ(Next(), std::to_string(n) + (n == 1 ? " piece" : " pieces") + " written, " +
+                        std::to_string(kPieces - n) + " unchanged");
   ExpectSkinOf(skin_, painted);
   const auto after = Stamps(skin_);
   for (const auto& [path, stamp] : before) {
@@ -299,18 +398,81 @@ TEST_F(Watch, DeletedPieceIsWrittenAgainOnTheNextSave) {
   const LayoutEntry& gone = SkinLayout[100];
   ASSERT_EQ(unlink(PieceFile(skin_, gone.Name).c_str()), 0);
   Touch(template_);
-  EXPECT_EQ(NextCut(), "1 piece written, 197 unchanged");
+  EXPECT_EQ(Next(), "1 piece written, 197 unchanged");
   ExpectSkinOf(skin_, PositionColour);
 }
 
-// A template of too few rows is cut as dravex cuts it: its report, the
-// pieces above the failing one written. The watch goes on to the next save.
+// What a save leaves that is not a whole picture changes no piece, and one
+// line says why and how to get a template of the skin back; a file whose
+// header ends the data early while the file holds it all, or whose
+// run-length codes end the picture with their own code, is what its writer
+// meant: cut, with check's warning.
+TEST_F(Watch, OnlyAWholeTemplateIsCut) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string reason;  // empty: cut, with check's warnings
+  };
+  const Bytes whole = Template(Inverted);
+  Bytes sized_short = whole;
+  // biSizeImage: half the pixel data.
+  const std::uint32_t half_data = (static_cast<std::uint32_t>(whole.size()) - 54) / 2;
+  for (int i = 0; i < 4; ++i) sized_short[34 + i] = static_cast<std::uint8_t>(half_data >> 8 * i);
+  const Bytes run_length = RunLengthTemplate(kTemplateHeight, true);
+  const Case cases[] = {
+      {"empty", {}, "the file is empty"},
+      {"not a picture",
+       Bytes{'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P', '.', '.', '.', '.', '.', '.', '.', '.'},
+       "it does not load: Bitmap image is not valid"},
+      {"run-length data cut short",
+       Bytes(run_length.begin(), run_length.begin() + static_cast<long>(run_length.size() / 2)),
+       "the file ends inside its run-length data, before the end of the picture"},
+      {"the header's image size ends the pixel data early", sized_short, ""},
+      {"run-length codes that end the picture early", RunLengthTemplate(500, true), ""},
+  };
+  StartOn(PositionColour);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = Stamps(skin_);
+    WriteFile(dir_ / "t.bmp.new", c.file);
+    ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(Next(), NotWhole(c.reason));
+      EXPECT_EQ(Stamps(skin_), before);
+    } else {
+      EXPECT_NE(Next().find(" written"), std::string::npos);
+      const ProcessResult check = RunProcess({DRAVEX_KIT_EXE, "check", template_});
+      std::istringstream lines(check.out);
+      for (std::string warning; std::getline(lines, warning);) {
+        if (warning.rfind("warning: ", 0) == 0) {
+          EXPECT_EQ(Next(), warning);
+        }
+      }
+      const ProcessResult dravex = RunProcess({DRAVEX_EXE, template_, dir_ / "other"});
+      EXPECT_EQ(dravex.exit_code, 0);
+      for (const LayoutEntry& e : SkinLayout) {
+        ASSERT_EQ(ReadFile(PieceFile(skin_, e.Name)), ReadFile(PieceFile(dir_ / "other", e.Name)));
+      }
+      fs::remove_all(dir_ / "other");
+    }
+    // Each case goes back to the good template, so that the next starts
+    // from a skin of known pieces.
+    WriteFile(dir_ / "t.bmp.new", Template(PositionColour));
+    ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
+    EXPECT_NE(Next().find(" written"), std::string::npos);
+    ExpectSkinOf(skin_, PositionColour);
+  }
+}
+
+// A template of too few rows loads whole and is cut as dravex cuts it: its
+// report, the pieces above the failing one written. The watch goes on to
+// the next save.
 TEST_F(Watch, TooFewRowsIsReportedAndTheNextGoodSaveIsCut) {
   StartOn(PositionColour);
   WriteFile(dir_ / "t.bmp.new", Template(PositionColour, 1000));
   ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
   const std::string head = "Exception EInvalidGraphicOperation in module dravex-kit at ";
-  EXPECT_EQ(NextCut().substr(0, head.size()), head);
+  EXPECT_EQ(Next().substr(0, head.size()), head);
   EXPECT_EQ(watch_->ReadLine(kGuard), "Scan line index out of range.");
   // dravex on the same template: the same pieces written, the same stop.
   const ProcessResult dravex = RunProcess({DRAVEX_EXE, template_, dir_ / "other"});
@@ -324,30 +486,110 @@ TEST_F(Watch, TooFewRowsIsReportedAndTheNextGoodSaveIsCut) {
 
   WriteFile(dir_ / "t.bmp.new", Template(Inverted));
   ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
-  EXPECT_EQ(NextCut(), std::to_string(kPieces) + " pieces written");
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
   ExpectSkinOf(skin_, Inverted);
 }
 
-// A file whose pixel data ends early and stays so is what the author saved:
-// it is cut after the wait, with check's warning, and dravex's pieces.
-TEST_F(Watch, ShortFileThatStaysShortIsCutWithChecksWarning) {
-  StartOn(PositionColour);
-  const Bytes whole = Template(Inverted);
-  const Bytes short_file(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
-  WriteFile(dir_ / "t.bmp.new", short_file);
-  ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
-  EXPECT_EQ(Next(), Waiting());
-  const std::string count = Next();
-  EXPECT_NE(count.find(" written"), std::string::npos) << count;
-  const ProcessResult check = RunProcess({DRAVEX_KIT_EXE, "check", template_});
-  std::string warning = check.out.substr(check.out.find("warning: "));
-  warning = warning.substr(0, warning.find('\n'));
-  EXPECT_EQ(Next(), warning);
-  const ProcessResult dravex = RunProcess({DRAVEX_EXE, template_, dir_ / "other"});
-  EXPECT_EQ(dravex.exit_code, 0);
-  for (const LayoutEntry& e : SkinLayout) {
-    ASSERT_EQ(ReadFile(PieceFile(skin_, e.Name)), ReadFile(PieceFile(dir_ / "other", e.Name)));
+// Each wait the watch announces is closed by the line that follows it: a
+// template deleted or renamed away is gone until it comes back, as it was
+// (no piece written) or with other pixels (the usual cut).
+TEST_F(Watch, GoneAndBackAreSaidAndNothingIsCutForTheSamePixels) {
+  struct Case {
+    const char* name;
+    std::function<void()> away, back;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"deleted, then written again with the same pixels",
+       [&] { ASSERT_EQ(unlink(template_.c_str()), 0); },
+       [&] { WriteFile(template_, Template(PositionColour)); }, shown_ + " is back, unchanged"},
+      {"renamed away and back",
+       [&] { ASSERT_EQ(std::rename(template_.c_str(), (dir_ / "away.bmp").c_str()), 0); },
+       [&] { ASSERT_EQ(std::rename((dir_ / "away.bmp").c_str(), template_.c_str()), 0); },
+       shown_ + " is back, unchanged"},
+      {"deleted, then written with other pixels", [&] { ASSERT_EQ(unlink(template_.c_str()), 0); },
+       [&] { WriteFile(template_, Template(Inverted)); },
+       std::to_string(kPieces) + " pieces written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartOn(PositionColour);
+    const auto before = Stamps(skin_);
+    c.away();
+    EXPECT_EQ(Next(), Gone());
+    c.back();
+    EXPECT_EQ(Next(), c.answer);
+    if (c.answer == shown_ + " is back, unchanged") {
+      EXPECT_EQ(Stamps(skin_), before);
+    }
+    EXPECT_EQ(LinesUpToAMark(), std::vector<std::string>{});
+    EXPECT_EQ(Stop(SIGINT), 0);
+    fs::remove_all(skin_);
   }
+}
+
+// The template's folder moved away is waited for, and heard of again at its
+// place when it comes back.
+TEST_F(Watch, FolderMovedAwayAndBackIsWaitedFor) {
+  const std::string art = dir_ / "art";
+  fs::create_directory(art);
+  shown_ = art + "/t.bmp";
+  WriteFile(shown_, Template(PositionColour));
+  Start({shown_, skin_});
+  EXPECT_EQ(Header(), StartLine(Notices::kHeard));
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
+  fs::rename(art, dir_ / "art.old");
+  EXPECT_EQ(Next(), art + " is gone; waiting for it to come back");
+  fs::rename(dir_ / "art.old", art);
+  EXPECT_EQ(Next(), shown_ + " is back, unchanged");
+  // Heard of at its place again: a save in it is cut.
+  WriteFile(art + "/t.new", Template(Inverted));
+  ASSERT_EQ(std::rename((art + "/t.new").c_str(), shown_.c_str()), 0);
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
+  ExpectSkinOf(skin_, Inverted);
+}
+
+// A template named through a symbolic link is the file the link points to:
+// a save of that file in its own folder is cut, and so is the file the link
+// is pointed at next.
+TEST_F(Watch, TemplateThroughASymbolicLinkFollowsItsTarget) {
+  const std::string art = dir_ / "art";
+  fs::create_directory(art);
+  WriteFile(art + "/real.bmp", Template(PositionColour));
+  fs::create_symlink(art + "/real.bmp", template_);
+  Start({template_, skin_});
+  EXPECT_EQ(Header(), StartLine(Notices::kHeard));
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
+  WriteFile(art + "/real.new", Template(Inverted));
+  ASSERT_EQ(std::rename((art + "/real.new").c_str(), (art + "/real.bmp").c_str()), 0);
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
+  ExpectSkinOf(skin_, Inverted);
+  // The link pointed elsewhere, in one step, as `ln -sf` does it.
+  WriteFile(art + "/other.bmp", Template(PositionColour));
+  fs::create_symlink(art + "/other.bmp", dir_ / "t.link");
+  ASSERT_EQ(std::rename((dir_ / "t.link").c_str(), template_.c_str()), 0);
+  EXPECT_EQ(NextPastGone(), std::to_string(kPieces) + " pieces written");
+  ExpectSkinOf(skin_, PositionColour);
+  WriteFile(art + "/other.new", Template(Inverted));
+  ASSERT_EQ(std::rename((art + "/other.new").c_str(), (art + "/other.bmp").c_str()), 0);
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
+  ExpectSkinOf(skin_, Inverted);
+}
+
+// Saves of other files beside the template are no saves of it: nothing is
+// cut for them, nor for the cut's own pieces when the skin folder is the
+// template's own.
+TEST_F(Watch, OtherNamesInTheFolderAreIgnored) {
+  StartOn(PositionColour);
+  WriteFile(dir_ / "t.bmp.bak", Template(Inverted));
+  WriteFile(dir_ / "notes.txt", Bytes{'x'});
+  EXPECT_EQ(LinesUpToAMark(), std::vector<std::string>{});
+  EXPECT_EQ(Stop(SIGINT), 0);
+  // The skin beside the template, in the same folder.
+  Start({template_, dir_.path()});
+  EXPECT_EQ(Header().substr(0, 9), "watching ");
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
+  EXPECT_EQ(LinesUpToAMark(), std::vector<std::string>{});
 }
 
 // Ctrl+C, a kill, a closed terminal: the watch's normal end, exit status 0,
@@ -389,49 +631,82 @@ TEST_F(Watch, RelativePathsKeepWorking) {
   shown_ = "t.bmp";
   Start({"t.bmp", "skin"}, dir_.path());
   EXPECT_EQ(Header(), "watching t.bmp: each save is cut into skin; Ctrl+C ends the watch");
-  EXPECT_EQ(NextCut(), std::to_string(kPieces) + " pieces written");
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
   const std::string cwd = "/proc/" + std::to_string(watch_->Pid()) + "/cwd";
   EXPECT_EQ(fs::read_symlink(cwd), fs::canonical(dir_.path()));
   WriteFile(dir_ / "t.bmp.new", Template(Inverted));
   ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
-  EXPECT_EQ(NextCut(), std::to_string(kPieces) + " pieces written");
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
   ExpectSkinOf(skin_, Inverted);
   EXPECT_EQ(fs::read_symlink(cwd), fs::canonical(dir_.path()));
 }
 
-// A template missing at the start is reported, and its arrival is a save.
-TEST_F(Watch, MissingTemplateIsReportedAndAwaited) {
-  Start({template_, skin_});
-  EXPECT_EQ(Header().substr(0, 9), "watching ");
-  EXPECT_EQ(Next().substr(0, 46), "Exception EFOpenError in module dravex-kit at ");
-  EXPECT_EQ(watch_->ReadLine(kGuard), "Cannot open file " + template_ + ".");
-  EXPECT_EQ(Next(), "waiting for " + template_ + " to appear");
-  WriteFile(dir_ / "t.bmp.new", Template(PositionColour));
-  ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
-  EXPECT_EQ(NextCut(), std::to_string(kPieces) + " pieces written");
-  ExpectSkinOf(skin_, PositionColour);
+// A template missing at the start is waited for in one line; the skin
+// folder is made only by the first cut, once it has come.
+TEST_F(Watch, MissingTemplateIsAwaited) {
+  for (const Notices notices : {Notices::kHeard, Notices::kPolled}) {
+    SCOPED_TRACE(notices == Notices::kPolled ? "without notices" : "with notices");
+    StartAs(notices, {template_, skin_});
+    EXPECT_EQ(Header(), StartLine(notices));
+    EXPECT_EQ(Next(), "waiting for " + template_ + " to appear");
+    EXPECT_FALSE(fs::exists(skin_));
+    WriteFile(dir_ / "t.bmp.new", Template(PositionColour));
+    ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
+    EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
+    ExpectSkinOf(skin_, PositionColour);
+    EXPECT_EQ(Stop(SIGINT), 0);
+    fs::remove_all(skin_);
+    fs::remove(template_);
+  }
 }
 
-// A skin folder that cannot be used ends the watch at once with dravex's
-// report and exit status 1; nothing is made.
-TEST(WatchStart, UnusableSkinFolderEndsItWithDravexsReport) {
+// A skin folder that cannot be made or used ends the watch at once: one
+// line naming it and why, exit status 1, nothing made.
+TEST(WatchStart, UnusableSkinFolderEndsItInOneLine) {
   TempDir dir;
   WriteFile(dir / "t.bmp", Template(PositionColour));
   WriteFile(dir / "file", {});
   struct Case {
-    std::string skin, message;
+    std::string skin, line;
   };
-  for (const Case& c :
-       {Case{dir / "missing/skin", "System Error.  Code: 2.\r\nNo such file or directory."},
-        Case{dir / "file", "System Error.  Code: 20.\r\nNot a directory."}}) {
+  const Case cases[] = {
+      {dir / "missing/skin", "the skin folder " + (dir / "missing/skin") +
+                                 " cannot be made: " + (dir / "missing") + " does not exist"},
+      {dir / "file",
+       "the skin folder " + (dir / "file") + " cannot be used: it is a file, not a folder"},
+      {dir / "file/skin", "the skin folder " + (dir / "file/skin") +
+                              " cannot be made: " + (dir / "file") + " is a file, not a folder"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.skin);
     ProcessOptions options;
     options.stdin_null = true;
     options.timeout = kGuard;  // a hang guard only
     const ProcessResult run = RunProcess({DRAVEX_KIT_EXE, "watch", dir / "t.bmp", c.skin}, options);
-    ExpectReport(run, "EOSError", c.message, "dravex-kit");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, c.line + "\n");
     EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"file", "t.bmp"}));
   }
+}
+
+// A parent folder that takes no new files: the system refuses, but not to
+// root, who may write anywhere.
+TEST(WatchStart, SkinFolderWithoutTheRightToMakeItEndsItInOneLine) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may make folders anywhere: no refusal to see";
+  TempDir dir;
+  WriteFile(dir / "t.bmp", Template(PositionColour));
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  ProcessOptions options;
+  options.stdin_null = true;
+  options.timeout = kGuard;  // a hang guard only
+  const ProcessResult run =
+      RunProcess({DRAVEX_KIT_EXE, "watch", dir / "t.bmp", dir / "locked/skin"}, options);
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "the skin folder " + (dir / "locked/skin") +
+                         " cannot be made: no right to make folders in " + (dir / "locked") + "\n");
+  EXPECT_EQ(Listing(dir / "locked"), std::set<std::string>{});
 }
 
 }  // namespace
