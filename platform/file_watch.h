@@ -52,6 +52,12 @@ class FileWatch {
   // has passed (none: as long as it takes).
   FileNews Wait(std::optional<std::chrono::milliseconds> limit);
 
+  // Whether news of the file has come since the last Wait(), without
+  // waiting: a look begun before it may have seen a save half-done, and
+  // gives way to it. The news is kept, and the next Wait() returns it with
+  // a look owed.
+  bool More();
+
   struct System;  // each system's own state
 
  private:

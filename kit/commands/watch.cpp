@@ -109,6 +109,7 @@ class Watcher {
     }
     // Listening before the first look, so that no save falls between.
     FileWatch files(template_);
+    files_ = &files;
     // Ctrl+C, a closed console: the watch's own end, after the interrupt's
     // cleanup.
     TreatInterruptsAsNormalEnd();
@@ -215,8 +216,9 @@ class Watcher {
     choices.restore_current_folder = true;
     choices.loaded = [&](const TBitmap& picture, const LoadNotes& notes) {
       loaded = true;
-      // Changed while it was read: the news of that change comes next.
-      if (LookAt(template_) != look) {
+      // Changed while it was read, or saved again meanwhile: the news of
+      // that comes next.
+      if (LookAt(template_) != look || files_->More()) {
         changed = true;
         return false;
       }
@@ -259,7 +261,7 @@ class Watcher {
           SayGone();
           return now;
         }
-        if (now != look) return look;
+        if (now != look || files_->More()) return look;
         SayUnfinished("it does not load: " + error.Message());
         Answered();
         return look;
@@ -311,6 +313,7 @@ class Watcher {
   const std::string template_;    // resolved once: the cuts enter the skin folder
   const std::string skin_;
 
+  FileWatch* files_ = nullptr;         // what the system says of the template
   FileLook last_look_;                 // what the last look saw
   bool seen_ = false;                  // the template was there at some look
   bool gone_ = false;                  // a line says it is gone, and no line has closed it

@@ -82,6 +82,12 @@ struct FileWatch::System {
   std::string why_not;
   std::vector<Spot> spots;
   bool writing = false;  // a write seen since the last close
+  // Read and not yet handed out by Wait():
+  FileNews heard;
+  bool heard_any = false;   // an event that concerns the file
+  bool rebuild = false;     // the watches must be made again
+  bool overflowed = false;  // events were lost
+  bool owed = false;        // a look that More() cut short
 
   // Watches the folder of each spot, or the nearest ancestor there is.
   bool Add(Spot& spot) {
@@ -133,31 +139,77 @@ struct FileWatch::System {
     return gone;
   }
 
-  // One event's part in the news; true when the watches must be rebuilt.
+  // One read of what the system has queued: its events are all taken
+  // before any is acted on. One read only, so that a folder busy with other
+  // files cannot keep the watch reading.
+  void ReadOnce() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    const ssize_t length = read(fd, buffer, sizeof buffer);
+    // The kernel pads each record's name so that the next record is aligned.
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      const ssize_t size = static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (at + size > length) break;
+      if (Take(*event, heard)) rebuild = true;
+      at += size;
+    }
+  }
+
+  // What was read, for the watch.
+  FileNews Finish() {
+    FileNews news = heard;
+    if (owed) news.look = true;
+    // A file written anew under the name since (created, or written to, and
+    // not yet closed) is no save to look at before its writer closes it:
+    // that it replaced a file deleted or moved away needs no word either.
+    if (writing && !overflowed && !rebuild) {
+      news.look = false;
+      news.touched = false;
+    }
+    if (rebuild) {
+      const std::vector<std::string> before = Gone();
+      Build();
+      const std::vector<std::string> after = Gone();
+      if (after.size() > before.size()) news.folder_gone = after.front();
+      if (after.size() < before.size()) news.folder_back = true;
+      // Whatever happened while the watches were made again is looked at.
+      news.look = true;
+      writing = false;
+    }
+    heard = {};
+    heard_any = rebuild = overflowed = owed = false;
+    return news;
+  }
+
+  // One event's part in the news; true when the watches must be made again.
   bool Take(const inotify_event& event, FileNews& news) {
     if (event.mask & IN_Q_OVERFLOW) {
       news.look = true;
+      overflowed = heard_any = true;
       return false;
     }
     const std::string name = event.len > 0 ? std::string(event.name) : "";  // NUL-padded
-    bool rebuild = false;
+    bool again = false;
     for (std::size_t i = 0; i < spots.size(); ++i) {
       const Spot& spot = spots[i];
       if (spot.wd != event.wd) continue;
       if (event.mask & kFolderLeft) {
-        rebuild = true;
+        again = heard_any = true;
         continue;
       }
       if (!spot.present) {
         // The way back to the folder grew by one step.
-        if (name == spot.next && (event.mask & (IN_CREATE | IN_MOVED_TO))) rebuild = true;
+        if (name == spot.next && (event.mask & (IN_CREATE | IN_MOVED_TO))) {
+          again = heard_any = true;
+        }
         continue;
       }
       if (name != spot.name) continue;
+      heard_any = true;
       // The link itself changed: what it points to may be another file.
       if (i == 0 && spots.size() > 1 &&
           (event.mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM))) {
-        rebuild = true;
+        again = true;
       }
       if (event.mask & (IN_CREATE | IN_MODIFY)) writing = true;
       if (event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) {
@@ -167,7 +219,7 @@ struct FileWatch::System {
       // A touch or a change of rights, unless a save is under way.
       if ((event.mask & IN_ATTRIB) && !writing) news.touched = true;
     }
-    return rebuild;
+    return again;
   }
 };
 
@@ -199,42 +251,26 @@ const std::string& FileWatch::WhyNot() const { return system_->why_not; }
 
 FileNews FileWatch::Wait(std::optional<milliseconds> limit) {
   System& s = *system_;
-  FileNews news;
   if (!s.why_not.empty()) {
     SleepFor(limit ? static_cast<int>(limit->count()) : 250);
-    return news;
+    return {};
   }
-  pollfd ready{s.fd, POLLIN, 0};
-  const int timeout = limit ? static_cast<int>(limit->count()) : -1;
-  const int got = poll(&ready, 1, timeout);
-  if (got <= 0) return news;
+  if (!s.heard_any) {
+    pollfd ready{s.fd, POLLIN, 0};
+    if (poll(&ready, 1, limit ? static_cast<int>(limit->count()) : -1) <= 0) return {};
+    s.ReadOnce();
+  }
+  return s.Finish();
+}
 
-  // Every event there is now, one read after another, before any is acted on.
-  alignas(inotify_event) char buffer[64 * 1024];
-  bool rebuild = false;
-  for (;;) {
-    const ssize_t length = read(s.fd, buffer, sizeof buffer);
-    if (length <= 0) break;
-    // The kernel pads each record's name so that the next record is aligned.
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= length;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      const ssize_t size = static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      if (at + size > length) break;
-      if (s.Take(*event, news)) rebuild = true;
-      at += size;
-    }
-  }
-  if (rebuild) {
-    const std::vector<std::string> before = s.Gone();
-    s.Build();
-    const std::vector<std::string> after = s.Gone();
-    if (after.size() > before.size()) news.folder_gone = after.front();
-    if (after.size() < before.size()) news.folder_back = true;
-    // Whatever happened while the watches were rebuilt is looked at.
-    news.look = true;
-    s.writing = false;
-  }
-  return news;
+bool FileWatch::More() {
+  System& s = *system_;
+  if (!s.why_not.empty()) return false;
+  pollfd ready{s.fd, POLLIN, 0};
+  if (poll(&ready, 1, 0) > 0) s.ReadOnce();
+  // The look this news cuts short is owed: the next wait returns it.
+  if (s.heard_any) s.owed = true;
+  return s.heard_any;
 }
 
 }  // namespace dravex

@@ -57,6 +57,7 @@ struct FileWatch::System {
   // takes.
   alignas(DWORD) char buffer[64 * 1024];
   bool pending = false;  // a change of the name not yet followed by a free probe
+  bool lost = false;     // More() found the folder gone: the next Wait() says so
 
   bool Open() {
     directory = CreateFileW(
@@ -97,6 +98,27 @@ struct FileWatch::System {
       at += record.NextEntryOffset;
     }
     return false;
+  }
+
+  // Takes the answer of the read that came back and asks for the next one;
+  // false when the folder is lost (deleted, renamed away).
+  bool TakeAnswer() {
+    DWORD bytes = 0;
+    if (!GetOverlappedResult(directory, &overlapped, &bytes, FALSE)) {
+      if (GetLastError() != ERROR_NOTIFY_ENUM_DIR) {
+        Close();
+        return false;
+      }
+      pending = true;  // too many changes to list: look again
+    } else if (bytes == 0 || Touches(bytes)) {
+      pending = true;
+    }
+    // The changes from now on are gathered while this batch is handled.
+    if (Ask() != 0) {
+      Close();
+      return false;
+    }
+    return true;
   }
 
   // A writer still holds the file: the probe meets a sharing violation.
@@ -155,6 +177,12 @@ FileNews FileWatch::Wait(std::optional<milliseconds> limit) {
     Sleep(static_cast<DWORD>(limit ? limit->count() : 250));
     return news;
   }
+  if (s.lost) {
+    s.lost = false;
+    news.folder_gone = s.folder_shown;
+    news.look = true;
+    return news;
+  }
   const ULONGLONG start = GetTickCount64();
   for (;;) {
     // The wait's own limit, and the held file's or the gone folder's next look.
@@ -182,26 +210,11 @@ FileNews FileWatch::Wait(std::optional<milliseconds> limit) {
       }
     } else if (WaitForSingleObject(s.event, timeout) == WAIT_OBJECT_0) {
       heard = true;
-      DWORD bytes = 0;
-      if (!GetOverlappedResult(s.directory, &s.overlapped, &bytes, FALSE)) {
-        if (GetLastError() == ERROR_NOTIFY_ENUM_DIR) {
-          s.pending = true;  // too many changes to list: look again
-        } else {
-          // The folder went away (deleted, renamed): waited for at its path.
-          s.Close();
-          news.folder_gone = s.folder_shown;
-          news.look = true;
-          s.pending = false;
-          return news;
-        }
-      } else if (bytes == 0 || s.Touches(bytes)) {
-        s.pending = true;
-      }
-      // The changes from now on are gathered while this batch is handled.
-      if (s.Ask() != 0) {
-        s.Close();
+      if (!s.TakeAnswer()) {
+        // The folder went away: waited for at its path.
         news.folder_gone = s.folder_shown;
         news.look = true;
+        s.pending = false;
         return news;
       }
     }
@@ -219,6 +232,17 @@ FileNews FileWatch::Wait(std::optional<milliseconds> limit) {
       return news;
     }
   }
+}
+
+bool FileWatch::More() {
+  System& s = *system_;
+  if (!s.why_not.empty() || s.directory == INVALID_HANDLE_VALUE) return s.lost;
+  if (WaitForSingleObject(s.event, 0) == WAIT_OBJECT_0 && !s.TakeAnswer()) {
+    s.pending = false;
+    s.lost = true;
+  }
+  // A pending change is probed, and looked at, by the next Wait().
+  return s.pending || s.lost;
 }
 
 }  // namespace dravex
