@@ -7,6 +7,7 @@
 // between looks.
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,8 +109,8 @@ class Watcher {
       return kExitFailed;
     }
     // Listening before the first look, so that no save falls between.
-    FileWatch files(template_);
-    files_ = &files;
+    files_ = std::make_unique<FileWatch>(template_);
+    FileWatch& files = *files_;
     // Ctrl+C, a closed console: the watch's own end, after the interrupt's
     // cleanup.
     TreatInterruptsAsNormalEnd();
@@ -313,7 +314,7 @@ class Watcher {
   const std::string template_;    // resolved once: the cuts enter the skin folder
   const std::string skin_;
 
-  FileWatch* files_ = nullptr;         // what the system says of the template
+  std::unique_ptr<FileWatch> files_;   // what the system says of the template
   FileLook last_look_;                 // what the last look saw
   bool seen_ = false;                  // the template was there at some look
   bool gone_ = false;                  // a line says it is gone, and no line has closed it
