@@ -419,6 +419,12 @@ TEST_F(Watch, OnlyAWholeTemplateIsCut) {
   const std::uint32_t half_data = (static_cast<std::uint32_t>(whole.size()) - 54) / 2;
   for (int i = 0; i < 4; ++i) sized_short[34 + i] = static_cast<std::uint8_t>(half_data >> 8 * i);
   const Bytes run_length = RunLengthTemplate(kTemplateHeight, true);
+  // The run-length data held whole, its header's image size half of it.
+  Bytes run_length_sized_short = run_length;
+  const std::uint32_t half_codes = (static_cast<std::uint32_t>(run_length.size()) - 54 - 1024) / 2;
+  for (int i = 0; i < 4; ++i) {
+    run_length_sized_short[34 + i] = static_cast<std::uint8_t>(half_codes >> 8 * i);
+  }
   const Case cases[] = {
       {"empty", {}, "the file is empty"},
       {"not a picture",
@@ -429,6 +435,7 @@ TEST_F(Watch, OnlyAWholeTemplateIsCut) {
        "the file ends inside its run-length data, before the end of the picture"},
       {"the header's image size ends the pixel data early", sized_short, ""},
       {"run-length codes that end the picture early", RunLengthTemplate(500, true), ""},
+      {"the header's image size ends the run-length data early", run_length_sized_short, ""},
   };
   StartOn(PositionColour);
   for (const Case& c : cases) {
