@@ -369,7 +369,7 @@ class WatchRun {
   }
 
   // The next line that reports a cut, past the word of waiting; every other line on the way is
-  // kept, told as said `when`.
+  // kept, as said `when`.
   std::string CutLine(const std::string& when) {
     for (;;) {
       const std::optional<std::string> line = process_.ReadLine(kGuard);
@@ -458,7 +458,7 @@ double Save(const std::string& path, const Bytes& bytes, SaveStyle style) {
 
 // One save, timed from its last call to the watch's line of its cut.
 double TimedSave(WatchRun& watch, const Bytes& picture, SaveStyle style, int save) {
-  const std::string name = std::string(StyleName(style)) + " save " + std::to_string(save);
+  const std::string name = "save " + std::to_string(save) + ", " + StyleName(style);
   // The second before each save hears any second or late cut of the last one, which would
   // otherwise be timed as this one's; the rest puts the saves anywhere between two of a polling
   // watch's polls, as an author's fall.
