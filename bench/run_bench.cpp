@@ -1,12 +1,16 @@
 // Times dravex against the floor program (the least work a run cannot avoid) and measures its
 // peak memory, for each kind of template in kKinds.
 //
-// Usage: run_bench DRAVEX FLOOR [--rounds N] [--kit DRAVEX_KIT]
+// Usage: run_bench DRAVEX FLOOR [--rounds N] [--kit DRAVEX_KIT [--polling-kit PATH]]
 //
 // Goals: dravex's median wall time within 1.2 x the floor's; its peak RSS less the fixed
 // footprint of the process (dravex run without arguments) within the template's 24-bit pixel
-// bytes + 1 MiB. With the kit: check writing its page within 2 x check alone; and the watch's
-// time from a save to its line, and its processor time idle for a minute (figures, no goal).
+// bytes + 1 MiB. With the kit: check writing its page within 2 x check alone; the watch's time
+// from a save (in place, or a new file renamed over the template) to its line within a median of
+// 50 ms and a maximum of 100 ms, and in an idle minute at most 10 ms of processor time and 5
+// voluntary context switches. With --polling-kit (dravex_interrupted_run), the same watch where
+// the system sends no notices: its time from a save to its line, and its processor time idle for
+// a minute (figures, no goal).
 // Misses are printed, not fatal: the exit code is 1 only when a run fails.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -16,7 +20,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +31,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/layout.h"
@@ -136,9 +143,17 @@ struct RunResult {
 };
 
 std::string work_folder;  // kept on failure, for a look at what the runs left
+// The watches running now, killed on failure so that none goes on changing the work folder.
+std::vector<int> running_watches;
+// --polling-kit: a program that runs the watch as dravex-kit does and, with
+// DRAVEX_NO_NOTICES=1, as where the system sends no word of saves (dravex_interrupted_run);
+// empty: that watch is not measured. Beside the work folder, so that main's kit section stays
+// as it is.
+std::string polling_kit;
 
 [[noreturn]] void Die(const std::string& what) {
   std::fprintf(stderr, "run_bench: %s\n", what.c_str());
+  for (const int pid : running_watches) kill(pid, SIGKILL);
   if (!work_folder.empty()) std::fprintf(stderr, "work folder kept: %s\n", work_folder.c_str());
   std::exit(1);
 }
@@ -226,12 +241,16 @@ Options ParseOptions(int argc, char** argv) {
       options.rounds = static_cast<int>(rounds);
     } else if (option == "--kit") {
       options.kit = fs::absolute(argv[i + 1]).string();
+    } else if (option == "--polling-kit") {
+      polling_kit = fs::absolute(argv[i + 1]).string();
     } else {
       good = false;
     }
   }
-  if (good) return options;
-  std::fprintf(stderr, "Usage: run_bench DRAVEX FLOOR [--rounds N] [--kit DRAVEX_KIT]\n");
+  if (good && (polling_kit.empty() || !options.kit.empty())) return options;
+  std::fprintf(stderr,
+               "Usage: run_bench DRAVEX FLOOR [--rounds N] [--kit DRAVEX_KIT [--polling-kit "
+               "PATH]]\n");
   std::exit(1);
 }
 
@@ -264,22 +283,53 @@ void MeasurePage(const std::string& kit, const std::string& tmpl, const fs::path
               Verdict(ratio <= kPageGoal));
 }
 
-// Processor time (user and system) the process has used so far, from /proc/PID/stat.
-double CpuMs(int pid) {
-  std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-  if (stat == nullptr) Die("cannot read the watch's /proc stat");
-  char text[1024] = {};
-  const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
-  std::fclose(stat);
-  // Fields 14 and 15, counted after the command's closing parenthesis (field 2).
-  const char* at = std::strrchr(text, ')');
-  if (got == 0 || at == nullptr) Die("cannot read the watch's /proc stat");
-  unsigned long long user = 0, system = 0;
-  if (std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
-                  &system) != 2) {
-    Die("cannot read the watch's /proc stat");
+// Processor time (user and system) and voluntary context switches a process has used so far,
+// summed over every thread it has now (/proc/PID/task/*/stat and status), so that none is
+// missed in a thread of its own.
+struct Usage {
+  double cpu_ms = 0;
+  long long switches = 0;
+};
+
+std::string ReadProcFile(const fs::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) Die("cannot read " + path.string());
+  std::string text;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    text.append(buffer, got);
   }
-  return static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::fclose(file);
+  if (text.empty()) Die("cannot read " + path.string());
+  return text;
+}
+
+Usage UsageOf(int pid) {
+  Usage usage;
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const fs::directory_entry& task : fs::directory_iterator(tasks, error)) {
+    const fs::path stat_path = task.path() / "stat";
+    const std::string stat = ReadProcFile(stat_path);
+    // Fields 14 and 15, counted after the command's closing parenthesis (field 2).
+    const std::size_t at = stat.rfind(')');
+    unsigned long long user = 0, system = 0;
+    if (at == std::string::npos || at + 2 >= stat.size() ||
+        std::sscanf(stat.c_str() + at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
+                    &user, &system) != 2) {
+      Die("cannot read " + stat_path.string());
+    }
+    usage.cpu_ms +=
+        static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const fs::path status_path = task.path() / "status";
+    const std::string status = ReadProcFile(status_path);
+    const std::string field = "\nvoluntary_ctxt_switches:";
+    const std::size_t found = status.find(field);
+    if (found == std::string::npos) Die("cannot read " + status_path.string());
+    usage.switches += std::strtoll(status.c_str() + found + field.size(), nullptr, 10);
+  }
+  if (error) Die("cannot list " + tasks.string());
+  return usage;
 }
 
 double NowMs() {
@@ -288,59 +338,238 @@ double NowMs() {
   return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// dravex-kit watch on the 24-bit template: the time from a save's end (a new file renamed over
-// the template, two pictures in turn, so that every piece changes) to the watch's line of its
-// cut, and the processor time an idle watch takes in a minute.
+constexpr double kWatchMedianGoal = 50, kWatchMaxGoal = 100;  // ms, save to its line
+constexpr double kIdleCpuGoal = 10;                           // ms in the idle minute
+constexpr long long kIdleSwitchGoal = 5;                      // voluntary, in the idle minute
+constexpr std::chrono::minutes kGuard{1};
+
+// A watch under measurement, on its own template in its own folder, so that no other watch's
+// files wake it. Every line that is not the one cut of all the pieces a save asks for is kept
+// for the report: a save cut twice, late, in part or not at all is told, not hidden in a figure.
+class WatchRun {
+ public:
+  WatchRun(const std::string& program, const fs::path& folder, const Bytes& first,
+           const std::vector<std::pair<std::string, std::string>>& environment)
+      : template_(Prepare(folder, first)),
+        process_({program, "watch", template_, (folder / "skin").string()},
+                 OptionsWith(environment)) {
+    running_watches.push_back(process_.Pid());
+  }
+
+  const std::string& Template() const { return template_; }
+  int Pid() const { return process_.Pid(); }
+  const std::vector<std::string>& OtherLines() const { return other_; }
+
+  // Its start line, once its first cut has followed.
+  std::string Start() {
+    const std::optional<std::string> line = process_.ReadLine(kGuard);
+    if (!line) Die("the watch did not start");
+    CutLine("at the start");
+    return *line;
+  }
+
+  // The next line that reports a cut, past the word of waiting; every other line on the way is
+  // kept, as said `when`.
+  std::string CutLine(const std::string& when) {
+    for (;;) {
+      const std::optional<std::string> line = process_.ReadLine(kGuard);
+      if (!line) {
+        if (const std::optional<int> exit_code = process_.Ended()) {
+          Die("the watch " + DescribeExit(*exit_code));
+        }
+        Die("the watch wrote no line within a minute");
+      }
+      if (line->find(" written") != std::string::npos) return *line;
+      Keep(when, *line);
+    }
+  }
+
+  // Every line the watch writes within `ms` is kept: a second or late cut of the last save.
+  void Hear(double ms, const std::string& when) {
+    const double end = NowMs() + ms;
+    for (;;) {
+      // At least 2 ms: a shorter guard rounds down to none, and reads nothing from the pipe.
+      const auto guard = std::chrono::milliseconds(std::max(2LL, std::llround(end - NowMs())));
+      const std::optional<std::string> line = process_.ReadLine(guard);
+      if (!line) return;
+      Keep(when, *line);
+    }
+  }
+
+  void Keep(const std::string& when, const std::string& line) {
+    other_.push_back(when + ": " + line);
+  }
+
+  // Ends it with an interrupt, as Ctrl+C does, and waits for the end of its output.
+  void Stop() {
+    process_.Signal(SIGINT);
+    while (process_.ReadLine(kGuard)) {
+    }
+    std::erase(running_watches, process_.Pid());
+  }
+
+ private:
+  static std::string Prepare(const fs::path& folder, const Bytes& first) {
+    fs::create_directories(folder);
+    const std::string path = (folder / "watched.bmp").string();
+    WriteFile(path, first);
+    return path;
+  }
+
+  static ProcessOptions OptionsWith(
+      const std::vector<std::pair<std::string, std::string>>& environment) {
+    ProcessOptions options;
+    options.stdin_null = true;
+    options.read_output = true;
+    options.environment = environment;
+    return options;
+  }
+
+  const std::string template_;
+  BackgroundProcess process_;
+  std::vector<std::string> other_;
+};
+
+enum class SaveStyle { kInPlace, kRenamed };
+
+const char* StyleName(SaveStyle style) {
+  return style == SaveStyle::kInPlace ? "in place" : "renamed over";
+}
+
+// Saves `bytes` as the template in the style; returns when the save's last call returned.
+double Save(const std::string& path, const Bytes& bytes, SaveStyle style) {
+  if (style == SaveStyle::kInPlace) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0) Die("cannot open " + path);
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) Die("cannot write " + path);
+      done += static_cast<std::size_t>(wrote);
+    }
+    if (::close(fd) != 0) Die("cannot close " + path);
+    return NowMs();
+  }
+  const std::string next = path + ".new";
+  WriteFile(next, bytes);
+  if (::rename(next.c_str(), path.c_str()) != 0) Die("cannot rename " + next);
+  return NowMs();
+}
+
+// One save, timed from its last call to the watch's line of its cut.
+double TimedSave(WatchRun& watch, const Bytes& picture, SaveStyle style, int save) {
+  const std::string name = "save " + std::to_string(save) + ", " + StyleName(style);
+  // The second before each save hears any second or late cut of the last one, which would
+  // otherwise be timed as this one's; the rest puts the saves anywhere between two of a polling
+  // watch's polls, as an author's fall.
+  watch.Hear(1000 + save * 37 % 250, "before " + name);
+  const double saved = Save(watch.Template(), picture, style);
+  const std::string line = watch.CutLine(name);
+  const double ms = NowMs() - saved;
+  if (!line.ends_with(" " + std::to_string(std::size(dravex::SkinLayout)) + " pieces written")) {
+    watch.Keep(name, line);
+  }
+  return ms;
+}
+
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+void PrintSaves(SaveStyle style, const std::vector<double>& ms) {
+  std::printf("  %-16s median %7.3f ms  min %7.3f ms  max %7.3f ms\n", StyleName(style), Median(ms),
+              Min(ms), Max(ms));
+}
+
+void PrintIdle(const Usage& used, double seconds) {
+  std::printf("  idle processor   %.1f ms in %.1f s", used.cpu_ms, seconds);
+}
+
+void PrintOtherLines(const WatchRun& watch) {
+  if (watch.OtherLines().empty()) {
+    std::printf("  other lines      none\n");
+    return;
+  }
+  std::printf("  other lines      %zu:\n", watch.OtherLines().size());
+  for (const std::string& line : watch.OtherLines()) std::printf("    %s\n", line.c_str());
+}
+
+// dravex-kit watch on the 24-bit template: the time from a save's end to the watch's line of its
+// cut, for a save in place (the template opened, truncated, written and closed) and for a new
+// file renamed over it, the styles in turn and two pictures in turn, so that every piece
+// changes; then the processor time and voluntary context switches of an idle minute. With
+// --polling-kit, the same of the watch where the system sends no notices (renamed saves only).
 void MeasureWatch(const std::string& kit, const std::string& tmpl, const fs::path& work,
                   int rounds) {
-  const std::string watched = (work / "watched.bmp").string(),
-                    skin = (work / "watch-skin").string();
   const Bytes pictures[2] = {
       ReadFile(tmpl), Bmp24(dravex::kTemplateWidth, dravex::kTemplateHeight, [](int x, int y) {
         const Rgb c = PictureAt(x, y);
         return Rgb{c.b, c.r, c.g};
       })};
-  WriteFile(watched, pictures[0]);
-  ProcessOptions options;
-  options.stdin_null = true;
-  options.read_output = true;
-  BackgroundProcess watch({kit, "watch", watched, skin}, options);
-  constexpr std::chrono::minutes kGuard{1};
-  // The next line that reports a cut, past the word of waiting.
-  auto cut_line = [&] {
-    for (;;) {
-      const std::optional<std::string> line = watch.ReadLine(kGuard);
-      if (!line) Die("the watch wrote no line within a minute");
-      if (line->find(" written") != std::string::npos) return *line;
-    }
-  };
-  if (!watch.ReadLine(kGuard)) Die("the watch did not start");
-  cut_line();
   const int saves = std::min(rounds, 20);
-  std::vector<double> latency;
-  for (int save = 1; save <= saves; ++save) {
-    // Saves fall anywhere between two of the watch's polls, as an author's do.
-    ::usleep(static_cast<useconds_t>(save * 37 % 250 * 1000));
-    const std::string next = (work / "watched.new").string();
-    WriteFile(next, pictures[save % 2]);
-    fs::rename(next, watched);
-    const double saved = NowMs();
-    const std::string line = cut_line();
-    latency.push_back(NowMs() - saved);
-    if (line.find(" 198 pieces written") == std::string::npos) Die("the watch wrote " + line);
+
+  WatchRun watch(kit, work / "watch", pictures[0], {});
+  watch.Start();
+  std::vector<double> in_place, renamed;
+  // In turn, so that drift and cache effects fall on both styles alike.
+  for (int save = 1; save <= 2 * saves; ++save) {
+    const SaveStyle style = save % 2 == 1 ? SaveStyle::kInPlace : SaveStyle::kRenamed;
+    const double ms = TimedSave(watch, pictures[save % 2], style, save);
+    (style == SaveStyle::kInPlace ? in_place : renamed).push_back(ms);
   }
-  const double before = CpuMs(watch.Pid());
+
+  // Started only now, so that it polls during none of the other watch's saves.
+  std::optional<WatchRun> polling;
+  std::vector<double> polled;
+  if (!polling_kit.empty()) {
+    polling.emplace(polling_kit, work / "watch-polling", pictures[0],
+                    std::vector<std::pair<std::string, std::string>>{{"DRAVEX_NO_NOTICES", "1"}});
+    const std::string start = polling->Start();
+    if (start.find("4 times a second") == std::string::npos) {
+      Die("the watch without notices does not say that it polls: " + start);
+    }
+    for (int save = 1; save <= saves; ++save) {
+      polled.push_back(TimedSave(*polling, pictures[save % 2], SaveStyle::kRenamed, save));
+    }
+  }
+
+  // Both idle minutes at once: each watch is on a folder of its own, so neither hears of the
+  // other, and an idle watch is asleep in the system. First a few seconds for any late line of
+  // the last saves, which would not be idle.
+  watch.Hear(3000, "after the last save");
+  if (polling) polling->Hear(2, "after the last save");
+  const Usage before = UsageOf(watch.Pid());
+  const Usage polling_before = polling ? UsageOf(polling->Pid()) : Usage{};
   const double idle_start = NowMs();
   ::sleep(60);
-  const double idle_cpu = CpuMs(watch.Pid()) - before;
+  const Usage after = UsageOf(watch.Pid());
+  const Usage polling_after = polling ? UsageOf(polling->Pid()) : Usage{};
   const double idle_s = (NowMs() - idle_start) / 1e3;
-  watch.Signal(SIGINT);
-  while (watch.ReadLine(kGuard)) {
+  watch.Hear(2, "in the idle minute");
+  if (polling) polling->Hear(2, "in the idle minute");
+  watch.Stop();
+  if (polling) polling->Stop();
+
+  const Usage idle{after.cpu_ms - before.cpu_ms, after.switches - before.switches};
+  std::printf("\n[watch, %d saves of each style]\n", saves);
+  for (const SaveStyle style : {SaveStyle::kInPlace, SaveStyle::kRenamed}) {
+    const std::vector<double>& ms = style == SaveStyle::kInPlace ? in_place : renamed;
+    PrintSaves(style, ms);
+    std::printf("  goal             median <= %.0f ms, max <= %.0f ms  %s\n", kWatchMedianGoal,
+                kWatchMaxGoal, Verdict(Median(ms) <= kWatchMedianGoal && Max(ms) <= kWatchMaxGoal));
   }
-  std::printf("\n[watch, %d saves]\n", saves);
-  std::printf("  save to its line median %7.3f ms  min %7.3f ms  max %7.3f ms\n", Median(latency),
-              Min(latency), *std::max_element(latency.begin(), latency.end()));
-  std::printf("  idle processor   %.1f ms in %.1f s\n", idle_cpu, idle_s);
+  PrintIdle(idle, idle_s);
+  std::printf(" (goal <= %.0f ms)  %s\n", kIdleCpuGoal, Verdict(idle.cpu_ms <= kIdleCpuGoal));
+  std::printf("  idle switches    %lld voluntary (goal <= %lld)  %s\n", idle.switches,
+              kIdleSwitchGoal, Verdict(idle.switches <= kIdleSwitchGoal));
+  PrintOtherLines(watch);
+
+  if (!polling) return;
+  const Usage polling_idle{polling_after.cpu_ms - polling_before.cpu_ms,
+                           polling_after.switches - polling_before.switches};
+  std::printf("\n[watch without notices, polling, %d saves]\n", saves);
+  PrintSaves(SaveStyle::kRenamed, polled);
+  PrintIdle(polling_idle, idle_s);
+  std::printf("\n  idle switches    %lld voluntary\n", polling_idle.switches);
+  PrintOtherLines(*polling);
 }
 
 }  // namespace
