@@ -49,6 +49,10 @@ bool PathExists(const std::string& path);
 // its end ignored; a root holds itself.
 std::string ContainingFolder(const std::string& path);
 
+// The last name of a path, behind its folders (separators at its end
+// ignored).
+std::string FinalName(const std::string& path);
+
 // Whether the system lets this process make files in the folder; on Windows
 // whether it is a folder, its rights showing only when a file is made.
 bool MayWriteIn(const std::string& folder);

@@ -401,8 +401,10 @@ TEST_F(KitRun, ExistingOutputIsRefusedUnlessForced) {
 
 // Not even with --force does a command write over a file it reads, by
 // whatever name it is given: a hard link, a symbolic link, another spelling
-// of its path. One line names the file and what it is, exit 1, and the
-// command reads nothing.
+// of its path; nor are pack's two outputs one file by two spellings, whether
+// or not it exists yet (its folder by identity, its name but for letter
+// case). One line names the file and what it is, exit 1, and the command
+// writes nothing.
 TEST_F(KitRun, NoCommandWritesOverAFileItReads) {
   const std::string skin = CutSkin();
   const std::string t = dir_ / "skin.bmp", piece = skin + "/basic_interface/arw_up.bmp";
@@ -410,14 +412,39 @@ TEST_F(KitRun, NoCommandWritesOverAFileItReads) {
   fs::create_symlink(t, dir_ / "soft.bmp");
   fs::create_hard_link(piece, dir_ / "piece_hard.bmp");
   fs::create_symlink(piece, dir_ / "piece_soft.bmp");
+  fs::create_directory(dir_ / "sub");
+  fs::create_directory_symlink(dir_.path(), dir_ / "linked");
+  const std::string n = dir_ / "n.bmp";
+  const std::string relative_n = fs::relative(n, fs::current_path()).string();
+  const std::string one_file = " name one file; nothing written\n";
+  const std::string cut_over = " is the piece basic_interface/arw_up.bmp of " + skin +
+                               ", which the cut would write over; " + "nothing written\n";
   const std::string template_is = " is the template being checked; nothing written\n";
   const std::string arw_up_is =
       " is basic_interface/arw_up.bmp of the skin being packed; nothing written\n";
   struct Case {
     std::vector<std::string> arguments;
     std::string err;
+    bool forced_too = true;  // the command takes --force
   };
   const Case cases[] = {
+      {{"cut", piece, skin}, "dravex-kit cut: " + piece + cut_over, false},
+      {{"cut", dir_ / "piece_hard.bmp", skin},
+       "dravex-kit cut: " + dir_ / "piece_hard.bmp" + cut_over,
+       false},
+      {{"cut", dir_ / "piece_soft.bmp", skin},
+       "dravex-kit cut: " + dir_ / "piece_soft.bmp" + cut_over,
+       false},
+      {{"pack", skin, n, "--map", dir_ / "./n.bmp"},
+       "dravex-kit pack: " + n + " and the map " + dir_ / "./n.bmp" + one_file},
+      {{"pack", skin, n, "--map", dir_ / "sub/../n.bmp"},
+       "dravex-kit pack: " + n + " and the map " + dir_ / "sub/../n.bmp" + one_file},
+      {{"pack", skin, n, "--map", dir_ / "linked/n.bmp"},
+       "dravex-kit pack: " + n + " and the map " + dir_ / "linked/n.bmp" + one_file},
+      {{"pack", skin, n, "--map", dir_ / "N.BMP"},
+       "dravex-kit pack: " + n + " and the map " + dir_ / "N.BMP" + one_file},
+      {{"pack", skin, relative_n, "--map", n},
+       "dravex-kit pack: " + relative_n + " and the map " + n + one_file},
       {{"check", t, "--map", dir_ / "hard.bmp"},
        "dravex-kit check: " + dir_ / "hard.bmp" + template_is},
       {{"check", t, "--map", dir_ / "soft.bmp"},
@@ -437,6 +464,7 @@ TEST_F(KitRun, NoCommandWritesOverAFileItReads) {
   const std::set<std::string> listing = Listing(dir_.path()), pieces = Listing(skin);
   for (const Case& c : cases) {
     for (const bool force : {false, true}) {
+      if (force && !c.forced_too) continue;
       std::vector<std::string> arguments = c.arguments;
       if (force) arguments.push_back("--force");
       const ProcessResult run = Kit(arguments);

@@ -583,6 +583,20 @@ TEST_F(Watch, TemplateThroughASymbolicLinkFollowsItsTarget) {
   ExpectSkinOf(skin_, Inverted);
 }
 
+// A template that has become one of the skin's pieces (here a hard link to
+// one, renamed onto the template's name) is not cut: the cut would write
+// over it.
+TEST_F(Watch, TemplateThatIsAPieceIsNotCut) {
+  StartOn(PositionColour);
+  const auto before = Stamps(skin_);
+  const std::string piece = PieceFile(skin_, "btn_ok");
+  fs::create_hard_link(piece, dir_ / "t.link");
+  ASSERT_EQ(std::rename((dir_ / "t.link").c_str(), template_.c_str()), 0);
+  EXPECT_EQ(NextPastGone(), shown_ + " is the piece btn_ok.bmp of " + skin_ +
+                                ", which the cut would write over; not cut");
+  EXPECT_EQ(Stamps(skin_), before);
+}
+
 // Saves of other files beside the template are no saves of it: nothing is
 // cut for them, nor for the cut's own pieces when the skin folder is the
 // template's own.

@@ -6,11 +6,13 @@
 
 #include "app/driver.h"
 #include "app/layout.h"
+#include "app/layout_facts.h"
 #include "app/skin_cut.h"
 #include "bitmap/load_notes.h"
 #include "kit/commands/commands.h"
 #include "kit/commands/findings.h"
 #include "kit/commands/folder_file.h"
+#include "kit/commands/output.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 
@@ -58,7 +60,15 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
   }
   SkinCutChoices choices;
   std::size_t warnings = 0;
+  bool refused = false;
   choices.loaded = [&](const TBitmap& picture, const LoadNotes& notes) {
+    // The template read whole: a piece's file it is would be written over.
+    if (const LayoutEntry* piece = PieceTheTemplateIs(template_path, folder)) {
+      err << LineStart("cut") << template_path << " is the piece " << ShownFileName(*piece)
+          << " of " << folder << ", which the cut would write over; nothing written\n";
+      refused = true;
+      return false;
+    }
     const std::vector<std::string> lines =
         TemplateWarnings(notes, picture.Width(), picture.Height());
     for (const std::string& line : lines) out << line << "\n";
@@ -71,6 +81,7 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
     report << ErrorReport(error);
     return kExitFailed;
   }
+  if (refused) return kExitFailed;
   out << PiecesWrittenLine(folder,
                            warnings == 0 ? ""
                                          : ", with " + std::to_string(warnings) +

@@ -53,6 +53,30 @@ bool RefusedAsInput(const char* command, const Output& output, const std::vector
   return false;
 }
 
+bool SamePlace(const std::string& a, const std::string& b) {
+  const auto folded = [](std::string name) {
+    for (char& c : name) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+  };
+  if (folded(FinalName(a)) != folded(FinalName(b))) return false;
+  const std::optional<FileIdentity> folder = IdentityOf(ContainingFolder(AbsolutePath(a)));
+  return folder && folder == IdentityOf(ContainingFolder(AbsolutePath(b)));
+}
+
+const LayoutEntry* PieceTheTemplateIs(const std::string& template_path,
+                                      const std::string& skin_folder) {
+  const std::optional<FileIdentity> read = IdentityOf(template_path);
+  if (!read) return nullptr;
+  for (const LayoutEntry& entry : SkinLayout) {
+    if (IdentityOf(JoinPath(skin_folder, NativePath(std::string(entry.Name) + ".bmp"))) == read) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
 void SayNotWritten(const char* command, const Output& output, std::string_view reason,
                    std::ostream& err) {
   err << LineStart(command) << output.path << ": not written: " << reason << "\n";

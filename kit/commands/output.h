@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/layout.h"
 #include "bitmap/bitmap.h"
 #include "kit/commands/commands.h"
 
@@ -29,6 +30,17 @@ struct Input {
 // `err`, saying what the output is, and true; false otherwise.
 bool RefusedAsInput(const char* command, const Output& output, const std::vector<Input>& inputs,
                     std::ostream& err);
+
+// Whether two paths name one place, whether or not a file is there yet:
+// folders of one identity, and last names equal but for the letter case of
+// A to Z (which Windows and macOS ignore, and an author moving a skin
+// between systems must not be caught by).
+bool SamePlace(const std::string& a, const std::string& b);
+
+// The piece of the skin folder whose file the template is, by identity
+// (any name: a link, another spelling); none when it is none of them.
+const LayoutEntry* PieceTheTemplateIs(const std::string& template_path,
+                                      const std::string& skin_folder);
 
 // The line for an output that could not be written, on `err`:
 // "dravex-kit COMMAND: PATH: not written: REASON".

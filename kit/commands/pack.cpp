@@ -116,6 +116,12 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& err, c
     err << LineStart("pack") << skin_folder << " is not a folder; nothing written\n";
     return kExitFailed;
   }
+  // One file cannot be both outputs, by any spelling, forced or not.
+  if (!map.path.empty() && SamePlace(out.path, map.path)) {
+    err << LineStart("pack") << out.path << " and the map " << map.path
+        << " name one file; nothing written\n";
+    return kExitFailed;
+  }
   // The pieces are read, so none of them is written over, even forced.
   std::vector<Input> read;
   for (const LayoutEntry& entry : SkinLayout) {

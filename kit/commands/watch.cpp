@@ -21,6 +21,7 @@
 #include "bitmap/load_notes.h"
 #include "kit/commands/commands.h"
 #include "kit/commands/findings.h"
+#include "kit/commands/output.h"
 #include "kit/commands/settling.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -206,6 +207,7 @@ class Watcher {
     seen_ = true;
     bool loaded = false;  // the template loaded, and `loaded` was asked
     bool changed = false, back = false;
+    const LayoutEntry* overwritten = nullptr;  // the piece the template is
     std::optional<std::string> unfinished;
     std::vector<std::string> warnings;
     Pixels pixels;
@@ -225,6 +227,9 @@ class Watcher {
       }
       unfinished = UnfinishedSave(notes);
       if (unfinished) return false;
+      // Renamed into the skin since, say: the cut would write over it.
+      overwritten = PieceTheTemplateIs(template_, skin_);
+      if (overwritten) return false;
       pixels = PixelsOf(picture);
       if (gone_ && cut_ && pixels == *cut_) {
         back = true;
@@ -249,6 +254,9 @@ class Watcher {
         Say(CountText(count));
       } else if (unfinished) {
         SayUnfinished(*unfinished);
+      } else if (overwritten) {
+        Say(shown_ + " is the piece " + ShownFileName(*overwritten) + " of " + skin_shown_ +
+            ", which the cut would write over; not cut");
       } else if (back) {
         Say(shown_ + " is back, unchanged");
       } else if (changed) {

@@ -69,6 +69,13 @@ std::string ContainingFolder(const std::string& path) {
   return slash == 0 ? "/" : folder.substr(0, slash);
 }
 
+std::string FinalName(const std::string& path) {
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const std::size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
 bool MayWriteIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
 FileLook LookAt(const std::string& path) {

@@ -93,6 +93,13 @@ std::string ContainingFolder(const std::string& path) {
   return folder.substr(0, slash);
 }
 
+std::string FinalName(const std::string& path) {
+  std::string name = path;
+  while (name.size() > 1 && (name.back() == '\\' || name.back() == '/')) name.pop_back();
+  const std::size_t separator = name.find_last_of("\\/:");
+  return separator == std::string::npos ? name : name.substr(separator + 1);
+}
+
 // A folder's read-only attribute keeps no file out of it (Explorer sets it
 // on customised folders); its rights show when the first file is made.
 bool MayWriteIn(const std::string& folder) { return IsFolder(folder); }
