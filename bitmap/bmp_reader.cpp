@@ -162,6 +162,10 @@ TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
     return image;
   }
 
+  if (notes != nullptr) {
+    notes->first_count = in.Read(notes->first_bytes.data(), notes->first_bytes.size());
+    in.Rewind();
+  }
   const BmpHeader header = ReadBmpHeader(in);
   if (notes != nullptr) notes->header = header;
   const ColourTable colours = ReadColourTable(in, header);

@@ -50,6 +50,10 @@ struct LoadNotes {
   // short colour table, an impossible size). None for an empty file, which
   // is empty_file, and for a file whose headers cannot be read.
   bool empty_file = false;
+  // The file's first bytes (all of it when it is shorter), by which a file
+  // of another format is named.
+  std::array<std::uint8_t, 16> first_bytes{};
+  std::size_t first_count = 0;
   std::optional<BmpHeader> header;
 
   // The rest is known once the picture's kind and size are.

@@ -23,6 +23,9 @@ class TStream {
   // Moves the position forward by count bytes, which must be there, else
   // EReadError.
   void Skip(std::uint64_t count);
+  // Goes back to the first byte, for a reader that looked at the first
+  // bytes before it reads them in order; EReadError when it cannot.
+  void Rewind() { SeekTo(0); }
 
  protected:
   virtual void SeekTo(std::uint64_t position) = 0;

@@ -3,6 +3,7 @@
 // the map's outline colours at known pieces.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -482,6 +483,14 @@ TEST(CheckKind, NamesTheKindAlsoWhenLoadingFails) {
   no_width.width = 0;
   BmpFields two_planes;
   two_planes.planes = 2;
+  // A file that begins with a format's signature, padded past a BMP's
+  // headers so that only the signature tells.
+  const auto Signed = [](const std::string& signature) {
+    Bytes file(signature.begin(), signature.end());
+    if (file.size() > 2) file.resize(64, 0);
+    return file;
+  };
+  const std::string save_as_bmp = ", not a BMP: save it from your paint program as BMP";
   const KindCase cases[] = {
       {"24-bit", Bmp24(kW, kH, PositionColour), "24-bit", ""},
       {"1-bit", BuildBmp(Indexed(1, Ones)), "1-bit indexed, 2-entry colour table", ""},
@@ -510,13 +519,31 @@ TEST(CheckKind, NamesTheKindAlsoWhenLoadingFails) {
        "error"},
       {"width 0", BuildBmp(no_width), "24-bit", not_valid},
       // No headers to tell of.
-      {"empty file", {}, "empty file", ""},
+      {"empty file", {}, "an empty file: save the template again from your paint program", ""},
       {"cut inside the file header",
        {'B', 'M', 0, 0},
        "unreadable",
        "dravex would stop before the first piece, writing nothing: EReadError: Stream read "
        "error"},
       {"not a BMP", Bytes(64, 'P'), "unreadable", not_valid},
+      // Another format, named by its first bytes.
+      {"JPEG", Signed("\xFF\xD8\xFF\xE0\0\x10JFIF"), "a JPEG picture" + save_as_bmp, not_valid},
+      {"GIF 87a", Signed("GIF87a"), "a GIF picture" + save_as_bmp, not_valid},
+      {"GIF 89a", Signed("GIF89a"), "a GIF picture" + save_as_bmp, not_valid},
+      {"TIFF, Intel order", Signed(std::string("II*\0", 4)), "a TIFF picture" + save_as_bmp,
+       not_valid},
+      {"TIFF, Motorola order", Signed(std::string("MM\0*", 4)), "a TIFF picture" + save_as_bmp,
+       not_valid},
+      {"WebP", Signed(std::string("RIFF\x24\0\0\0WEBPVP8 ", 16)), "a WebP picture" + save_as_bmp,
+       not_valid},
+      {"a RIFF file of sound", Signed(std::string("RIFF\x24\0\0\0WAVEfmt ", 16)), "unreadable",
+       not_valid},
+      {"PNG", Signed("\x89PNG\r\n\x1A\n"), "a PNG picture" + save_as_bmp, not_valid},
+      {"Photoshop", Signed("8BPS"), "a Photoshop file" + save_as_bmp, not_valid},
+      {"GIMP", Signed("gimp xcf v011"), "a GIMP file" + save_as_bmp, not_valid},
+      {"a JPEG signature cut short", Signed("\xFF\xD8"), "unreadable",
+       "dravex would stop before the first piece, writing nothing: EReadError: Stream read "
+       "error"},
       {"two planes", BuildBmp(two_planes), "unreadable", not_valid},
   };
   for (const KindCase& c : cases) {
@@ -533,6 +560,18 @@ TEST(CheckKind, NamesTheKindAlsoWhenLoadingFails) {
       EXPECT_EQ(check.code, 1);
     }
   }
+}
+
+TEST(CheckKind, FolderIsNamedSo) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "t.bmp");
+  std::ostringstream out;
+  EXPECT_EQ(kit::Check(dir / "t.bmp", {}, out, out), 1);
+  EXPECT_EQ(out.str(), "template: " + (dir / "t.bmp") +
+                           "\nkind: a folder, not a file: give the template's BMP file itself\n"
+                           "dravex would stop before the first piece, writing nothing: "
+                           "EFOpenError: Cannot open file " +
+                           (dir / "t.bmp") + "\n");
 }
 
 TEST(CheckKind, MissingFileIsUnreadable) {

@@ -870,8 +870,9 @@ std::string WarningLines(const std::string& check_out) {
 
 // cut is dravex's cut, told about: check's warning lines first, then one
 // line of what was written, or dravex's own report with the kit's name and
-// location in it; the same files on disk as dravex leaves, whether the run
-// completes or stops, and the exit status of check.
+// location in it (and for a file that is no BMP, check's line of what it
+// is); the same files on disk as dravex leaves, whether the run completes
+// or stops, and the exit status of check.
 TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
   Bytes cut_short = Bmp24(kTemplateWidth, kTemplateHeight, PositionColour);
   cut_short.resize(54 + 2004 * 1000);  // the bottom 1000 of 1089 rows
@@ -883,7 +884,9 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
     int exit_code;
     std::size_t warnings = 0;
     const char* skin = "skin";
+    const char* kind = "";  // the line after the report
   };
+  const Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1};
   const Case cases[] = {
       {"complete", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 0},
       {"larger", Bmp24(700, 1100, PositionColour), 0},
@@ -894,7 +897,10 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
       {"1050 rows and rows missing", short_cut_short, 1, 1},
       {"600 columns", Bmp24(600, kTemplateHeight, PositionColour), 1},
       {"refused kind", RefusedKindTemplate(), 1},
-      {"empty", Bytes{}, 1},
+      {"empty", Bytes{}, 1, 0, "skin",
+       "kind: an empty file: save the template again from your paint program\r\n"},
+      {"a JPEG", jpeg, 1, 0, "skin",
+       "kind: a JPEG picture, not a BMP: save it from your paint program as BMP\r\n"},
       {"missing", std::nullopt, 1},
       {"skin folder's parent missing", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 1, 0,
        "none/skin"},
@@ -933,7 +939,7 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
       std::string want = run.out;
       want.replace(want.find(dravex_head), dravex_head.size(),
                    " in module dravex-kit at " + report->location + ".\n");
-      EXPECT_EQ(last, want);
+      EXPECT_EQ(last, want + c.kind);
     }
     EXPECT_EQ(Tree(dir / "kit"), Tree(dir / "dravex"));
   }

@@ -411,7 +411,8 @@ TEST_F(Watch, OnlyAWholeTemplateIsCut) {
   struct Case {
     const char* name;
     Bytes file;
-    std::string reason;  // empty: cut, with check's warnings
+    std::string reason;     // empty: cut, with check's warnings
+    std::string kind = "";  // the line of what the file is, after the reason's
   };
   const Bytes whole = Template(Inverted);
   Bytes sized_short = whole;
@@ -430,6 +431,10 @@ TEST_F(Watch, OnlyAWholeTemplateIsCut) {
       {"not a picture",
        Bytes{'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P', '.', '.', '.', '.', '.', '.', '.', '.'},
        "it does not load: Bitmap image is not valid"},
+      {"a JPEG picture",
+       Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1},
+       "it does not load: Bitmap image is not valid",
+       "kind: a JPEG picture, not a BMP: save it from your paint program as BMP"},
       {"run-length data cut short",
        Bytes(run_length.begin(), run_length.begin() + static_cast<long>(run_length.size() / 2)),
        "the file ends inside its run-length data, before the end of the picture"},
@@ -445,6 +450,9 @@ TEST_F(Watch, OnlyAWholeTemplateIsCut) {
     ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
     if (!c.reason.empty()) {
       EXPECT_EQ(Next(), NotWhole(c.reason));
+      if (!c.kind.empty()) {
+        EXPECT_EQ(Next(), c.kind);
+      }
       EXPECT_EQ(Stamps(skin_), before);
     } else {
       EXPECT_NE(Next().find(" written"), std::string::npos);

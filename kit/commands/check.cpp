@@ -11,22 +11,28 @@
 #include "bitmap/bmp_header.h"
 #include "bitmap/load_notes.h"
 #include "kit/commands/commands.h"
+#include "kit/commands/file_kind.h"
 #include "kit/commands/findings.h"
 #include "kit/commands/output.h"
 #include "kit/render/guide.h"
 #include "kit/render/map.h"
 #include "kit/render/page.h"
 #include "platform/errors.h"
+#include "platform/system.h"
 
 namespace dravex::kit {
 
 namespace {
 
 // The kind as the file's headers give it, from the loader's notes: the
-// file is read once, by the loader, whether loading then works or not.
-std::string KindText(const LoadNotes& notes) {
-  if (notes.empty_file) return "empty file";
-  if (!notes.header) return "unreadable";
+// file is read once, by the loader, whether loading then works or not. A
+// file of another format is named by its first bytes.
+std::string KindText(const std::string& path, const LoadNotes& notes) {
+  if (notes.empty_file) return kEmptyKind;
+  if (!notes.header) {
+    if (IsFolder(path)) return kFolderKind;
+    return ForeignKind(notes.first_bytes.data(), notes.first_count).value_or("unreadable");
+  }
   const BmpHeader& header = *notes.header;
   const std::optional<BmpKind> kind = KindOf(header);
   std::string text;
@@ -121,7 +127,7 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
   } catch (const Exception& error) {
     failure = std::string(error.ClassName()) + ": " + error.Message();
   }
-  say("kind: " + KindText(notes));
+  say("kind: " + KindText(template_path, notes));
   if (failure) {
     out << "dravex would stop before the first piece, writing nothing: " << *failure << "\n";
     if (!map_path.empty()) SayNotWritten("check", map, "there is no picture to draw", err);

@@ -10,6 +10,7 @@
 #include "app/skin_cut.h"
 #include "bitmap/load_notes.h"
 #include "kit/commands/commands.h"
+#include "kit/commands/file_kind.h"
 #include "kit/commands/findings.h"
 #include "kit/commands/folder_file.h"
 #include "kit/commands/output.h"
@@ -79,6 +80,11 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
     RunRaisingOutOfResources([&] { CutSkin(template_path, folder, choices); });
   } catch (const Exception& error) {
     report << ErrorReport(error);
+    // A file of another kind, named for the author, in the report's own
+    // line ends.
+    if (const std::optional<std::string> kind = ForeignKindOfFile(template_path)) {
+      report << "kind: " << *kind << "\r\n";
+    }
     return kExitFailed;
   }
   if (refused) return kExitFailed;

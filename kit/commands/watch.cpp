@@ -20,6 +20,7 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/load_notes.h"
 #include "kit/commands/commands.h"
+#include "kit/commands/file_kind.h"
 #include "kit/commands/findings.h"
 #include "kit/commands/output.h"
 #include "kit/commands/settling.h"
@@ -272,6 +273,9 @@ class Watcher {
         }
         if (now != look || files_->More()) return look;
         SayUnfinished("it does not load: " + error.Message());
+        if (const std::optional<std::string> kind = ForeignKindOfFile(template_)) {
+          Say("kind: " + *kind);
+        }
         Answered();
         return look;
       }
