@@ -27,9 +27,15 @@ class Exception {
   std::uintptr_t Address() const { return address_; }
   void SetAddress(std::uintptr_t address) { address_ = address; }
 
+  // The system's error code behind the failure, where one was (0: none), so
+  // that a caller can say why in its own words; the report never shows it.
+  int SystemCode() const { return system_code_; }
+  void SetSystemCode(int code) { system_code_ = code; }
+
  private:
   std::string message_;
   std::uintptr_t address_ = 0;
+  int system_code_ = 0;
 };
 
 #define DRAVEX_ERROR_CLASS(Name, Base)                       \
@@ -120,6 +126,15 @@ inline std::uintptr_t CallSite(const void* return_address) {
 template <class E, class... Args>
 [[noreturn]] [[gnu::noinline]] void Raise(Args&&... args) {
   E error(std::forward<Args>(args)...);
+  error.SetAddress(detail::CallSite(__builtin_return_address(0)));
+  throw error;
+}
+
+// Raise<E>, with the system's error code that caused the failure.
+template <class E, class... Args>
+[[noreturn]] [[gnu::noinline]] void RaiseFromSystem(int code, Args&&... args) {
+  E error(std::forward<Args>(args)...);
+  error.SetSystemCode(code);
   error.SetAddress(detail::CallSite(__builtin_return_address(0)));
   throw error;
 }

@@ -56,7 +56,9 @@ TFileStream::TFileStream(const std::string& path, FileMode mode, Patience patien
     if (file_calls::IsNameTaken(error) && attempt < kCreateAttempts) continue;
     // A program that has the folder's files open for a moment: a new name
     // after a pause. Anything else is final.
-    if (!patience_.Again(error)) Raise<EFCreateError>(path, file_calls::IsTransient(error));
+    if (!patience_.Again(error)) {
+      RaiseFromSystem<EFCreateError>(error, path, file_calls::IsTransient(error));
+    }
   }
 }
 
@@ -107,9 +109,9 @@ void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
 void TFileStream::WriteBuffers(const Piece* pieces, std::size_t count) {
   // A full disk or a file-size limit: the partial temporary file goes, the
   // target stays as it was.
-  if (file_calls::WriteAll(handle_, pieces, count) != 0) {
+  if (const int error = file_calls::WriteAll(handle_, pieces, count)) {
     Discard();
-    Raise<EWriteError>(kStreamWriteError);
+    RaiseFromSystem<EWriteError>(error, kStreamWriteError);
   }
   for (std::size_t i = 0; i < count; ++i) position_ += pieces[i].size;
 }
@@ -117,9 +119,9 @@ void TFileStream::WriteBuffers(const Piece* pieces, std::size_t count) {
 void TFileStream::Commit() {
   const file_calls::Handle file = handle_;
   handle_ = kNoHandle;
-  if (file_calls::Close(file) != 0) {
+  if (const int error = file_calls::Close(file)) {
     Discard();
-    Raise<EWriteError>(kStreamWriteError);
+    RaiseFromSystem<EWriteError>(error, kStreamWriteError);
   }
   // One step puts the complete file in place of the old one; a target that
   // cannot be replaced stays as it is. A new file only takes a free name: the
@@ -131,7 +133,7 @@ void TFileStream::Commit() {
   if (error != 0) {
     Discard();
     if (!replace_ && file_calls::IsNameTaken(error)) Raise<EFExistsError>(path_);
-    Raise<EFCreateError>(path_, file_calls::IsTransient(error));
+    RaiseFromSystem<EFCreateError>(error, path_, file_calls::IsTransient(error));
   }
   file_calls::ForgetTemporary();
   temp_path_.clear();

@@ -49,6 +49,10 @@ bool PathExists(const std::string& path);
 // its end ignored; a root holds itself.
 std::string ContainingFolder(const std::string& path);
 
+// Whether a system error code means that the disk (or the user's quota on
+// it) is full.
+bool MeansDiskFull(int code);
+
 // The last name of a path, behind its folders (separators at its end
 // ignored).
 std::string FinalName(const std::string& path);

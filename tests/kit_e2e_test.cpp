@@ -479,6 +479,87 @@ TEST_F(KitRun, NoCommandWritesOverAFileItReads) {
   EXPECT_EQ(Listing(skin), pieces);
 }
 
+// An output that cannot be made says why in the author's words after the
+// system's own text: the folder is missing, a file stands where a folder
+// should, a folder has the name.
+TEST_F(KitRun, AnOutputNotWrittenSaysWhy) {
+  const std::string skin = CutSkin();
+  WriteFile(dir_ / "file", {});
+  fs::create_directory(dir_ / "a folder");
+  struct Case {
+    std::vector<std::string> line;
+    std::string start, end;
+  } const cases[] = {
+      {{"guide", dir_ / "nodir/g.bmp"},
+       "dravex-kit guide: Cannot create file " + dir_ / "nodir/g.bmp" + ": ",
+       "; " + dir_ / "nodir" + " does not exist\n"},
+      {{"guide", dir_ / "file/g.bmp"},
+       "dravex-kit guide: Cannot create file " + dir_ / "file/g.bmp" + ": ",
+       "; " + dir_ / "file" + " is a file, not a folder\n"},
+      {{"guide", dir_ / "a folder", "--force"},
+       "dravex-kit guide: Cannot create file " + dir_ / "a folder",
+       "; " + dir_ / "a folder" + " is a folder\n"},
+      {{"pack", skin, dir_ / "nodir/t.bmp"},
+       "dravex-kit pack: Cannot create file " + dir_ / "nodir/t.bmp" + ": ",
+       "; " + dir_ / "nodir" + " does not exist; nothing written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line[1]);
+    const ProcessResult run = Kit(c.line);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.substr(0, c.start.size()), c.start);
+    EXPECT_TRUE(run.err.size() >= c.start.size() + c.end.size() &&
+                run.err.compare(run.err.size() - c.end.size(), c.end.size(), c.end) == 0)
+        << run.err;
+  }
+}
+
+// A skin folder that cannot be made: dravex's report, then one line naming
+// the folder as it resolved and where its name was read from.
+TEST_F(KitRun, CutNamesTheSkinFolderThatCannotBeMade) {
+  const std::string t = dir_ / "t.bmp";
+  fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", t);
+  WriteFile(dir_ / "typo.txt", Bytes{'t', 'y', 'p', 'o', '/', 's', 'k', 'i', 'n', '\n'});
+  WriteFile(dir_ / "file", {});
+  const std::string percent = "%HOME%/skin";
+  WriteFile(dir_ / "percent.txt", Bytes(percent.begin(), percent.end()));
+  struct Case {
+    std::vector<std::string> line;
+    std::string cwd, last;
+  } const cases[] = {
+      {{"cut", t, dir_ / "nodir/skin"},
+       "",
+       "the skin folder " + dir_ / "nodir/skin" + " cannot be made: " + dir_ / "nodir" +
+           " does not exist\r\n"},
+      {{"cut", t, dir_ / "file"},
+       "",
+       "the skin folder " + dir_ / "file" + " cannot be used: it is a file, not a folder\r\n"},
+      {{"cut", t, "--folder-file", "typo.txt"},
+       dir_.path(),
+       "the skin folder " + dir_ / "typo/skin" + ", read from " + dir_ / "typo.txt" +
+           ", cannot be made: " + dir_ / "typo" + " does not exist\r\n"},
+      {{"cut", t, "--folder-file", dir_ / "percent.txt"},
+       "",
+       "the skin folder " + fs::current_path().string() + "/%HOME%/skin, read from " +
+           dir_ / "percent.txt" + ", cannot be made: " + fs::current_path().string() +
+           "/%HOME% does not exist (a %NAME% in it is not expanded: write the folder's whole "
+           "path)\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.back());
+    std::vector<std::string> argv = c.line;
+    argv.insert(argv.begin(), DRAVEX_KIT_EXE);
+    ProcessOptions options;
+    options.cwd = c.cwd;
+    const ProcessResult run = RunProcess(argv, options);
+    EXPECT_EQ(run.exit_code, 1);
+    ASSERT_TRUE(ParseReport(run.out)) << run.out;
+    ASSERT_GE(run.out.size(), c.last.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - c.last.size()), c.last);
+  }
+  EXPECT_FALSE(Exists(dir_ / "typo"));
+}
+
 // The map is written only where a name for it is given: an empty value is no map.
 TEST_F(KitRun, CheckWritesTheMapOnlyToANameGiven) {
   const std::string t = dir_ / "t.bmp";
@@ -502,21 +583,29 @@ TEST_F(KitRun, AMapNotWrittenIsOneLineOnStandardError) {
   fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", t);
   const std::string skin = CutSkin();
   const std::string map = dir_ / "nodir/m.html";
+  // The system's own text stands between the two; its words differ from
+  // system to system.
   struct Case {
     std::vector<std::string> line;
-    std::string err;
+    std::string start, end;
   } const cases[] = {
       {{"check", t, "--map", map},
-       "dravex-kit check: " + map + ": not written: Cannot create file " + map + "\n"},
+       "dravex-kit check: " + map + ": not written: Cannot create file " + map + ": ",
+       "; " + dir_ / "nodir" + " does not exist\n"},
       {{"check", dir_ / "none.bmp", "--map", map},
-       "dravex-kit check: " + map + ": not written: there is no picture to draw\n"},
+       "dravex-kit check: " + map + ": not written: there is no picture to draw\n",
+       ""},
       {{"pack", skin, dir_ / "packed.bmp", "--map", map},
-       "dravex-kit pack: " + map + ": not written: Cannot create file " + map + "\n"},
+       "dravex-kit pack: " + map + ": not written: Cannot create file " + map + ": ",
+       "; " + dir_ / "nodir" + " does not exist\n"},
   };
   for (const Case& c : cases) {
     const ProcessResult run = Kit(c.line);
     EXPECT_EQ(run.exit_code, 1) << c.line[0];
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err.substr(0, c.start.size()), c.start);
+    EXPECT_TRUE(run.err.size() >= c.start.size() + c.end.size() &&
+                run.err.compare(run.err.size() - c.end.size(), c.end.size(), c.end) == 0)
+        << run.err;
     EXPECT_EQ(run.out.find("map: "), std::string::npos) << run.out;
   }
   EXPECT_TRUE(Exists(dir_ / "packed.bmp"));
@@ -884,7 +973,7 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
     int exit_code;
     std::size_t warnings = 0;
     const char* skin = "skin";
-    const char* kind = "";  // the line after the report
+    const char* kind = "";  // the line after the report, the test's folder for each @
   };
   const Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1};
   const Case cases[] = {
@@ -903,7 +992,8 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
        "kind: a JPEG picture, not a BMP: save it from your paint program as BMP\r\n"},
       {"missing", std::nullopt, 1},
       {"skin folder's parent missing", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 1, 0,
-       "none/skin"},
+       "none/skin",
+       "the skin folder @/kit/none/skin cannot be made: @/kit/none does not exist\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -939,7 +1029,11 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
       std::string want = run.out;
       want.replace(want.find(dravex_head), dravex_head.size(),
                    " in module dravex-kit at " + report->location + ".\n");
-      EXPECT_EQ(last, want + c.kind);
+      std::string kind = c.kind;
+      for (std::size_t at; (at = kind.find('@')) != std::string::npos;) {
+        kind.replace(at, 1, dir.path());
+      }
+      EXPECT_EQ(last, want + kind);
     }
     EXPECT_EQ(Tree(dir / "kit"), Tree(dir / "dravex"));
   }

@@ -14,6 +14,7 @@
 #include "kit/commands/file_kind.h"
 #include "kit/commands/findings.h"
 #include "kit/commands/output.h"
+#include "kit/commands/reasons.h"
 #include "kit/render/guide.h"
 #include "kit/render/map.h"
 #include "kit/render/page.h"
@@ -94,7 +95,7 @@ void WriteMap(const TBitmap& image, const std::vector<PieceFinding>& states, con
     }
     out << "map: " << map.path << "\n";
   } catch (const Exception& error) {
-    SayNotWritten("check", map, error.Message(), err);
+    SayNotWritten("check", map, NotWrittenBecause(error, map.path), err);
     code = kExitFailed;
   }
 }

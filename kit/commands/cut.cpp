@@ -14,8 +14,10 @@
 #include "kit/commands/findings.h"
 #include "kit/commands/folder_file.h"
 #include "kit/commands/output.h"
+#include "kit/commands/reasons.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
+#include "platform/system.h"
 
 namespace dravex::kit {
 
@@ -47,6 +49,12 @@ std::optional<std::string> FolderNamedIn(const std::string& path, std::ostream& 
         << "': write the skin folder's path into it with a text editor such as Notepad\n";
   }
   return folder;
+}
+
+// A %NAME% as cmd would expand it, which a folder file's text keeps as it is.
+bool HasPercentName(const std::string& text) {
+  const std::size_t open = text.find('%');
+  return open != std::string::npos && text.find('%', open + 2) != std::string::npos;
 }
 
 }  // namespace
@@ -84,6 +92,15 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
     // line ends.
     if (const std::optional<std::string> kind = ForeignKindOfFile(template_path)) {
       report << "kind: " << *kind << "\r\n";
+    }
+    // The skin folder as it resolved, and where its name came from: through
+    // the drop, the author never typed it.
+    if (std::optional<std::string> problem = SkinFolderProblem(
+            AbsolutePath(folder), skin.from_file ? AbsolutePath(skin.path) : "")) {
+      if (skin.from_file && HasPercentName(folder)) {
+        *problem += " (a %NAME% in it is not expanded: write the folder's whole path)";
+      }
+      report << *problem << "\r\n";
     }
     return kExitFailed;
   }

@@ -1,6 +1,7 @@
 #include "kit/render/guide.h"
 #include "kit/commands/commands.h"
 #include "kit/commands/output.h"
+#include "kit/commands/reasons.h"
 #include "platform/errors.h"
 
 namespace dravex::kit {
@@ -10,7 +11,7 @@ int Guide(const Output& out, std::ostream& err) {
   try {
     return Save("guide", RenderGuide(), out, err) ? kExitOk : kExitFailed;
   } catch (const Exception& error) {
-    err << LineStart("guide") << error.Message() << "\n";
+    err << LineStart("guide") << NotWrittenBecause(error, out.path) << "\n";
     return kExitFailed;
   }
 }

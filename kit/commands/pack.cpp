@@ -6,6 +6,7 @@
 
 #include "kit/commands/commands.h"
 #include "kit/commands/output.h"
+#include "kit/commands/reasons.h"
 #include "kit/render/guide.h"
 #include "kit/render/map.h"
 #include "kit/render/page.h"
@@ -104,7 +105,7 @@ bool WriteMap(const std::string& skin_folder, const TBitmap& picture, const Prob
                      err)
                : Save("pack", RenderCheckMap(picture, states, kPackLegend), map, err);
   } catch (const Exception& error) {
-    SayNotWritten("pack", map, error.Message(), err);
+    SayNotWritten("pack", map, NotWrittenBecause(error, map.path), err);
     return false;
   }
 }
@@ -188,7 +189,7 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& err, c
   try {
     if (!Save("pack", picture, out, err)) return kExitFailed;
   } catch (const Exception& error) {
-    err << LineStart("pack") << error.Message() << "; nothing written\n";
+    err << LineStart("pack") << NotWrittenBecause(error, out.path) << "; nothing written\n";
     return kExitFailed;
   }
   if (!map.path.empty() && !WriteMap(skin_folder, picture, problems, map, err)) return kExitFailed;

@@ -23,6 +23,7 @@
 #include "kit/commands/file_kind.h"
 #include "kit/commands/findings.h"
 #include "kit/commands/output.h"
+#include "kit/commands/reasons.h"
 #include "kit/commands/settling.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -63,19 +64,6 @@ std::string CountText(const SkinCutCount& count) {
             " held open by another program (tried again each second until written)";
   }
   return text;
-}
-
-// Why the skin folder cannot be used, without making it: it exists as a
-// folder, or its parent does and takes new files. None when it can.
-std::optional<std::string> SkinFolderProblem(const std::string& skin) {
-  if (IsFolder(skin)) return std::nullopt;
-  const std::string start = "the skin folder " + skin + " cannot be ";
-  if (PathExists(skin)) return start + "used: it is a file, not a folder";
-  const std::string parent = ContainingFolder(skin);
-  if (!PathExists(parent)) return start + "made: " + parent + " does not exist";
-  if (!IsFolder(parent)) return start + "made: " + parent + " is a file, not a folder";
-  if (!MayWriteIn(parent)) return start + "made: no right to make folders in " + parent;
-  return std::nullopt;
 }
 
 // The 24-bit pixels of a loaded template, to tell a template that comes back
@@ -280,6 +268,7 @@ class Watcher {
         return look;
       }
       SayReport(error);
+      if (const std::optional<std::string> problem = SkinFolderProblem(skin_)) Say(*problem);
     }
     for (const std::string& warning : warnings) Say(warning);
     retries_.insert(held.begin(), held.end());

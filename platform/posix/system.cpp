@@ -69,6 +69,8 @@ std::string ContainingFolder(const std::string& path) {
   return slash == 0 ? "/" : folder.substr(0, slash);
 }
 
+bool MeansDiskFull(int code) { return code == ENOSPC || code == EDQUOT; }
+
 std::string FinalName(const std::string& path) {
   std::string name = path;
   while (name.size() > 1 && name.back() == '/') name.pop_back();

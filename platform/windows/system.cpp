@@ -93,6 +93,8 @@ std::string ContainingFolder(const std::string& path) {
   return folder.substr(0, slash);
 }
 
+bool MeansDiskFull(int code) { return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL; }
+
 std::string FinalName(const std::string& path) {
   std::string name = path;
   while (name.size() > 1 && (name.back() == '\\' || name.back() == '/')) name.pop_back();
