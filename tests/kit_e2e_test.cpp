@@ -89,7 +89,8 @@ const char* const kPackHelp =
     "problem is one line on standard error: a missing file, a file of the wrong\n"
     "size or kind (skipped), a piece that differs from its container, the two\n"
     "pieces of the same rectangle (btn_resize, dialog_resize) disagreeing. The\n"
-    "template is written all the same.\n"
+    "template is written all the same, and one line on standard output says\n"
+    "so: '198 pieces packed into OUT.bmp', with the problems counted.\n"
     "\n"
     "--map MAP also writes a map of the new template, as check --map does: a\n"
     "page for a browser when MAP ends in .html or .htm, else a picture; every\n"
@@ -712,7 +713,9 @@ TEST_F(KitRun, PackReadsEveryKindOfPieceFile) {
   flat.colour_table = {10, 20, 30, 0};
   flat.pixels = Bytes(44 * 20, 0);
   WriteFile(skin + "/btn_back.bmp", BuildBmp(flat));
-  ASSERT_EQ(Kit({"pack", skin, dir_ / "packed.bmp"}).exit_code, 0);
+  const ProcessResult pack = Kit({"pack", skin, dir_ / "packed.bmp"});
+  ASSERT_EQ(pack.exit_code, 0);
+  EXPECT_EQ(pack.out, "198 pieces packed into " + dir_ / "packed.bmp" + "\n");
   const TBitmap packed = LoadPicture(dir_ / "packed.bmp");
   EXPECT_EQ(PixelAt(packed, 282, 779), (Colour{30, 20, 10}));
 }
@@ -739,6 +742,7 @@ TEST_F(KitRun, EveryProblemIsOneLineAndTheTemplateIsWrittenAllTheSame) {
 
   const ProcessResult pack = Kit({"pack", skin, dir_ / "packed.bmp"});
   EXPECT_EQ(pack.exit_code, 2);
+  EXPECT_EQ(pack.out, "194 pieces packed into " + dir_ / "packed.bmp" + ", with 6 problems\n");
   EXPECT_EQ(Lines(pack.err),
             (std::set<std::string>{
                 "btn_ok.bmp: missing",
@@ -770,7 +774,8 @@ TEST_F(KitRun, PackMapMarksThePiecesWithProblems) {
   WriteFile(skin + "/basic_interface/dialog_resize.bmp", twin);
   const ProcessResult page = Kit({"pack", skin, dir_ / "p.bmp", "--map", dir_ / "p.HTML"});
   EXPECT_EQ(page.exit_code, 2) << page.err;
-  EXPECT_EQ(page.out, "");
+  EXPECT_EQ(page.out, "197 pieces packed into " + dir_ / "p.bmp" +
+                          ", with 2 problems; its map is " + dir_ / "p.HTML" + "\n");
   const Bytes bytes = ReadFile(dir_ / "p.HTML");
   const std::string text(bytes.begin(), bytes.end());
   // btn_ok (entry 20), and both twins (30 and 125), with their lines.

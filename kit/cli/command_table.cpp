@@ -14,7 +14,7 @@ int RunGuide(const Invocation& given, const KitStreams& to) {
 
 int RunPack(const Invocation& given, const KitStreams& to) {
   const bool force = given.Given("--force");
-  return Pack(given.arguments[0], {given.arguments[1], force}, to.err,
+  return Pack(given.arguments[0], {given.arguments[1], force}, to.out, to.err,
               {given.Value("--map"), force});
 }
 

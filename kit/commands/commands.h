@@ -32,10 +32,11 @@ struct Output {
 int Guide(const Output& out, std::ostream& err);
 
 // Paints the pieces of an existing skin folder into a new template; one line
-// on `err` for every problem. With a map path (not empty), also writes the
-// map of the new template there, every piece with a problem marked, as
-// check's map is: a page for a name ending in .html or .htm, else a picture.
-int Pack(const std::string& skin_folder, const Output& out, std::ostream& err,
+// on `err` for every problem, and once it is written one line on `text`
+// saying so. With a map path (not empty), also writes the map of the new
+// template there, every piece with a problem marked, as check's map is: a
+// page for a name ending in .html or .htm, else a picture.
+int Pack(const std::string& skin_folder, const Output& out, std::ostream& text, std::ostream& err,
          const Output& map = {});
 
 // Says what a dravex run would make of the template, with a warning line for

@@ -112,7 +112,8 @@ bool WriteMap(const std::string& skin_folder, const TBitmap& picture, const Prob
 
 }  // namespace
 
-int Pack(const std::string& skin_folder, const Output& out, std::ostream& err, const Output& map) {
+int Pack(const std::string& skin_folder, const Output& out, std::ostream& text, std::ostream& err,
+         const Output& map) {
   if (!IsFolder(skin_folder)) {
     err << LineStart("pack") << skin_folder << " is not a folder; nothing written\n";
     return kExitFailed;
@@ -146,9 +147,11 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& err, c
   // pieces disagree, say so.
   const std::vector<std::size_t>& order = PaintOrder();
   TBitmap picture = RenderGuide();
+  int packed = 0;  // pieces painted in
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     const std::size_t index = *it;
     if (!pieces[index]) continue;
+    ++packed;
     const LayoutEntry& e = SkinLayout[index];
     for (int y = 0; y < e.Height; ++y) {
       for (int x = 0; x < e.Width; ++x)
@@ -192,7 +195,13 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& err, c
     err << LineStart("pack") << NotWrittenBecause(error, out.path) << "; nothing written\n";
     return kExitFailed;
   }
-  if (!map.path.empty() && !WriteMap(skin_folder, picture, problems, map, err)) return kExitFailed;
+  const bool map_written = !map.path.empty() && WriteMap(skin_folder, picture, problems, map, err);
+  const std::size_t count = problems.Report().size();
+  text << packed << (packed == 1 ? " piece" : " pieces") << " packed into " << out.path;
+  if (count > 0) text << ", with " << count << (count == 1 ? " problem" : " problems");
+  if (map_written) text << "; its map is " << map.path;
+  text << "\n";
+  if (!map.path.empty() && !map_written) return kExitFailed;
   return problems.Any() ? kExitWithProblems : kExitOk;
 }
 
