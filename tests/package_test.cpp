@@ -108,6 +108,12 @@ TEST(Packages, DebControlFields) {
   EXPECT_NE(description.find("\n For skin authors of the game client."), std::string::npos)
       << description;
   EXPECT_NE(description.find("dravex-kit"), std::string::npos);
+  // Every command of the kit, as a search of the package list finds it.
+  for (const char* command : {"guide", "pack", "check", "cut", "watch", "pieces"}) {
+    EXPECT_NE(description.find(std::string(" ") + command + " "), std::string::npos) << command;
+  }
+  // The completions it installs work once bash-completion is there.
+  EXPECT_EQ(control["Recommends"], "bash-completion");
 }
 
 TEST(Packages, DebFilesUnderUsrAsDebianWantsThem) {
