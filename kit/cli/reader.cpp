@@ -6,12 +6,29 @@
 namespace dravex::kit {
 namespace {
 
-Reading Wrong(std::string why = "") { return {Reading::kWrong, {}, std::move(why)}; }
+Reading Wrong(const Command* command, std::string why) {
+  return {Reading::kWrong, command, {}, std::move(why)};
+}
 
-}  // namespace
+// "-" alone is a name, as it is to most programs, and "--" ends the options.
+bool IsOption(const std::string& word) {
+  return word.size() >= 2 && word[0] == '-' && word != "--";
+}
 
+// "SKINDIR", "SKINDIR and OUT.bmp", "A, B and C".
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// The words after the command.
 Reading ReadCommandLine(const Command& command, const std::vector<std::string>& words) {
   Reading reading;
+  reading.command = &command;
   Invocation& given = reading.given;
   bool options_ended = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -20,19 +37,18 @@ Reading ReadCommandLine(const Command& command, const std::vector<std::string>& 
       options_ended = true;
       continue;
     }
-    // "-" alone is a name, as it is to most programs.
-    if (options_ended || word.size() < 2 || word[0] != '-') {
+    if (options_ended || !IsOption(word)) {
       given.arguments.push_back(word);
       continue;
     }
-    if (word == "--help" || word == "-h") return {Reading::kHelp, {}, ""};
+    if (word == "--help" || word == "-h") return {Reading::kHelp, &command};
     const auto option = std::find_if(command.options.begin(), command.options.end(),
                                      [&](const Option& o) { return o.name == word; });
-    if (option == command.options.end()) return Wrong("unknown option '" + word + "'");
-    if (given.Given(option->name)) return Wrong();
+    if (option == command.options.end()) return Wrong(&command, "unknown option '" + word + "'");
+    if (given.Given(option->name)) return Wrong(&command, word + " is given twice");
     std::string value;
     if (!option->value.empty()) {
-      if (++i == words.size()) return Wrong();
+      if (++i == words.size()) return Wrong(&command, word + " needs a file name");
       value = words[i];
     }
     given.options.emplace(option->name, value);
@@ -49,9 +65,26 @@ Reading ReadCommandLine(const Command& command, const std::vector<std::string>& 
     }
   }
   if (!stood_in.empty() && given.arguments.size() == command.arguments.size()) {
-    return Wrong(stood_in + " are both given; give one of them");
+    return Wrong(&command, stood_in + " are both given; give one of them");
   }
-  if (given.arguments.size() != expected.size()) return Wrong();
+  if (given.arguments.size() < expected.size()) {
+    const std::vector<std::string> missing(expected.begin() + given.arguments.size(),
+                                           expected.end());
+    return Wrong(&command, Listed(missing) + (missing.size() == 1 ? " is" : " are") + " missing");
+  }
+  if (given.arguments.size() > expected.size()) {
+    // An unquoted path with a blank is the usual cause: the words from the
+    // last one expected on show where it was split.
+    std::string shown;
+    for (std::size_t i = expected.empty() ? 0 : expected.size() - 1; i < given.arguments.size();
+         ++i) {
+      shown += (shown.empty() ? "'" : ", '") + given.arguments[i] + "'";
+    }
+    const std::size_t count = given.arguments.size();
+    return Wrong(&command, std::to_string(count) + (count == 1 ? " argument" : " arguments") +
+                               ", not " + std::to_string(expected.size()) + " (" + shown +
+                               "); double-quote paths with blanks");
+  }
 
   // Every file the line names, as the usage calls it; an output may share
   // its name with none of the others.
@@ -76,12 +109,33 @@ Reading ReadCommandLine(const Command& command, const std::vector<std::string>& 
   for (std::size_t a = 0; a < named.size(); ++a) {
     for (std::size_t b = a + 1; b < named.size(); ++b) {
       if ((named[a].output || named[b].output) && named[a].path == named[b].path) {
-        return Wrong("'" + named[a].path + "' is given as both " + named[a].label + " and " +
-                     named[b].label);
+        return Wrong(&command, "'" + named[a].path + "' is given as both " + named[a].label +
+                                   " and " + named[b].label);
       }
     }
   }
   return reading;
+}
+
+}  // namespace
+
+Reading ReadKitLine(const std::vector<std::string>& words) {
+  if (words.empty()) return {Reading::kEmpty};
+  const std::string& first = words[0];
+  if (first == "--help" || first == "-h" || first == "help") return {Reading::kHelp};
+  if (first == "--version") return {Reading::kVersion};
+  if (IsOption(first)) {
+    // "dravex-kit --force guide t.bmp": the command's own options go after it.
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      if (const Command* command = FindCommand(words[i])) {
+        return Wrong(command, first + " comes before the command; options come after it");
+      }
+    }
+    return Wrong(nullptr, "unknown option '" + first + "'");
+  }
+  const Command* command = FindCommand(first);
+  if (command == nullptr) return Wrong(nullptr, "unknown command '" + first + "'");
+  return ReadCommandLine(*command, std::vector<std::string>(words.begin() + 1, words.end()));
 }
 
 }  // namespace dravex::kit
