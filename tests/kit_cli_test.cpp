@@ -45,6 +45,21 @@ TEST(KitCommandLine, EachLineIsReadAsTheTableSays) {
        "cut",
        {"t.bmp"},
        {{"--folder-file", "f.txt"}}},
+      // "--map=FILE" is "--map FILE"; the name after the first '=' is whole.
+      {{"check", "--map=m.html", "t.bmp"},
+       Reading::kRun,
+       "check",
+       {"t.bmp"},
+       {{"--map", "m.html"}}},
+      {{"check", "t.bmp", "--map=a=b.bmp"},
+       Reading::kRun,
+       "check",
+       {"t.bmp"},
+       {{"--map", "a=b.bmp"}}},
+      {{"cut", "t", "--folder-file=f"}, Reading::kRun, "cut", {"t"}, {{"--folder-file", "f"}}},
+      // An empty name is no map, whichever way it is given.
+      {{"check", "t", "--map="}, Reading::kRun, "check", {"t"}, {{"--map", ""}}},
+      {{"pack", "--", "--map=m", "o"}, Reading::kRun, "pack", {"--map=m", "o"}},
       // cut writes none of the files it names.
       {{"cut", "t", "t"}, Reading::kRun, "cut", {"t", "t"}},
       // Help asked for before anything wrong wins.
@@ -103,11 +118,18 @@ TEST(KitCommandLine, EachMistakeIsToldInItsLine) {
       {{"check", "t", "--map"}, "check", "--map needs a file name"},
       {{"cut", "t", "--folder-file"}, "cut", "--folder-file needs a file name"},
       {{"check", "t", "--force", "--force"}, "check", "--force is given twice"},
+      {{"check", "--map=m", "t", "--map", "n"}, "check", "--map is given twice"},
       {{"pack", "s", "o", "--map", "m", "--map", "m"}, "pack", "--map is given twice"},
+      // A value given to a flag.
+      {{"check", "t", "--force=x"}, "check", "--force takes no value"},
+      {{"guide", "o", "--force="}, "guide", "--force takes no value"},
+      {{"pieces", "--help=x"}, "pieces", "--help takes no value"},
+      {{"--version=1"}, "", "--version takes no value"},
       // An option the command does not take, even when help follows it.
       {{"check", "--frob", "--help"}, "check", "unknown option '--frob'"},
       {{"guide", "o", "--map", "m"}, "guide", "unknown option '--map'"},
       {{"guide", "o", "-x"}, "guide", "unknown option '-x'"},
+      {{"guide", "o", "--map=m"}, "guide", "unknown option '--map'"},
       {{"cut", "t", "s", "--force"}, "cut", "unknown option '--force'"},
       // Options before the command; with no command at all, one the kit
       // does not know.
@@ -117,6 +139,7 @@ TEST(KitCommandLine, EachMistakeIsToldInItsLine) {
       {{"--map", "m", "check", "t"},
        "check",
        "--map comes before the command; options come after it"},
+      {{"--map=m", "check", "t"}, "check", "--map comes before the command; options come after it"},
       {{"--force", "t"}, "", "unknown option '--force'"},
       {{"--verison"}, "", "unknown option '--verison'"},
       // A command the kit does not know.

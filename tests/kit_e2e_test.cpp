@@ -298,18 +298,20 @@ TEST_F(KitRun, MistakesGetTheirLineAndTheUsageLine) {
   EXPECT_TRUE(fs::is_empty(dir_.path())) << "a refused command line wrote a file";
 }
 
-// Options may come before, between or after the arguments; "--" makes the
-// words after it arguments, even those that look like options.
+// Options may come before, between or after the arguments, their value
+// after a blank or after '='; "--" makes the words after it arguments, even
+// those that look like options.
 TEST_F(KitRun, OptionsGoAnywhere) {
   const std::string t = dir_ / "t.bmp";
   fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", t);
   const std::string m1 = dir_ / "m1.bmp", m2 = dir_ / "m2.bmp", m3 = dir_ / "m3.bmp",
-                    m4 = dir_ / "m4.bmp";
+                    m4 = dir_ / "m4.bmp", m5 = dir_ / "m5=.bmp";
   const std::vector<std::pair<std::string, std::vector<std::string>>> lines = {
       {m1, {"check", t, "--map", m1}},
       {m2, {"check", "--map", m2, t}},
       {m3, {"check", "--force", t, "--map", m3}},
       {m4, {"check", "--map", m4, "--", t}},
+      {m5, {"check", "--map=" + m5, t}},
   };
   const ProcessResult first = Kit(lines[0].second);
   EXPECT_EQ(first.exit_code, 0) << first.out << first.err;

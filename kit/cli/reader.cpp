@@ -1,6 +1,7 @@
 #include "kit/cli/reader.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace dravex::kit {
@@ -13,6 +14,19 @@ Reading Wrong(const Command* command, std::string why) {
 // "-" alone is a name, as it is to most programs, and "--" ends the options.
 bool IsOption(const std::string& word) {
   return word.size() >= 2 && word[0] == '-' && word != "--";
+}
+
+// An option as typed: "--map=FILE" is "--map" with its value, as "--map FILE"
+// is; only a long option is split, so that "-x=1" stays one unknown name.
+struct OptionWord {
+  std::string name;
+  std::optional<std::string> value;
+};
+
+OptionWord Split(const std::string& word) {
+  const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+  if (equals == std::string::npos) return {word, std::nullopt};
+  return {word.substr(0, equals), word.substr(equals + 1)};
 }
 
 // "SKINDIR", "SKINDIR and OUT.bmp", "A, B and C".
@@ -41,14 +55,23 @@ Reading ReadCommandLine(const Command& command, const std::vector<std::string>& 
       given.arguments.push_back(word);
       continue;
     }
-    if (word == "--help" || word == "-h") return {Reading::kHelp, &command};
+    const OptionWord typed = Split(word);
+    const std::string& name = typed.name;
+    if (name == "--help" || name == "-h") {
+      if (typed.value) return Wrong(&command, name + " takes no value");
+      return {Reading::kHelp, &command};
+    }
     const auto option = std::find_if(command.options.begin(), command.options.end(),
-                                     [&](const Option& o) { return o.name == word; });
-    if (option == command.options.end()) return Wrong(&command, "unknown option '" + word + "'");
-    if (given.Given(option->name)) return Wrong(&command, word + " is given twice");
+                                     [&](const Option& o) { return o.name == name; });
+    if (option == command.options.end()) return Wrong(&command, "unknown option '" + name + "'");
+    if (given.Given(name)) return Wrong(&command, name + " is given twice");
     std::string value;
-    if (!option->value.empty()) {
-      if (++i == words.size()) return Wrong(&command, word + " needs a file name");
+    if (option->value.empty()) {
+      if (typed.value) return Wrong(&command, name + " takes no value");
+    } else if (typed.value) {
+      value = *typed.value;
+    } else {
+      if (++i == words.size()) return Wrong(&command, name + " needs a file name");
       value = words[i];
     }
     given.options.emplace(option->name, value);
@@ -125,13 +148,18 @@ Reading ReadKitLine(const std::vector<std::string>& words) {
   if (first == "--help" || first == "-h" || first == "help") return {Reading::kHelp};
   if (first == "--version") return {Reading::kVersion};
   if (IsOption(first)) {
+    const OptionWord typed = Split(first);
+    // "--help" and "--version" alone are read above.
+    if (typed.name == "--help" || typed.name == "--version") {
+      return Wrong(nullptr, typed.name + " takes no value");
+    }
     // "dravex-kit --force guide t.bmp": the command's own options go after it.
     for (std::size_t i = 1; i < words.size(); ++i) {
       if (const Command* command = FindCommand(words[i])) {
-        return Wrong(command, first + " comes before the command; options come after it");
+        return Wrong(command, typed.name + " comes before the command; options come after it");
       }
     }
-    return Wrong(nullptr, "unknown option '" + first + "'");
+    return Wrong(nullptr, "unknown option '" + typed.name + "'");
   }
   const Command* command = FindCommand(first);
   if (command == nullptr) return Wrong(nullptr, "unknown command '" + first + "'");

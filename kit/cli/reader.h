@@ -25,11 +25,11 @@ struct Reading {
 
 // The kit's whole line: "--help", "-h" or "help", or "--version", first
 // (whatever follows them); else a command of the table, then its options
-// anywhere, each at most once, "--" ending them; the arguments in their
-// order, exactly as many as the command takes; no file that the command
-// writes named twice. Help asked for before anything wrong is met wins. The
-// first mistake met is the one said, in one line that shows the user's words
-// as given.
+// anywhere, each at most once, "--" ending them, "--map=FILE" meaning
+// "--map FILE"; the arguments in their order, exactly as many as the
+// command takes; no file that the command writes named twice. Help asked
+// for before anything wrong is met wins. The first mistake met is the one
+// said, in one line that shows the user's words as given.
 Reading ReadKitLine(const std::vector<std::string>& words);
 
 }  // namespace dravex::kit
