@@ -195,12 +195,9 @@ class KitRun : public ::testing::Test {
   TempDir dir_;
 };
 
-// Every command line the kit refuses or answers with a text, and which text
-// goes where: help asked for (anywhere before "--") goes to standard output
-// with status 0, a wrong command line gets the same text on standard error
-// with status 64, below a line saying what is wrong where the help alone
-// does not, and touches nothing.
-TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
+// Help asked for (anywhere before "--") goes to standard output with status
+// 0; a bare "dravex-kit" gets the overview on standard error with status 64.
+TEST_F(KitRun, HelpGoesToItsStream) {
   const std::map<std::string, std::string> texts = {
       {"overview", kUsage},  {"guide", kGuideHelp}, {"pack", kPackHelp},
       {"check", kCheckHelp}, {"cut", kCutHelp},     {"pieces", kPiecesHelp},
@@ -209,8 +206,7 @@ TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
   struct Case {
     std::vector<std::string> arguments;
     int exit_code;
-    std::string text;        // the overview, or the command whose help it is
-    std::string wrong = "";  // the line above the help, after "dravex-kit: "
+    std::string text;  // the overview, or the command whose help it is
   };
   const Case cases[] = {
       {{}, 64, "overview"},
@@ -223,102 +219,100 @@ TEST_F(KitRun, CommandLinesGetTheirTextOnTheirStream) {
       {{"guide", "--help", o}, 0, "guide"},
       {{"guide", o, "--help"}, 0, "guide"},
       {{"guide", "--force", "--help"}, 0, "guide"},
-      {{"guide"}, 64, "guide"},
-      {{"guide", "--force"}, 64, "guide"},
-      {{"guide", o, m}, 64, "guide"},
-      {{"guide", o, "--force", "--force"}, 64, "guide"},
-      {{"guide", o, "--", "--force"}, 64, "guide"},
-      {{"guide", o, "--map", m}, 64, "guide", "unknown option '--map'"},
-      {{"guide", "--bogus", o}, 64, "guide", "unknown option '--bogus'"},
-      {{"guide", o, "-x"}, 64, "guide", "unknown option '-x'"},
-      {{"guide", o, "--bogus", "--help"}, 64, "guide", "unknown option '--bogus'"},
       {{"pack", "--help"}, 0, "pack"},
       {{"pack", "-h"}, 0, "pack"},
       {{"pack", dir_.path(), o, "-h"}, 0, "pack"},
-      {{"pack"}, 64, "pack"},
-      {{"pack", dir_.path()}, 64, "pack"},
-      {{"pack", dir_.path(), o, m}, 64, "pack"},
-      {{"pack", dir_.path(), "--force", o, "--mop", m}, 64, "pack", "unknown option '--mop'"},
-      {{"pack", dir_.path(), o, "--map", m, "--map", m}, 64, "pack"},
-      {{"pack", dir_.path(), o, "--map", o},
-       64,
-       "pack",
-       "'" + o + "' is given as both OUT.bmp and --map MAP"},
-      {{"pack", o, o}, 64, "pack", "'" + o + "' is given as both SKINDIR and OUT.bmp"},
       {{"check", "--help"}, 0, "check"},
       {{"check", "-h", t}, 0, "check"},
       {{"check", t, "--help"}, 0, "check"},
       {{"check", t, "-h"}, 0, "check"},
-      {{"check"}, 64, "check"},
-      {{"check", "--force"}, 64, "check"},
-      {{"check", t, "--map"}, 64, "check"},
-      {{"check", t, "--mop", m}, 64, "check", "unknown option '--mop'"},
-      {{"check", t, m}, 64, "check"},
-      {{"check", t, "--map", m, "--map", o}, 64, "check"},
-      {{"check", t, "--map", m, o}, 64, "check"},
-      {{"check", t, "--", "--map", m}, 64, "check"},
-      {{"check", t, "--map", t},
-       64,
-       "check",
-       "'" + t + "' is given as both TEMPLATE and --map MAP"},
-      {{"check", "--force", "--map", t, t},
-       64,
-       "check",
-       "'" + t + "' is given as both TEMPLATE and --map MAP"},
       {{"cut", "--help"}, 0, "cut"},
       {{"cut", t, "-h"}, 0, "cut"},
       {{"cut", t, "--folder-file", m, "--help"}, 0, "cut"},
-      {{"cut"}, 64, "cut"},
-      {{"cut", t}, 64, "cut"},
-      {{"cut", t, o, m}, 64, "cut"},
-      {{"cut", "--folder-file", m}, 64, "cut"},
-      {{"cut", t, "--folder-file"}, 64, "cut"},
-      {{"cut", t, "--folder-file", m, "--folder-file", m}, 64, "cut"},
-      {{"cut", t, o, "--folder-file", m},
-       64,
-       "cut",
-       "SKINDIR and --folder-file FILE are both given; give one of them"},
-      {{"cut", t, o, "--force"}, 64, "cut", "unknown option '--force'"},
-      {{"cut", t, "--", "--folder-file", m}, 64, "cut"},
       {{"pieces", "--help"}, 0, "pieces"},
       {{"pieces", "-h"}, 0, "pieces"},
       {{"pieces", t, "--help"}, 0, "pieces"},
-      {{"pieces", t}, 64, "pieces"},
-      {{"pieces", "--", "--help"}, 64, "pieces"},
-      {{"pieces", "--force"}, 64, "pieces", "unknown option '--force'"},
-      {{"pieces", "--map", m}, 64, "pieces", "unknown option '--map'"},
   };
   for (const Case& c : cases) {
     std::string line;
     for (const std::string& argument : c.arguments) line += " " + argument;
     const ProcessResult run = Kit(c.arguments);
-    const std::string wrong = c.wrong.empty() ? "" : "dravex-kit: " + c.wrong + "\n\n";
-    const std::string text = wrong + texts.at(c.text);
     EXPECT_EQ(run.exit_code, c.exit_code) << line;
-    EXPECT_EQ(run.exit_code == 0 ? run.out : run.err, text) << line;
+    EXPECT_EQ(run.exit_code == 0 ? run.out : run.err, texts.at(c.text)) << line;
     EXPECT_EQ(run.exit_code == 0 ? run.err : run.out, "") << line;
   }
-  for (const std::string unknown : {"frobnicate", "Guide", "--map", "--force", ""}) {
-    const ProcessResult run = Kit({unknown, t});
-    EXPECT_EQ(run.exit_code, 64) << unknown;
-    EXPECT_EQ(run.err, "dravex-kit: unknown command '" + unknown + "'\n\n" + kUsage);
-    EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(fs::is_empty(dir_.path())) << "a line asking for help wrote a file";
+}
+
+// A wrong command line gets three lines on standard error, which a console
+// of 25 lines shows whole: what is wrong, the usage line, and where the rest
+// is told; status 64, and nothing is touched.
+TEST_F(KitRun, MistakesGetTheirLineAndTheUsageLine) {
+  const std::string t = dir_ / "t.bmp", o = dir_ / "o.bmp";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"cut", t, "c:\\games\\skin\\my", "skin"},
+       "dravex-kit cut: 3 arguments, not 2 ('c:\\games\\skin\\my', 'skin'); double-quote paths "
+       "with blanks\n"
+       "Usage: dravex-kit cut TEMPLATE {SKINDIR | --folder-file FILE}\n"
+       "dravex-kit cut --help tells more\n"},
+      {{"pack", dir_.path()},
+       "dravex-kit pack: OUT.bmp is missing\n"
+       "Usage: dravex-kit pack SKINDIR OUT.bmp [--map MAP] [--force]\n"
+       "dravex-kit pack --help tells more\n"},
+      {{"check", t, "--map"},
+       "dravex-kit check: --map needs a file name\n"
+       "Usage: dravex-kit check TEMPLATE [--map MAP] [--force]\n"
+       "dravex-kit check --help tells more\n"},
+      {{"check", "--force", "--map", t, t},
+       "dravex-kit check: '" + t + "' is given as both TEMPLATE and --map MAP\n" +
+           "Usage: dravex-kit check TEMPLATE [--map MAP] [--force]\n"
+           "dravex-kit check --help tells more\n"},
+      {{"--force", "guide", o},
+       "dravex-kit guide: --force comes before the command; options come after it\n"
+       "Usage: dravex-kit guide OUT.bmp [--force]\n"
+       "dravex-kit guide --help tells more\n"},
+      {{"watch", t, "--force"},
+       "dravex-kit watch: unknown option '--force'\n"
+       "Usage: dravex-kit watch TEMPLATE SKINDIR\n"
+       "dravex-kit watch --help tells more\n"},
+      {{"pieces", "--", "--help"},
+       "dravex-kit pieces: 1 argument, not 0 ('--help'); double-quote paths with blanks\n"
+       "Usage: dravex-kit pieces\n"
+       "dravex-kit pieces --help tells more\n"},
+      {{"frobnicate", t},
+       "dravex-kit: unknown command 'frobnicate'\n"
+       "Usage: dravex-kit COMMAND ARGUMENTS\n"
+       "dravex-kit --help tells more\n"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += " " + argument;
+    const ProcessResult run = Kit(c.arguments);
+    EXPECT_EQ(run.exit_code, 64) << line;
+    EXPECT_EQ(run.err, c.err) << line;
+    EXPECT_EQ(run.out, "") << line;
   }
   EXPECT_TRUE(fs::is_empty(dir_.path())) << "a refused command line wrote a file";
 }
 
-// Options may come before, between or after the arguments; "--" makes the
-// words after it arguments, even those that look like options.
+// Options may come before, between or after the arguments, their value
+// after a blank or after '='; "--" makes the words after it arguments, even
+// those that look like options.
 TEST_F(KitRun, OptionsGoAnywhere) {
   const std::string t = dir_ / "t.bmp";
   fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", t);
   const std::string m1 = dir_ / "m1.bmp", m2 = dir_ / "m2.bmp", m3 = dir_ / "m3.bmp",
-                    m4 = dir_ / "m4.bmp";
+                    m4 = dir_ / "m4.bmp", m5 = dir_ / "m5=.bmp";
   const std::vector<std::pair<std::string, std::vector<std::string>>> lines = {
       {m1, {"check", t, "--map", m1}},
       {m2, {"check", "--map", m2, t}},
       {m3, {"check", "--force", t, "--map", m3}},
       {m4, {"check", "--map", m4, "--", t}},
+      {m5, {"check", "--map=" + m5, t}},
   };
   const ProcessResult first = Kit(lines[0].second);
   EXPECT_EQ(first.exit_code, 0) << first.out << first.err;

@@ -124,8 +124,13 @@ std::string Synopsis(const Command& command) {
   return synopsis;
 }
 
+std::string UsageLine(const Command* command) {
+  return "Usage: dravex-kit " + (command == nullptr ? "COMMAND ARGUMENTS" : Synopsis(*command)) +
+         "\n";
+}
+
 std::string Overview() {
-  std::string text = "Usage: dravex-kit COMMAND ARGUMENTS\n\n";
+  std::string text = UsageLine(nullptr) + "\n";
   for (const Command& command : Commands()) {
     text += OverviewEntry(Synopsis(command), command.summary);
   }
@@ -133,9 +138,8 @@ std::string Overview() {
   return text + "\n'dravex-kit COMMAND --help' tells more about a command.\n";
 }
 
-std::string Help(const Command& command) {
-  return "Usage: dravex-kit " + Synopsis(command) + "\n\n" + command.help;
-}
+std::string Help(const Command& command) { return UsageLine(&command) + "\n" + command.help; }
+
 const Command* FindCommand(std::string_view name) {
   const auto found = std::find_if(Commands().begin(), Commands().end(),
                                   [&](const Command& c) { return c.name == name; });

@@ -67,6 +67,10 @@ const Option* OptionReplacing(const Command& command, const std::string& argumen
 // "check TEMPLATE [--map MAP] [--force]", "cut TEMPLATE {SKINDIR | --folder-file FILE}"
 std::string Synopsis(const Command& command);
 
+// "Usage: dravex-kit SYNOPSIS\n", the first line of the command's help; for
+// nullptr, the overview's ("Usage: dravex-kit COMMAND ARGUMENTS\n").
+std::string UsageLine(const Command* command);
+
 // The kit's usage text: every command's synopsis and summary.
 std::string Overview();
 

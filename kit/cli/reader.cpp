@@ -1,17 +1,48 @@
 #include "kit/cli/reader.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace dravex::kit {
 namespace {
 
-Reading Wrong(std::string why = "") { return {Reading::kWrong, {}, std::move(why)}; }
+Reading Wrong(const Command* command, std::string why) {
+  return {Reading::kWrong, command, {}, std::move(why)};
+}
 
-}  // namespace
+// "-" alone is a name, as it is to most programs, and "--" ends the options.
+bool IsOption(const std::string& word) {
+  return word.size() >= 2 && word[0] == '-' && word != "--";
+}
 
+// An option as typed: "--map=FILE" is "--map" with its value, as "--map FILE"
+// is; only a long option is split, so that "-x=1" stays one unknown name.
+struct OptionWord {
+  std::string name;
+  std::optional<std::string> value;
+};
+
+OptionWord Split(const std::string& word) {
+  const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+  if (equals == std::string::npos) return {word, std::nullopt};
+  return {word.substr(0, equals), word.substr(equals + 1)};
+}
+
+// "SKINDIR", "SKINDIR and OUT.bmp", "A, B and C".
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// The words after the command.
 Reading ReadCommandLine(const Command& command, const std::vector<std::string>& words) {
   Reading reading;
+  reading.command = &command;
   Invocation& given = reading.given;
   bool options_ended = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -20,19 +51,27 @@ Reading ReadCommandLine(const Command& command, const std::vector<std::string>& 
       options_ended = true;
       continue;
     }
-    // "-" alone is a name, as it is to most programs.
-    if (options_ended || word.size() < 2 || word[0] != '-') {
+    if (options_ended || !IsOption(word)) {
       given.arguments.push_back(word);
       continue;
     }
-    if (word == "--help" || word == "-h") return {Reading::kHelp, {}, ""};
+    const OptionWord typed = Split(word);
+    const std::string& name = typed.name;
+    if (name == "--help" || name == "-h") {
+      if (typed.value) return Wrong(&command, name + " takes no value");
+      return {Reading::kHelp, &command};
+    }
     const auto option = std::find_if(command.options.begin(), command.options.end(),
-                                     [&](const Option& o) { return o.name == word; });
-    if (option == command.options.end()) return Wrong("unknown option '" + word + "'");
-    if (given.Given(option->name)) return Wrong();
+                                     [&](const Option& o) { return o.name == name; });
+    if (option == command.options.end()) return Wrong(&command, "unknown option '" + name + "'");
+    if (given.Given(name)) return Wrong(&command, name + " is given twice");
     std::string value;
-    if (!option->value.empty()) {
-      if (++i == words.size()) return Wrong();
+    if (option->value.empty()) {
+      if (typed.value) return Wrong(&command, name + " takes no value");
+    } else if (typed.value) {
+      value = *typed.value;
+    } else {
+      if (++i == words.size()) return Wrong(&command, name + " needs a file name");
       value = words[i];
     }
     given.options.emplace(option->name, value);
@@ -49,9 +88,26 @@ Reading ReadCommandLine(const Command& command, const std::vector<std::string>& 
     }
   }
   if (!stood_in.empty() && given.arguments.size() == command.arguments.size()) {
-    return Wrong(stood_in + " are both given; give one of them");
+    return Wrong(&command, stood_in + " are both given; give one of them");
   }
-  if (given.arguments.size() != expected.size()) return Wrong();
+  if (given.arguments.size() < expected.size()) {
+    const std::vector<std::string> missing(expected.begin() + given.arguments.size(),
+                                           expected.end());
+    return Wrong(&command, Listed(missing) + (missing.size() == 1 ? " is" : " are") + " missing");
+  }
+  if (given.arguments.size() > expected.size()) {
+    // An unquoted path with a blank is the usual cause: the words from the
+    // last one expected on show where it was split.
+    std::string shown;
+    for (std::size_t i = expected.empty() ? 0 : expected.size() - 1; i < given.arguments.size();
+         ++i) {
+      shown += (shown.empty() ? "'" : ", '") + given.arguments[i] + "'";
+    }
+    const std::size_t count = given.arguments.size();
+    return Wrong(&command, std::to_string(count) + (count == 1 ? " argument" : " arguments") +
+                               ", not " + std::to_string(expected.size()) + " (" + shown +
+                               "); double-quote paths with blanks");
+  }
 
   // Every file the line names, as the usage calls it; an output may share
   // its name with none of the others.
@@ -76,12 +132,38 @@ Reading ReadCommandLine(const Command& command, const std::vector<std::string>& 
   for (std::size_t a = 0; a < named.size(); ++a) {
     for (std::size_t b = a + 1; b < named.size(); ++b) {
       if ((named[a].output || named[b].output) && named[a].path == named[b].path) {
-        return Wrong("'" + named[a].path + "' is given as both " + named[a].label + " and " +
-                     named[b].label);
+        return Wrong(&command, "'" + named[a].path + "' is given as both " + named[a].label +
+                                   " and " + named[b].label);
       }
     }
   }
   return reading;
+}
+
+}  // namespace
+
+Reading ReadKitLine(const std::vector<std::string>& words) {
+  if (words.empty()) return {Reading::kEmpty};
+  const std::string& first = words[0];
+  if (first == "--help" || first == "-h" || first == "help") return {Reading::kHelp};
+  if (first == "--version") return {Reading::kVersion};
+  if (IsOption(first)) {
+    const OptionWord typed = Split(first);
+    // "--help" and "--version" alone are read above.
+    if (typed.name == "--help" || typed.name == "--version") {
+      return Wrong(nullptr, typed.name + " takes no value");
+    }
+    // "dravex-kit --force guide t.bmp": the command's own options go after it.
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      if (const Command* command = FindCommand(words[i])) {
+        return Wrong(command, typed.name + " comes before the command; options come after it");
+      }
+    }
+    return Wrong(nullptr, "unknown option '" + typed.name + "'");
+  }
+  const Command* command = FindCommand(first);
+  if (command == nullptr) return Wrong(nullptr, "unknown command '" + first + "'");
+  return ReadCommandLine(*command, std::vector<std::string>(words.begin() + 1, words.end()));
 }
 
 }  // namespace dravex::kit

@@ -1,4 +1,4 @@
-// Reading a command's arguments by its row of the command table.
+// Reading dravex-kit's command line by the command table.
 #pragma once
 
 #include <string>
@@ -8,18 +8,28 @@
 
 namespace dravex::kit {
 
-// What a command line asks for: a run, the command's help, or nothing (a
-// wrong line, with what is wrong when the help alone does not say it).
+// What a command line asks for.
 struct Reading {
-  enum { kRun, kHelp, kWrong } verdict = kRun;
-  Invocation given;
-  std::string wrong;  // kWrong: "" or the line to show above the help
+  enum Verdict {
+    kRun,      // the command, with what `given` holds
+    kHelp,     // the command's help, or without a command the overview
+    kVersion,  // the kit's version
+    kEmpty,    // no word at all
+    kWrong,    // a mistake, which `wrong` says
+  };
+  Verdict verdict = kRun;
+  const Command* command = nullptr;  // the command the line is for; nullptr: the kit's own
+  Invocation given = {};
+  std::string wrong = "";  // kWrong: what is wrong, to follow "dravex-kit COMMAND: "
 };
 
-// Options anywhere, each at most once, "--" ending them; the arguments in
-// their order, exactly as many as the command takes; no file that the
-// command writes named twice. Help asked for before anything wrong is met
-// wins.
-Reading ReadCommandLine(const Command& command, const std::vector<std::string>& words);
+// The kit's whole line: "--help", "-h" or "help", or "--version", first
+// (whatever follows them); else a command of the table, then its options
+// anywhere, each at most once, "--" ending them, "--map=FILE" meaning
+// "--map FILE"; the arguments in their order, exactly as many as the
+// command takes; no file that the command writes named twice. Help asked
+// for before anything wrong is met wins. The first mistake met is the one
+// said, in one line that shows the user's words as given.
+Reading ReadKitLine(const std::vector<std::string>& words);
 
 }  // namespace dravex::kit

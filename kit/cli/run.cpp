@@ -16,28 +16,32 @@ int Usage(const KitStreams& to, const std::string& text, int code) {
   return code;
 }
 
+// A mistake gets three lines, which a console of 25 lines shows whole: what
+// is wrong, the usage line, and where the rest is told.
+int Mistake(const KitStreams& to, const Command* command, const std::string& wrong) {
+  const std::string name = command == nullptr ? "" : command->name;
+  to.err << LineStart(name) << wrong << "\n"
+         << UsageLine(command) << "dravex-kit " << (name.empty() ? "" : name + " ")
+         << "--help tells more\n";
+  return kExitUsage;
+}
+
 }  // namespace
 
 int RunKit(const std::vector<std::string>& args, const KitStreams& to) {
   // A template dropped onto the exe in Explorer (kit/commands/drop.h).
   if (const std::optional<int> dropped = RunDrop(args, to.out, to.err)) return *dropped;
-  if (args.empty()) return Usage(to, Overview(), kExitUsage);
-  const std::string& name = args[0];
-  if (name == "--help" || name == "-h" || name == "help") return Usage(to, Overview(), kExitOk);
-  if (name == "--version") {
-    return Usage(to, "dravex-kit (Dravex) " DRAVEX_PRODUCT_VERSION "\n", kExitOk);
-  }
-  const Command* command = FindCommand(name);
-  if (command == nullptr) {
-    to.err << LineStart("") << "unknown command '" << name << "'\n\n";
-    return Usage(to, Overview(), kExitUsage);
-  }
-  const Reading reading =
-      ReadCommandLine(*command, std::vector<std::string>(args.begin() + 1, args.end()));
-  if (reading.verdict == Reading::kHelp) return Usage(to, Help(*command), kExitOk);
-  if (reading.verdict == Reading::kWrong) {
-    if (!reading.wrong.empty()) to.err << LineStart("") << reading.wrong << "\n\n";
-    return Usage(to, Help(*command), kExitUsage);
+  const Reading reading = ReadKitLine(args);
+  const Command* command = reading.command;
+  switch (reading.verdict) {
+    // A bare "dravex-kit" is a first look, not a slip: every command is shown.
+    case Reading::kEmpty: return Usage(to, Overview(), kExitUsage);
+    case Reading::kVersion:
+      return Usage(to, "dravex-kit (Dravex) " DRAVEX_PRODUCT_VERSION "\n", kExitOk);
+    case Reading::kHelp:
+      return Usage(to, command == nullptr ? Overview() : Help(*command), kExitOk);
+    case Reading::kWrong: return Mistake(to, command, reading.wrong);
+    case Reading::kRun: break;
   }
   return command->run(reading.given, to);
 }

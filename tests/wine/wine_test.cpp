@@ -1467,9 +1467,11 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   // A one-word command line stays a command, and a shared console keeps the
   // drop's line an ordinary one.
   const ConsoleRun guide = RunInConsole(kit + " guide", Console::kOwn);
-  ASSERT_FALSE(guide.lines.empty());
-  EXPECT_EQ(guide.lines.front(), "Usage: dravex-kit guide OUT.bmp [--force]") << Shown(guide.lines);
-  EXPECT_EQ(guide.lines.back(), kWaitLine);
+  EXPECT_EQ(guide.lines,
+            (std::vector<std::string>{"dravex-kit guide: OUT.bmp is missing",
+                                      "Usage: dravex-kit guide OUT.bmp [--force]",
+                                      "dravex-kit guide --help tells more", kWaitLine}))
+      << Shown(guide.lines);
   EXPECT_EQ(guide.exit_code, 64);
   const ConsoleRun shared = RunInConsole(kit + " " + Quoted("t.bmp"), Console::kShared);
   ASSERT_FALSE(shared.lines.empty());
