@@ -275,8 +275,8 @@ class Watch : public ::testing::Test {
 // watch hears of a save when its writer closes the file or a file is moved
 // onto the name, so the save held open for 3 s between its halves is not
 // looked at before it is over; where the system sends no notices the watch
-// may look at the half-written file once it has stayed the same for a
-// while, and says it is not whole, but never cuts it.
+// may look at a half-written file once it has stayed the same for a while,
+// and says it is not whole, but never cuts it.
 TEST_F(Watch, EverySaveStyleGivesOneCutOfTheCompletePicture) {
   const Bytes next = Template(Inverted);
   const std::size_t half = next.size() / 2;
@@ -335,15 +335,26 @@ TEST_F(Watch, EverySaveStyleGivesOneCutOfTheCompletePicture) {
       const auto before = Stamps(skin_);
       style.save();
       std::string line = NextPastGone();
+      // Without notices the watch may look at the file wherever the writer
+      // stalls for its settling time (a loaded machine stalls it anywhere),
+      // and say that it is not whole; never more.
+      const auto past_stalls = [&](std::string seen, const std::string& until) {
+        while (notices == Notices::kPolled && seen != until &&
+               seen.find(" is not whole (") != std::string::npos) {
+          seen = NextPastGone();
+        }
+        return seen;
+      };
       if (style.dies) {
+        line = past_stalls(line, NotWhole(half_reason));
         EXPECT_EQ(line, NotWhole(half_reason));
         EXPECT_EQ(Stamps(skin_), before);
         // The next whole save is the next cut.
         WriteFile(dir_ / "t.bmp.new", next);
         ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
         line = Next();
-      } else if (notices == Notices::kPolled && line == NotWhole(half_reason)) {
-        line = Next();
+      } else {
+        line = past_stalls(line, "");
       }
       EXPECT_EQ(line, std::to_string(kPieces) + " pieces written");
       ExpectSkinOf(skin_, Inverted);

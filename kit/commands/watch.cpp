@@ -44,12 +44,17 @@ constexpr std::chrono::seconds kRetryEvery{1};
 
 // Each line goes out as it happens, through the console, which shows names
 // as typed on every system.
-void Say(const std::string& line) {
-  WriteStdoutQuietly(NativeLineEnds(LocalTimeOfDay() + " " + line + "\n"));
+// Returns the time it was said at, as the line shows it.
+std::string Say(const std::string& line) {
+  std::string now = LocalTimeOfDay();
+  WriteStdoutQuietly(NativeLineEnds(now + " " + line + "\n"));
+  return now;
 }
 
-void SayReport(const Exception& error) {
-  WriteStdoutQuietly(LocalTimeOfDay() + " " + ErrorReport(error));
+std::string SayReport(const Exception& error) {
+  std::string now = LocalTimeOfDay();
+  WriteStdoutQuietly(now + " " + ErrorReport(error));
+  return now;
 }
 
 std::string PieceCount(int count) {
@@ -228,7 +233,6 @@ class Watcher {
       // This cut's pixels replace those a piece still waits to be written with.
       retries_.clear();
       cut_ = pixels;
-      cut_at_ = LocalTimeOfDay();
       return true;
     };
     choices.held = [&](const LayoutEntry& entry) {
@@ -240,7 +244,8 @@ class Watcher {
       SkinCutCount count;
       RunRaisingOutOfResources([&] { count = CutSkin(template_, skin_, choices); });
       if (count.cut) {
-        Say(CountText(count));
+        // The time the skin's pieces are told by is the one its line shows.
+        cut_at_ = Say(CountText(count));
       } else if (unfinished) {
         SayUnfinished(*unfinished);
       } else if (overwritten) {
@@ -267,7 +272,7 @@ class Watcher {
         Answered();
         return look;
       }
-      SayReport(error);
+      cut_at_ = SayReport(error);
       if (const std::optional<std::string> problem = SkinFolderProblem(skin_)) Say(*problem);
     }
     for (const std::string& warning : warnings) Say(warning);
