@@ -16,11 +16,14 @@ int main(int argc, char** argv) {
   int code = dravex::kit::kExitFailed;
   try {
     code = dravex::kit::RunKit(dravex::CommandLineArguments(argc, argv), {out, err, data});
+  } catch (const dravex::kit::OutputGone&) {
+    // A command that said things as they happened, ended by its reader's
+    // going: the code stays the failure's.
   } catch (const dravex::Exception& error) {
     err << dravex::kit::LineStart("") << error.Message() << "\n";
   }
-  dravex::WriteStdoutQuietly(dravex::NativeLineEnds(out.str()) + data.str());
-  dravex::WriteStderrQuietly(dravex::NativeLineEnds(err.str()));
+  code = dravex::kit::HandOver(code, dravex::NativeLineEnds(out.str()) + data.str(),
+                               dravex::NativeLineEnds(err.str()));
   dravex::HoldConsoleIfAlone();
   return code;
 }

@@ -41,9 +41,7 @@ constexpr std::chrono::seconds kRetryEvery{1};
 
 // Each line goes out as it happens, through the console, which shows names
 // as typed on every system.
-void Say(const std::string& line) {
-  WriteStdoutQuietly(NativeLineEnds(LocalTimeOfDay() + " " + line + "\n"));
-}
+void Say(const std::string& line) { SayNow(NativeLineEnds(LocalTimeOfDay() + " " + line + "\n")); }
 
 void SayReport(const Exception& error) {
   WriteStdoutQuietly(LocalTimeOfDay() + " " + ErrorReport(error));
