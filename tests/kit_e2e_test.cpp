@@ -409,6 +409,35 @@ TEST_F(KitRun, ExistingOutputIsRefusedUnlessForced) {
   }
 }
 
+// A file that --force replaces keeps its permission bits; one that no one
+// may write is refused, with the save's own message, and stays as it was.
+TEST_F(KitRun, AForcedFileKeepsItsPermissionBits) {
+  struct Case {
+    int mode;
+    bool refused;
+  };
+  const std::string o = dir_ / "o.bmp";
+  const Bytes old(58, 0x77);
+  for (const Case c : {Case{0600, false}, Case{0640, false}, Case{0755, false}, Case{0444, true}}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.mode);
+    fs::remove(o);
+    WriteFile(o, old);
+    ASSERT_EQ(chmod(o.c_str(), static_cast<mode_t>(c.mode)), 0);
+    const ProcessResult run = Kit({"guide", o, "--force"});
+    if (c.refused) {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.err, "dravex-kit guide: Cannot create file " + o + "\n");
+      EXPECT_EQ(ReadFile(o), old);
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(ReadFile(o), ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
+    }
+    EXPECT_EQ(PermissionBits(o), c.mode);
+    EXPECT_EQ(Listing(dir_.path()), std::set<std::string>{"o.bmp"});
+  }
+}
+
 // Not even with --force does a command write over a file it reads, by
 // whatever name it is given: a hard link, a symbolic link, another spelling
 // of its path. One line names the file and what it is, exit 1, and the
