@@ -131,9 +131,11 @@ int WriteStderrChecked(std::string_view text) noexcept {
   return WriteChecked(STD_ERROR_HANDLE, text);
 }
 
-// A pipe whose reading end is closed, or being closed.
+// A pipe whose reading end is closed or being closed, or whose other end has
+// let go of it (a named pipe's server; what Wine says of a POSIX pipe
+// without a reader).
 bool IsReaderGone(int error) noexcept {
-  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 std::string NativeLineEnds(std::string_view text) {

@@ -266,6 +266,12 @@ class Holder {
   std::unique_ptr<BackgroundProcess> process_;
 };
 
+// Where a run's standard output and standard error go.
+struct Streams {
+  ProcessOptions::Stdout out = ProcessOptions::Stdout::kPipe;
+  ProcessOptions::Stderr err = ProcessOptions::Stderr::kPipe;
+};
+
 class WineTool : public ::testing::Test {
  protected:
   // The session the fixture started; run by hand, without CTest, the suite
@@ -298,12 +304,16 @@ class WineTool : public ::testing::Test {
   // Wine gives a program started without a terminal no console at all; with
   // `hidden_console` the launcher gives it one of its own, without a window,
   // as a command prompt's, while its output still goes to the test.
+  // Standard output and standard error go to the result unless `streams`
+  // sends them elsewhere.
   ProcessResult Run(const std::string& command_line, const std::string& hold_open = "",
                     const std::string& locale = "", bool hidden_console = false,
-                    const std::string& input = "") {
+                    const std::string& input = "", const Streams& streams = {}) {
     ProcessOptions options;
     options.cwd = dir_.path();
     options.stdin_null = input.empty();
+    options.stdout_mode = streams.out;
+    options.stderr_mode = streams.err;
     options.timeout = std::chrono::minutes(2);  // a hang guard only: nothing may wait
     options.environment = {{"DRAVEX_CMDLINE", command_line}};
     // Wine takes the ANSI code page from the locale: 1252 for en_US, 949 for
@@ -606,6 +616,33 @@ TEST_F(WineTool, KitPiecesInLfLineEnds) {
   const ProcessResult help = Run("dravex-kit.exe pieces --help");
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.find("Usage: dravex-kit pieces\r\n\r\n"), 0u) << help.out;
+}
+
+// dravex-kit.exe's text that cannot be written: standard output on a full
+// disk ends it with exit status 1 and one line on standard error saying so,
+// standard output whose reader has gone with 1 and nothing said, a watch
+// at its first line, after its first cut; a command with nothing to say is
+// not failed.
+TEST_F(WineTool, KitTextThatCannotBeWrittenEndsWithOne) {
+  using Out = ProcessOptions::Stdout;
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  const std::string start = "dravex-kit: standard output could not be written: ";
+  const ProcessResult full = Run("dravex-kit.exe pieces", "", "", false, "", {Out::kFull});
+  EXPECT_EQ(full.exit_code, 1);
+  EXPECT_EQ(full.err.find(start), 0u) << full.err;
+  EXPECT_EQ(full.err.find("\r\n"), full.err.size() - 2) << full.err;
+  const ProcessResult gone = Run("dravex-kit.exe pieces", "", "", false, "", {Out::kReaderGone});
+  EXPECT_EQ(gone.exit_code, 1);
+  EXPECT_EQ(gone.err, "");
+  MakeTemplate("t.bmp");
+  const ProcessResult watch =
+      Run("dravex-kit.exe watch t.bmp skin", "", "", false, "", {Out::kReaderGone});
+  EXPECT_EQ(watch.exit_code, 1);
+  EXPECT_EQ(watch.err, "");
+  ExpectSkin("skin");
+  const ProcessResult guide = Run("dravex-kit.exe guide g.bmp", "", "", false, "", {Out::kFull});
+  EXPECT_EQ(guide.exit_code, 0) << guide.err;
+  EXPECT_EQ(ReadFile(dir_ / "g.bmp"), ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
 }
 
 // dravex-kit.exe --version names the commit it was built from, as the
