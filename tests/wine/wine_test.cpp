@@ -544,6 +544,58 @@ TEST_F(WineTool, ReadOnlyPieceInTheSubfolder) {
   EXPECT_TRUE(Exists(dir_ / "skin/win_msgbox.bmp"));  // entry 74, written before it
 }
 
+// The letters of the file's attributes as Windows' attrib shows them ("A",
+// "AH"...), asked through Wine; "?" when attrib does not answer.
+std::string AttributeLetters(const std::string& path) {
+  const std::string windows = WindowsPath(path);
+  for (int attempt = 1; attempt <= kWineAttempts; ++attempt) {
+    ProcessOptions options;
+    options.stdin_null = true;
+    const ProcessResult run = RunProcess({DRAVEX_WINE, "attrib", windows}, options);
+    const std::size_t at = run.out.find(windows);
+    if (run.exit_code == 0 && at != std::string::npos) {
+      std::string letters;
+      for (const char c : run.out.substr(0, at)) {
+        if (c != ' ') letters += c;
+      }
+      return letters;
+    }
+  }
+  return "?";
+}
+
+// Sets the file's hidden attribute through Wine's attrib; whether it ran.
+bool Hide(const std::string& path) {
+  for (int attempt = 1; attempt <= kWineAttempts; ++attempt) {
+    if (Quietly({DRAVEX_WINE, "attrib", "+h", WindowsPath(path)}).exit_code == 0) return true;
+  }
+  return false;
+}
+
+// A piece that the cut replaces keeps its hidden attribute, and one that was
+// not hidden does not become so.
+TEST_F(WineTool, ReplacedPieceKeepsItsHiddenAttribute) {
+  MakeTemplate("t.bmp");
+  fs::create_directories(dir_ / "skin/basic_interface");
+  const std::string hidden = dir_ / "skin/btn_cancel.bmp", shown = dir_ / "skin/btn_ok.bmp";
+  WriteFile(hidden, Bytes(77, 0x5A));
+  WriteFile(shown, Bytes(77, 0x5A));
+  ASSERT_TRUE(Hide(hidden)) << "attrib +h did not run";
+  const std::string before = AttributeLetters(hidden);
+  ASSERT_NE(before, "?") << "attrib did not answer";
+  // Wine keeps the attribute of a name without a leading full stop in an
+  // extended attribute, which not every file system holds.
+  if (before.find('H') == std::string::npos) {
+    GTEST_SKIP() << "Wine keeps no hidden attribute on this file system (attrib shows " << before
+                 << ")";
+  }
+  const ProcessResult run = Run("dravex.exe t.bmp skin");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  ExpectSkin("skin");
+  EXPECT_EQ(AttributeLetters(hidden), before);
+  EXPECT_EQ(AttributeLetters(shown).find('H'), std::string::npos);
+}
+
 // The Windows calls beneath the save: refused at once when a folder holds
 // the name, refused at the rename when another program holds the file open;
 // either way no temporary file stays behind.
