@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
   try {
     code = dravex::kit::RunKit(dravex::CommandLineArguments(argc, argv), {out, err, data});
   } catch (const dravex::kit::OutputGone&) {
-    // A command that said things as they happened, ended by its reader's
-    // going: the code stays the failure's.
+    // The watch, its reader gone: nothing more to say, and exit status 1.
   } catch (const dravex::Exception& error) {
     err << dravex::kit::LineStart("") << error.Message() << "\n";
   }
