@@ -16,11 +16,13 @@ int main(int argc, char** argv) {
   int code = dravex::kit::kExitFailed;
   try {
     code = dravex::kit::RunKit(dravex::CommandLineArguments(argc, argv), {out, err, data});
+  } catch (const dravex::kit::OutputGone&) {
+    // The watch, its reader gone: nothing more to say, and exit status 1.
   } catch (const dravex::Exception& error) {
     err << dravex::kit::LineStart("") << error.Message() << "\n";
   }
-  dravex::WriteStdoutQuietly(dravex::NativeLineEnds(out.str()) + data.str());
-  dravex::WriteStderrQuietly(dravex::NativeLineEnds(err.str()));
+  code = dravex::kit::HandOver(code, dravex::NativeLineEnds(out.str()) + data.str(),
+                               dravex::NativeLineEnds(err.str()));
   dravex::HoldConsoleIfAlone();
   return code;
 }

@@ -17,9 +17,19 @@ namespace dravex {
 void WriteStdout(std::string_view text);
 
 // Write what they can and report nothing: for the error report itself, which
-// has nowhere else to go, and for the kit's messages.
+// has nowhere else to go.
 void WriteStdoutQuietly(std::string_view text) noexcept;
 void WriteStderrQuietly(std::string_view text) noexcept;
+
+// Write all of it and return 0, or the system's error number of the write
+// that failed: for the kit, for which text that is lost is a command not
+// done. Nothing to write always succeeds.
+int WriteStdoutChecked(std::string_view text) noexcept;
+int WriteStderrChecked(std::string_view text) noexcept;
+
+// Whether such an error means that what read the stream has gone for good,
+// a pipe that nothing reads any more: nothing written to it is ever seen.
+bool IsReaderGone(int error) noexcept;
 
 // Text whose lines end in LF, with the system's own line ends: CR LF on
 // Windows, as a program's text output there has always had them; unchanged

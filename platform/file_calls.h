@@ -50,6 +50,12 @@ bool IsNameTaken(int error);
 // 0, or the error code of the write that the system refused.
 int WriteAll(Handle file, const WritePiece* pieces, std::size_t count);
 int Close(Handle file);
+// Gives the open temporary what the regular file it is to replace has
+// beside its bytes: on POSIX its permission bits (set-id and sticky bits
+// too), on Windows its hidden, system and not-content-indexed attributes
+// (read-only never: that file is refused before). Nothing when no regular
+// file has the name. 0, or the error code of the call the system refused.
+int KeepAttributes(Handle file, const std::string& target);
 // Puts `from` in place of `to` in one step, replacing any file of that name.
 int RenameOver(const std::string& from, const std::string& to);
 // Puts `from` in place of `to` in one step only while nothing has that name:

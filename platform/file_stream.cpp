@@ -119,9 +119,17 @@ void TFileStream::WriteBuffers(const Piece* pieces, std::size_t count) {
 void TFileStream::Commit() {
   const file_calls::Handle file = handle_;
   handle_ = kNoHandle;
+  // A replacement keeps who may read and write the file it replaces (on
+  // Windows whether it is hidden): only its bytes are new. One that cannot
+  // keep them does not replace it.
+  const int kept = replace_ ? file_calls::KeepAttributes(file, path_) : 0;
   if (const int error = file_calls::Close(file)) {
     Discard();
     RaiseFromSystem<EWriteError>(error, kStreamWriteError);
+  }
+  if (kept != 0) {
+    Discard();
+    RaiseFromSystem<EFCreateError>(kept, path_);
   }
   // One step puts the complete file in place of the old one; a target that
   // cannot be replaced stays as it is. A new file only takes a free name: the

@@ -4,12 +4,14 @@
 // for writing never touches the file of its name until Commit(): the bytes go
 // to a temporary file in the same folder (its name: temporary_name.h), which
 // Commit() moves over the target in one step, so that a failed save leaves
-// any earlier file of that name exactly as it was; an interrupt of the
-// process removes the temporary (file_calls::CatchInterrupts). Creating the
-// temporary, moving it and removing it are tried again for a while when
-// another program holds the file open for a moment (patience.h). The
-// protocol is written once, in file_stream.cpp; the system calls beneath it
-// are file_calls.h.
+// any earlier file of that name exactly as it was. A file replaced keeps its
+// permission bits (on Windows its hidden and system attributes): the
+// temporary takes them before the move. An interrupt of the process removes
+// the temporary (file_calls::CatchInterrupts). Creating the temporary,
+// moving it and removing it are tried again for a while when another
+// program holds the file open for a moment (patience.h). The protocol is
+// written once, in file_stream.cpp; the system calls beneath it are
+// file_calls.h.
 #pragma once
 
 #include <cstddef>

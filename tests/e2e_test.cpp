@@ -355,6 +355,35 @@ TEST_F(ToolRun, ReadOnlyCutoutStopsTheRunAndStaysAsItWas) {
   }
 }
 
+// A piece that the cut replaces keeps its permission bits; one that no one
+// may write stops the run there, as above, and stays as it was.
+TEST_F(ToolRun, ReplacedPiecesKeepTheirPermissionBits) {
+  struct Case {
+    int mode;
+    bool refused;
+  };
+  const LayoutEntry& e = SkinLayout[6];  // btn_cancel.bmp
+  for (const Case c : {Case{0600, false}, Case{0640, false}, Case{0755, false}, Case{0444, true}}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.mode);
+    TempDir dir;
+    fs::create_directories(dir / "skin/basic_interface");
+    const std::string file = PieceFile(dir / "skin", e.Name);
+    const Bytes old(123, 0x77);
+    WriteFile(file, old);
+    ASSERT_EQ(chmod(file.c_str(), static_cast<mode_t>(c.mode)), 0);
+    WriteFile(dir / "t.bmp", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
+    const RunResult run = RunTool({dir / "t.bmp", dir / "skin"});
+    if (c.refused) {
+      ExpectReport(run, "EFCreateError", "Cannot create file btn_cancel.bmp.");
+      EXPECT_EQ(ReadFile(file), old);
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.out;
+      EXPECT_EQ(ReadFile(file), ExpectedCutout(PositionColour, e.X, e.Y, e.Width, e.Height));
+    }
+    EXPECT_EQ(PermissionBits(file), c.mode);
+  }
+}
+
 TEST_F(ToolRun, CutoutThatCannotBeCreated) {
   // A folder where the first piece's file belongs.
   fs::create_directories(Skin() + "/btn_back.bmp");

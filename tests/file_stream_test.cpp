@@ -3,6 +3,7 @@
 // and refused writes.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,7 @@ namespace {
 
 using test::Bytes;
 using test::Listing;
+using test::PermissionBits;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -156,6 +158,37 @@ TEST(SaveProtocol, StreamGoneBeforeCommitLeavesTheTarget) {
   }
   EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"btn_ok.bmp"});
   EXPECT_EQ(ReadFile(dir / "btn_ok.bmp"), old);
+}
+
+// The replacement takes the replaced file's permission bits, the set-user-id
+// bit too, whatever the process's umask; a file that no one may write is
+// refused before any temporary is made, root's run included.
+TEST(SaveProtocol, AReplacedFileKeepsItsPermissionBits) {
+  struct Case {
+    int mode;
+    bool refused;
+  };
+  for (const Case c : {Case{0600, false}, Case{0640, false}, Case{0755, false}, Case{04755, false},
+                       Case{0444, true}}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.mode);
+    TempDir dir;
+    const std::string target = dir / "btn_ok.bmp";
+    const Bytes old(20, 0x5A);
+    WriteFile(target, old);
+    ASSERT_EQ(chmod(target.c_str(), static_cast<mode_t>(c.mode)), 0);
+    try {
+      TFileStream file(target, FileMode::kCreate);
+      file.WriteBuffer("new", 3);
+      file.Commit();
+      EXPECT_FALSE(c.refused) << "replaced";
+      EXPECT_EQ(ReadFile(target), (Bytes{'n', 'e', 'w'}));
+    } catch (const EFCreateError& error) {
+      EXPECT_TRUE(c.refused) << error.Message();
+      EXPECT_EQ(ReadFile(target), old);
+    }
+    EXPECT_EQ(PermissionBits(target), c.mode);
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"btn_ok.bmp"});
+  }
 }
 
 // Every name that this process can take for "shop.bmp", held by leftovers of

@@ -115,6 +115,12 @@ int main(int argc, char** argv) {
     return dravex::kit::Guide({argv[2], true}, std::cerr);
   }
   // The watch, which an interrupt ends with exit status 0.
-  if (argc == 4 && std::string(argv[1]) == "watch") return dravex::kit::Watch(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "watch") {
+    try {
+      return dravex::kit::Watch(argv[2], argv[3]);
+    } catch (const dravex::kit::OutputGone&) {
+      return dravex::kit::kExitFailed;  // as the kit's main ends it
+    }
+  }
   return dravex::RunDravex(argc, argv);
 }

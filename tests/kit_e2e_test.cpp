@@ -77,7 +77,9 @@ const char* const kGuideHelp =
     "\n"
     "An existing OUT.bmp is not written over unless --force is given.\n"
     "\n"
-    "Exit status: 0 written, 1 not written.\n";
+    "Exit status: 0 written, 1 not written. Text that cannot be written to\n"
+    "standard output or standard error (a full disk, a pipe closed by its\n"
+    "reader) also gives 1; OUT.bmp, once written, stays.\n";
 
 const char* const kPackHelp =
     "Usage: dravex-kit pack SKINDIR OUT.bmp [--map MAP] [--force]\n"
@@ -101,7 +103,9 @@ const char* const kPackHelp =
     "one of the skin's own files never is.\n"
     "\n"
     "Exit status: 0 written without problems, 2 written with problems,\n"
-    "1 nothing written.\n";
+    "1 nothing written. Text that cannot be written to standard output or\n"
+    "standard error (a full disk, a pipe closed by its reader) also gives 1;\n"
+    "the files written stay.\n";
 
 const char* const kCheckHelp =
     "Usage: dravex-kit check TEMPLATE [--map MAP] [--force]\n"
@@ -146,7 +150,9 @@ const char* const kCheckHelp =
     "\n"
     "Exit status: 0 a dravex run would complete and nothing was found,\n"
     "2 it would complete, with warnings, 1 it would not (or the map could not\n"
-    "be written).\n";
+    "be written). Text that cannot be written to standard output or standard\n"
+    "error (a full disk, a pipe closed by its reader) also gives 1; a map\n"
+    "written stays.\n";
 
 const char* const kCutHelp =
     "Usage: dravex-kit cut TEMPLATE {SKINDIR | --folder-file FILE}\n"
@@ -167,7 +173,10 @@ const char* const kCutHelp =
     "missing or names no folder gets one line saying so, and nothing is written.\n"
     "\n"
     "Exit status: 0 all pieces written and nothing was found, 2 all pieces\n"
-    "written, with warnings, 1 the cut stopped or FILE named no folder.\n";
+    "written, with warnings, 1 the cut stopped or FILE named no folder. Text\n"
+    "that cannot be written to standard output or standard error (a full disk,\n"
+    "a pipe closed by its reader) also gives 1: the pieces written stay, each\n"
+    "complete; only the report is lost.\n";
 
 const char* const kPiecesHelp =
     "Usage: dravex-kit pieces\n"
@@ -180,7 +189,8 @@ const char* const kPiecesHelp =
     "pixel, counted from the template's top-left corner, width and height its\n"
     "size in pixels. The lines end in LF alone on every system.\n"
     "\n"
-    "Exit status: 0.\n";
+    "Exit status: 0, or 1 when the layout cannot be written (a full disk, a\n"
+    "pipe closed by its reader).\n";
 
 class KitRun : public ::testing::Test {
  protected:
@@ -391,6 +401,35 @@ TEST_F(KitRun, ExistingOutputIsRefusedUnlessForced) {
         EXPECT_EQ(ReadFile(o), ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
       }
     }
+  }
+}
+
+// A file that --force replaces keeps its permission bits; one that no one
+// may write is refused, with the save's own message, and stays as it was.
+TEST_F(KitRun, AForcedFileKeepsItsPermissionBits) {
+  struct Case {
+    int mode;
+    bool refused;
+  };
+  const std::string o = dir_ / "o.bmp";
+  const Bytes old(58, 0x77);
+  for (const Case c : {Case{0600, false}, Case{0640, false}, Case{0755, false}, Case{0444, true}}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.mode);
+    fs::remove(o);
+    WriteFile(o, old);
+    ASSERT_EQ(chmod(o.c_str(), static_cast<mode_t>(c.mode)), 0);
+    const ProcessResult run = Kit({"guide", o, "--force"});
+    if (c.refused) {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.err, "dravex-kit guide: Cannot create file " + o + "\n");
+      EXPECT_EQ(ReadFile(o), old);
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(ReadFile(o), ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
+    }
+    EXPECT_EQ(PermissionBits(o), c.mode);
+    EXPECT_EQ(Listing(dir_.path()), std::set<std::string>{"o.bmp"});
   }
 }
 
@@ -634,6 +673,107 @@ TEST_F(KitRun, PiecesPrintsTheLayoutAsCsv) {
     EXPECT_EQ(std::stoi(m[5].str()), e.Width) << line;
     EXPECT_EQ(std::stoi(m[6].str()), e.Height) << line;
   }
+}
+
+// Text that cannot be written is a command not done: exit status 1, and on
+// standard error, where it can still be written, a line naming standard
+// output and why, but none when what read it has gone (a pipe closed by its
+// reader). What the command wrote to files stays, each file whole; a
+// command with nothing to say is not failed by a stream that takes nothing.
+TEST_F(KitRun, TextThatCannotBeWrittenEndsWithOne) {
+  using Out = ProcessOptions::Stdout;
+  using Err = ProcessOptions::Stderr;
+  const std::string skin = CutSkin();
+  fs::remove(skin + "/btn_ok.bmp");
+  const std::string t = dir_ / "skin.bmp", cut = dir_ / "cut", packed = dir_ / "packed.bmp";
+  const std::string full =
+      "dravex-kit: standard output could not be written: No space left on device\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    Out out_to;
+    Err err_to;
+    int exit_code;
+    std::string err;  // when standard error is the pipe
+    std::string out;  // when standard output is the pipe
+  };
+  const std::string packed_line = "197 pieces packed into " + packed + ", with 1 problem\n";
+  const Case cases[] = {
+      {"pieces, full", {"pieces"}, Out::kFull, Err::kPipe, 1, full, ""},
+      {"check, full", {"check", t}, Out::kFull, Err::kPipe, 1, full, ""},
+      {"help, full", {"guide", "--help"}, Out::kFull, Err::kPipe, 1, full, ""},
+      {"version, full", {"--version"}, Out::kFull, Err::kPipe, 1, full, ""},
+      {"cut, full", {"cut", t, cut}, Out::kFull, Err::kPipe, 1, full, ""},
+      {"pieces, closed",
+       {"pieces"},
+       Out::kClosed,
+       Err::kPipe,
+       1,
+       "dravex-kit: standard output could not be written: Bad file descriptor\n",
+       ""},
+      {"pieces, reader gone", {"pieces"}, Out::kReaderGone, Err::kPipe, 1, "", ""},
+      {"check, reader gone", {"check", t}, Out::kReaderGone, Err::kPipe, 1, "", ""},
+      {"help, reader gone", {"guide", "--help"}, Out::kReaderGone, Err::kPipe, 1, "", ""},
+      // pack's problems, on standard error alone: 2 when they are written.
+      {"pack, errors full",
+       {"pack", skin, packed, "--force"},
+       Out::kPipe,
+       Err::kFull,
+       1,
+       "",
+       packed_line},
+      {"pack, errors' reader gone",
+       {"pack", skin, packed, "--force"},
+       Out::kPipe,
+       Err::kReaderGone,
+       1,
+       "",
+       packed_line},
+      {"a usage error, errors full", {"guide"}, Out::kPipe, Err::kFull, 1, "", ""},
+      {"pack, as always",
+       {"pack", skin, packed, "--force"},
+       Out::kPipe,
+       Err::kPipe,
+       2,
+       "btn_ok.bmp: missing\n",
+       packed_line},
+      {"help, as always", {"guide", "--help"}, Out::kPipe, Err::kPipe, 0, "", kGuideHelp},
+      // Nothing to say: nothing fails.
+      {"guide, full", {"guide", dir_ / "g.bmp", "--force"}, Out::kFull, Err::kFull, 0, "", ""},
+      {"guide, reader gone",
+       {"guide", dir_ / "g.bmp", "--force"},
+       Out::kReaderGone,
+       Err::kReaderGone,
+       0,
+       "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(cut);
+    fs::remove(packed);
+    ProcessOptions options;
+    options.stdout_mode = c.out_to;
+    options.stderr_mode = c.err_to;
+    std::vector<std::string> argv = c.arguments;
+    argv.insert(argv.begin(), DRAVEX_KIT_EXE);
+    const ProcessResult run = RunProcess(argv, options);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, c.out);
+    if (c.arguments[0] == "cut") {
+      // Every piece written, each whole: only the line that says so is lost.
+      for (const LayoutEntry& e : SkinLayout) {
+        ASSERT_EQ(ReadFile(PieceFile(cut, e.Name)),
+                  ExpectedCutout(PositionColour, e.X, e.Y, e.Width, e.Height))
+            << e.Name;
+      }
+    }
+    if (c.arguments[0] == "pack") {
+      EXPECT_EQ(LoadPicture(packed).Width(), kTemplateWidth);
+    }
+  }
+  EXPECT_EQ(LoadPicture(dir_ / "g.bmp").Width(), kTemplateWidth);
 }
 
 // Both programs name the project's version, the one in the top CMakeLists.txt.

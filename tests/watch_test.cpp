@@ -749,5 +749,42 @@ TEST(WatchStart, SkinFolderWithoutTheRightToMakeItEndsItInOneLine) {
   EXPECT_EQ(Listing(dir / "locked"), std::set<std::string>{});
 }
 
+// A watch whose lines nothing reads any more (a pipe closed by its reader)
+// ends at its next line, with exit status 1: the cut it has just made
+// stays, whole; a template it waits for is waited for no longer. The same
+// where the system sends no notices.
+TEST(WatchStart, OutputWithoutAReaderEndsItWithOne) {
+  struct Case {
+    const char* what;
+    bool template_there;
+    const char* exe;
+    std::vector<std::pair<std::string, std::string>> environment;
+  };
+  const Case cases[] = {
+      {"cut, then its line", true, DRAVEX_KIT_EXE, {}},
+      {"waiting for the template", false, DRAVEX_KIT_EXE, {}},
+      {"cut where no notices come", true, DRAVEX_INTERRUPTED_RUN, {{"DRAVEX_NO_NOTICES", "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (c.template_there) WriteFile(dir / "t.bmp", Template(PositionColour));
+    ProcessOptions options;
+    options.stdin_null = true;
+    options.stdout_mode = ProcessOptions::Stdout::kReaderGone;
+    options.environment = c.environment;
+    options.timeout = kGuard;  // a hang guard only
+    const ProcessResult run = RunProcess({c.exe, "watch", dir / "t.bmp", dir / "skin"}, options);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "");
+    if (c.template_there) {
+      ExpectSkinOf(dir / "skin", PositionColour);
+    } else {
+      EXPECT_EQ(Listing(dir.path()), std::set<std::string>{});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dravex::test

@@ -13,7 +13,9 @@ inline constexpr const char* kGuideHelp =
     "\n"
     "An existing OUT.bmp is not written over unless --force is given.\n"
     "\n"
-    "Exit status: 0 written, 1 not written.\n";
+    "Exit status: 0 written, 1 not written. Text that cannot be written to\n"
+    "standard output or standard error (a full disk, a pipe closed by its\n"
+    "reader) also gives 1; OUT.bmp, once written, stays.\n";
 
 inline constexpr const char* kPackHelp =
     "Reads the 198 files of an existing skin folder (any BMP kind dravex reads)\n"
@@ -35,7 +37,9 @@ inline constexpr const char* kPackHelp =
     "one of the skin's own files never is.\n"
     "\n"
     "Exit status: 0 written without problems, 2 written with problems,\n"
-    "1 nothing written.\n";
+    "1 nothing written. Text that cannot be written to standard output or\n"
+    "standard error (a full disk, a pipe closed by its reader) also gives 1;\n"
+    "the files written stay.\n";
 
 inline constexpr const char* kCheckHelp =
     "Loads the template exactly as dravex does and says its kind, its size,\n"
@@ -78,7 +82,9 @@ inline constexpr const char* kCheckHelp =
     "\n"
     "Exit status: 0 a dravex run would complete and nothing was found,\n"
     "2 it would complete, with warnings, 1 it would not (or the map could not\n"
-    "be written).\n";
+    "be written). Text that cannot be written to standard output or standard\n"
+    "error (a full disk, a pipe closed by its reader) also gives 1; a map\n"
+    "written stays.\n";
 
 inline constexpr const char* kPiecesHelp =
     "Prints the layout for scripts, as CSV: the header line\n"
@@ -89,7 +95,8 @@ inline constexpr const char* kPiecesHelp =
     "pixel, counted from the template's top-left corner, width and height its\n"
     "size in pixels. The lines end in LF alone on every system.\n"
     "\n"
-    "Exit status: 0.\n";
+    "Exit status: 0, or 1 when the layout cannot be written (a full disk, a\n"
+    "pipe closed by its reader).\n";
 
 inline constexpr const char* kCutHelp =
     "Cuts the template into the skin folder exactly as dravex does: the same\n"
@@ -108,7 +115,10 @@ inline constexpr const char* kCutHelp =
     "missing or names no folder gets one line saying so, and nothing is written.\n"
     "\n"
     "Exit status: 0 all pieces written and nothing was found, 2 all pieces\n"
-    "written, with warnings, 1 the cut stopped or FILE named no folder.\n";
+    "written, with warnings, 1 the cut stopped or FILE named no folder. Text\n"
+    "that cannot be written to standard output or standard error (a full disk,\n"
+    "a pipe closed by its reader) also gives 1: the pieces written stay, each\n"
+    "complete; only the report is lost.\n";
 
 inline constexpr const char* kWatchHelp =
     "Cuts TEMPLATE into SKINDIR as dravex does (making the folder as dravex\n"
@@ -126,6 +136,8 @@ inline constexpr const char* kWatchHelp =
     "of a failed cut, which does not end the watch. A template deleted or\n"
     "renamed away is waited for.\n"
     "\n"
-    "Exit status: 0 ended by Ctrl+C, 1 SKINDIR cannot be used.\n";
+    "Exit status: 0 ended by Ctrl+C, 1 SKINDIR cannot be used. A watch whose\n"
+    "lines nothing reads any more (a pipe closed by its reader) ends at its\n"
+    "next line with 1; the pieces written stay, each complete.\n";
 
 }  // namespace dravex::kit

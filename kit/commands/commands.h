@@ -18,6 +18,29 @@ inline constexpr int kExitUsage = 64;        // the command line is wrong
 // accord; "dravex-kit: " for the kit as a whole (no command).
 std::string LineStart(std::string_view command);
 
+// The kit's text on standard output and standard error (console_text.cpp).
+// Text that is lost is a command not done as asked: the command ends with
+// exit status 1, whatever it wrote to files meanwhile, which stay as
+// written, each whole.
+
+// Thrown by SayNow when nothing reads standard output any more; the kit's
+// main ends the command with exit status 1 and no message, there being no
+// one left to read one.
+struct OutputGone {};
+
+// Writes a line of a command that says things as they happen (the watch)
+// at once: OutputGone when its reader has gone for good. Any other failure
+// (a full disk) is passed over, and the command goes on: the disk may have
+// room for the next line.
+void SayNow(std::string_view text);
+
+// Writes a command's gathered text, `out` to standard output, then `err` to
+// standard error, each as it is, and returns the process's exit status:
+// `code`, or 1 when either could not be written whole. Standard output that
+// fails for another reason than its reader's going gets a line of its own
+// after `err`, saying why.
+int HandOver(int code, const std::string& out, const std::string& err);
+
 // The one file a command writes. Without `force` a file of that name is
 // never written over: the command refuses it before it loads anything, and
 // the save's final move refuses one that came meanwhile, with the same line
@@ -65,7 +88,8 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
 
 // Cuts the template into the skin folder as dravex does, then again each
 // time it is saved, one line on standard output per cut, until an interrupt
-// ends it (exit 0); 1 when the skin folder cannot be used at the start.
+// ends it (exit 0); 1 when the skin folder cannot be used at the start;
+// OutputGone when nothing reads its lines any more.
 int Watch(const std::string& template_path, const std::string& skin_folder);
 
 // Writes the layout as CSV: a header line, then one line per piece in table

@@ -47,7 +47,7 @@ constexpr std::chrono::seconds kRetryEvery{1};
 // Returns the time it was said at, as the line shows it.
 std::string Say(const std::string& line) {
   std::string now = LocalTimeOfDay();
-  WriteStdoutQuietly(NativeLineEnds(now + " " + line + "\n"));
+  SayNow(NativeLineEnds(now + " " + line + "\n"));
   return now;
 }
 

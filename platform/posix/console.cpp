@@ -34,6 +34,13 @@ void WriteStdoutQuietly(std::string_view text) noexcept { (void)WriteAll(STDOUT_
 
 void WriteStderrQuietly(std::string_view text) noexcept { (void)WriteAll(STDERR_FILENO, text); }
 
+int WriteStdoutChecked(std::string_view text) noexcept { return WriteAll(STDOUT_FILENO, text); }
+
+int WriteStderrChecked(std::string_view text) noexcept { return WriteAll(STDERR_FILENO, text); }
+
+// SIGPIPE is ignored (PrepareProcess), so a pipe without a reader is this.
+bool IsReaderGone(int error) noexcept { return error == EPIPE; }
+
 std::string NativeLineEnds(std::string_view text) { return std::string(text); }
 
 // A terminal stays open after the program ends.

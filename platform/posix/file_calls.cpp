@@ -181,6 +181,19 @@ int WriteAll(Handle file, const WritePiece* pieces, std::size_t count) {
 
 int Close(Handle file) { return close(Fd(file)) == 0 ? 0 : errno; }
 
+int KeepAttributes(Handle file, const std::string& target) {
+  struct stat info {};
+  if (lstat(target.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  if (!S_ISREG(info.st_mode)) return 0;
+  const mode_t bits = info.st_mode & 07777;
+  // Asked only where they differ: a file system that keeps no permission
+  // bits (FAT) gives every file the same and refuses the call.
+  struct stat made {};
+  if (fstat(Fd(file), &made) != 0) return errno;
+  if ((made.st_mode & 07777) == bits) return 0;
+  return fchmod(Fd(file), bits) == 0 ? 0 : errno;
+}
+
 int RenameOver(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }

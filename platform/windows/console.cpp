@@ -79,12 +79,9 @@ DWORD WriteWide(HANDLE out, std::wstring_view text) noexcept {
   return 0;
 }
 
-// Writes everything to the standard handle or returns the system's error
-// number.
-DWORD WriteAll(DWORD which, std::string_view text) noexcept {
-  const HANDLE out = GetStdHandle(which);
-  // No standard output at all is Delphi's run-time library's I/O error 105.
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return 105;
+// Writes everything to the handle, as its kind wants it, or returns the
+// system's error number.
+DWORD WriteTo(HANDLE out, std::string_view text) noexcept {
   try {
     const ConsoleState state = StateOf(out);
     if (WritesWideToConsole(state)) {
@@ -94,6 +91,25 @@ DWORD WriteAll(DWORD which, std::string_view text) noexcept {
   } catch (...) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }
+}
+
+bool IsHandle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+// Writes everything to the standard handle or returns the system's error
+// number.
+DWORD WriteAll(DWORD which, std::string_view text) noexcept {
+  const HANDLE out = GetStdHandle(which);
+  // No standard output at all is Delphi's run-time library's I/O error 105.
+  if (!IsHandle(out)) return 105;
+  return WriteTo(out, text);
+}
+
+// The same in the system's own numbering, which the kit's message describes.
+int WriteChecked(DWORD which, std::string_view text) noexcept {
+  if (text.empty()) return 0;
+  const HANDLE out = GetStdHandle(which);
+  if (!IsHandle(out)) return ERROR_INVALID_HANDLE;
+  return static_cast<int>(WriteTo(out, text));
 }
 
 }  // namespace
@@ -106,6 +122,21 @@ void WriteStdout(std::string_view text) {
 void WriteStdoutQuietly(std::string_view text) noexcept { (void)WriteAll(STD_OUTPUT_HANDLE, text); }
 
 void WriteStderrQuietly(std::string_view text) noexcept { (void)WriteAll(STD_ERROR_HANDLE, text); }
+
+int WriteStdoutChecked(std::string_view text) noexcept {
+  return WriteChecked(STD_OUTPUT_HANDLE, text);
+}
+
+int WriteStderrChecked(std::string_view text) noexcept {
+  return WriteChecked(STD_ERROR_HANDLE, text);
+}
+
+// A pipe whose reading end is closed or being closed, or whose other end has
+// let go of it (a named pipe's server; what Wine says of a POSIX pipe
+// without a reader).
+bool IsReaderGone(int error) noexcept {
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+}
 
 std::string NativeLineEnds(std::string_view text) {
   std::string out;

@@ -135,6 +135,35 @@ int WriteAll(Handle file, const WritePiece* pieces, std::size_t count) {
 
 int Close(Handle file) { return CloseHandle(Native(file)) ? 0 : static_cast<int>(GetLastError()); }
 
+int KeepAttributes(Handle file, const std::string& target) {
+  const std::optional<std::wstring> name = Wide(target);
+  if (!name) return 0;
+  const DWORD attributes = GetFileAttributesW(name->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0
+                                                                          : static_cast<int>(error);
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return 0;
+  const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (kept == 0) return 0;
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(Native(file), FileBasicInfo, &info, sizeof info)) {
+    return static_cast<int>(GetLastError());
+  }
+  // Added to what the new file has: its archive bit stays, its bytes being
+  // new to a backup. Times of 0 are left as they are.
+  info.FileAttributes |= kept;
+  info.CreationTime.QuadPart = 0;
+  info.LastAccessTime.QuadPart = 0;
+  info.LastWriteTime.QuadPart = 0;
+  info.ChangeTime.QuadPart = 0;
+  return SetFileInformationByHandle(Native(file), FileBasicInfo, &info, sizeof info)
+             ? 0
+             : static_cast<int>(GetLastError());
+}
+
 int RenameOver(const std::string& from, const std::string& to) {
   // A read-only target or one that another program holds open stays as it is.
   const std::optional<std::wstring> from_name = Wide(from), to_name = Wide(to);

@@ -47,6 +47,12 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
+int PermissionBits(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return -1;
+  return static_cast<int>(info.st_mode & 07777);
+}
+
 std::set<std::string> Listing(const std::string& folder) {
   std::set<std::string> names;
   if (!std::filesystem::exists(folder)) return names;

@@ -29,6 +29,9 @@ class TempDir {
 Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const Bytes& bytes);
 bool Exists(const std::string& path);
+// The file's permission bits (its mode & 07777), the name's own for a
+// symbolic link; -1 when nothing has the name.
+int PermissionBits(const std::string& path);
 
 // The names in a folder (not below it); none when there is no such folder.
 std::set<std::string> Listing(const std::string& folder);

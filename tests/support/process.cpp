@@ -20,6 +20,18 @@ int ExitCodeOf(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
+// In the forked child: `fd` becomes the writing end of a pipe that no one
+// reads, its reading end closed already.
+void ToAPipeWithoutReader(int fd) {
+  int ends[2];
+  if (pipe(ends) != 0) _exit(127);
+  close(ends[0]);
+  if (ends[1] != fd) {
+    dup2(ends[1], fd);
+    close(ends[1]);
+  }
+}
+
 // In the forked child: its standard streams, folder, environment and limits
 // as the options say, then the program. `out` and `err` are the write ends
 // a kPipe output and standard error go to; they and every other descriptor
@@ -33,6 +45,7 @@ int ExitCodeOf(int status) {
     case ProcessOptions::Stdout::kClosed: close(STDOUT_FILENO); break;
     case ProcessOptions::Stdout::kFull: dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO); break;
     case ProcessOptions::Stdout::kNull: dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO); break;
+    case ProcessOptions::Stdout::kReaderGone: ToAPipeWithoutReader(STDOUT_FILENO); break;
     case ProcessOptions::Stdout::kFile: {
       const int file = open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (file < 0) _exit(127);
@@ -41,7 +54,11 @@ int ExitCodeOf(int status) {
     }
   }
   if (!options.stderr_into_out) {
-    dup2(err, STDERR_FILENO);
+    switch (options.stderr_mode) {
+      case ProcessOptions::Stderr::kPipe: dup2(err, STDERR_FILENO); break;
+      case ProcessOptions::Stderr::kFull: dup2(open("/dev/full", O_WRONLY), STDERR_FILENO); break;
+      case ProcessOptions::Stderr::kReaderGone: ToAPipeWithoutReader(STDERR_FILENO); break;
+    }
   } else if (options.stdout_mode == ProcessOptions::Stdout::kPipe) {
     dup2(out, STDERR_FILENO);
   } else if (dup2(STDOUT_FILENO, STDERR_FILENO) < 0) {

@@ -19,11 +19,23 @@ struct ProcessOptions {
   std::optional<std::uint64_t> address_space_limit;              // RLIMIT_AS, bytes
   // kNull: to /dev/null, for a program whose own children keep what they
   // inherit, so that no pipe stays open behind it. kFile: to stdout_file,
-  // made anew.
-  enum class Stdout { kPipe, kClosed, kFull, kNull, kFile } stdout_mode = Stdout::kPipe;
+  // made anew. kFull: to /dev/full, which refuses every write as a full disk
+  // does. kReaderGone: a pipe whose reading end is closed before the
+  // program starts.
+  enum class Stdout {
+    kPipe,
+    kClosed,
+    kFull,
+    kNull,
+    kFile,
+    kReaderGone
+  } stdout_mode = Stdout::kPipe;
   std::string stdout_file;
   bool stderr_into_out = false;  // one stream, as a console shows it
-  bool stdin_null = false;       // standard input from /dev/null, else the caller's
+  // Without stderr_into_out, standard error goes to the result's pipe, to
+  // /dev/full, or to a pipe without a reader, as the same modes above.
+  enum class Stderr { kPipe, kFull, kReaderGone } stderr_mode = Stderr::kPipe;
+  bool stdin_null = false;  // standard input from /dev/null, else the caller's
   // BackgroundProcess: a kPipe standard output goes to a pipe that the
   // caller reads with ReadLine.
   bool read_output = false;

@@ -266,6 +266,12 @@ class Holder {
   std::unique_ptr<BackgroundProcess> process_;
 };
 
+// Where a run's standard output and standard error go.
+struct Streams {
+  ProcessOptions::Stdout out = ProcessOptions::Stdout::kPipe;
+  ProcessOptions::Stderr err = ProcessOptions::Stderr::kPipe;
+};
+
 class WineTool : public ::testing::Test {
  protected:
   // The session the fixture started; run by hand, without CTest, the suite
@@ -298,12 +304,16 @@ class WineTool : public ::testing::Test {
   // Wine gives a program started without a terminal no console at all; with
   // `hidden_console` the launcher gives it one of its own, without a window,
   // as a command prompt's, while its output still goes to the test.
+  // Standard output and standard error go to the result unless `streams`
+  // sends them elsewhere.
   ProcessResult Run(const std::string& command_line, const std::string& hold_open = "",
                     const std::string& locale = "", bool hidden_console = false,
-                    const std::string& input = "") {
+                    const std::string& input = "", const Streams& streams = {}) {
     ProcessOptions options;
     options.cwd = dir_.path();
     options.stdin_null = input.empty();
+    options.stdout_mode = streams.out;
+    options.stderr_mode = streams.err;
     options.timeout = std::chrono::minutes(2);  // a hang guard only: nothing may wait
     options.environment = {{"DRAVEX_CMDLINE", command_line}};
     // Wine takes the ANSI code page from the locale: 1252 for en_US, 949 for
@@ -534,6 +544,58 @@ TEST_F(WineTool, ReadOnlyPieceInTheSubfolder) {
   EXPECT_TRUE(Exists(dir_ / "skin/win_msgbox.bmp"));  // entry 74, written before it
 }
 
+// The letters of the file's attributes as Windows' attrib shows them ("A",
+// "AH"...), asked through Wine; "?" when attrib does not answer.
+std::string AttributeLetters(const std::string& path) {
+  const std::string windows = WindowsPath(path);
+  for (int attempt = 1; attempt <= kWineAttempts; ++attempt) {
+    ProcessOptions options;
+    options.stdin_null = true;
+    const ProcessResult run = RunProcess({DRAVEX_WINE, "attrib", windows}, options);
+    const std::size_t at = run.out.find(windows);
+    if (run.exit_code == 0 && at != std::string::npos) {
+      std::string letters;
+      for (const char c : run.out.substr(0, at)) {
+        if (c != ' ') letters += c;
+      }
+      return letters;
+    }
+  }
+  return "?";
+}
+
+// Sets the file's hidden attribute through Wine's attrib; whether it ran.
+bool Hide(const std::string& path) {
+  for (int attempt = 1; attempt <= kWineAttempts; ++attempt) {
+    if (Quietly({DRAVEX_WINE, "attrib", "+h", WindowsPath(path)}).exit_code == 0) return true;
+  }
+  return false;
+}
+
+// A piece that the cut replaces keeps its hidden attribute, and one that was
+// not hidden does not become so.
+TEST_F(WineTool, ReplacedPieceKeepsItsHiddenAttribute) {
+  MakeTemplate("t.bmp");
+  fs::create_directories(dir_ / "skin/basic_interface");
+  const std::string hidden = dir_ / "skin/btn_cancel.bmp", shown = dir_ / "skin/btn_ok.bmp";
+  WriteFile(hidden, Bytes(77, 0x5A));
+  WriteFile(shown, Bytes(77, 0x5A));
+  ASSERT_TRUE(Hide(hidden)) << "attrib +h did not run";
+  const std::string before = AttributeLetters(hidden);
+  ASSERT_NE(before, "?") << "attrib did not answer";
+  // Wine keeps the attribute of a name without a leading full stop in an
+  // extended attribute, which not every file system holds.
+  if (before.find('H') == std::string::npos) {
+    GTEST_SKIP() << "Wine keeps no hidden attribute on this file system (attrib shows " << before
+                 << ")";
+  }
+  const ProcessResult run = Run("dravex.exe t.bmp skin");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  ExpectSkin("skin");
+  EXPECT_EQ(AttributeLetters(hidden), before);
+  EXPECT_EQ(AttributeLetters(shown).find('H'), std::string::npos);
+}
+
 // The Windows calls beneath the save: refused at once when a folder holds
 // the name, refused at the rename when another program holds the file open;
 // either way no temporary file stays behind.
@@ -606,6 +668,33 @@ TEST_F(WineTool, KitPiecesInLfLineEnds) {
   const ProcessResult help = Run("dravex-kit.exe pieces --help");
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.find("Usage: dravex-kit pieces\r\n\r\n"), 0u) << help.out;
+}
+
+// dravex-kit.exe's text that cannot be written: standard output on a full
+// disk ends it with exit status 1 and one line on standard error saying so,
+// standard output whose reader has gone with 1 and nothing said, a watch
+// at its first line, after its first cut; a command with nothing to say is
+// not failed.
+TEST_F(WineTool, KitTextThatCannotBeWrittenEndsWithOne) {
+  using Out = ProcessOptions::Stdout;
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  const std::string start = "dravex-kit: standard output could not be written: ";
+  const ProcessResult full = Run("dravex-kit.exe pieces", "", "", false, "", {Out::kFull});
+  EXPECT_EQ(full.exit_code, 1);
+  EXPECT_EQ(full.err.find(start), 0u) << full.err;
+  EXPECT_EQ(full.err.find("\r\n"), full.err.size() - 2) << full.err;
+  const ProcessResult gone = Run("dravex-kit.exe pieces", "", "", false, "", {Out::kReaderGone});
+  EXPECT_EQ(gone.exit_code, 1);
+  EXPECT_EQ(gone.err, "");
+  MakeTemplate("t.bmp");
+  const ProcessResult watch =
+      Run("dravex-kit.exe watch t.bmp skin", "", "", false, "", {Out::kReaderGone});
+  EXPECT_EQ(watch.exit_code, 1);
+  EXPECT_EQ(watch.err, "");
+  ExpectSkin("skin");
+  const ProcessResult guide = Run("dravex-kit.exe guide g.bmp", "", "", false, "", {Out::kFull});
+  EXPECT_EQ(guide.exit_code, 0) << guide.err;
+  EXPECT_EQ(ReadFile(dir_ / "g.bmp"), ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
 }
 
 // dravex-kit.exe --version names the commit it was built from, as the
