@@ -35,7 +35,10 @@ std::string NotWrittenBecause(const Exception& error, const std::string& path) {
   }
   const std::string place = AbsolutePath(path);
   std::optional<std::string> problem;
-  if (IsFolder(place)) {
+  const auto* create = dynamic_cast<const EFCreateError*>(&error);
+  if (create != nullptr && create->Held()) {
+    problem = "another program holds it open (close it there and try again)";
+  } else if (IsFolder(place)) {
     problem = place + " is a folder";
   } else if (error.SystemCode() != 0 && MeansDiskFull(error.SystemCode())) {
     problem = "the disk is full";

@@ -1071,15 +1071,16 @@ TEST_F(WineTool, KitOutputHeldOpen) {
     const char* what;
     std::vector<std::string> orders;
     int exit_code;
-    const char* err;
+    std::string err_start, err_end;  // the system's own text between them
     bool replaced;
   };
   const Case cases[] = {
-      {"a moment", {"hold", "out\\guide.bmp", "30"}, 0, "", true},
+      {"a moment", {"hold", "out\\guide.bmp", "30"}, 0, "", "", true},
       {"the whole run",
        {"hold", "out\\guide.bmp"},
        1,
-       "dravex-kit guide: Cannot create file out\\guide.bmp\r\n",
+       "dravex-kit guide: Cannot create file out\\guide.bmp: ",
+       "; another program holds it open (close it there and try again)\r\n",
        false},
   };
   const Bytes old(58, 0x77);
@@ -1092,7 +1093,15 @@ TEST_F(WineTool, KitOutputHeldOpen) {
     const ProcessResult run = Run("dravex-kit.exe guide out\\guide.bmp --force");
     holder.Stop();
     EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
-    EXPECT_EQ(run.err, c.err) << c.what;
+    if (c.err_start.empty()) {
+      EXPECT_EQ(run.err, "") << c.what;
+    } else {
+      EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start) << run.err;
+      EXPECT_TRUE(run.err.size() > c.err_start.size() + c.err_end.size() &&
+                  run.err.compare(run.err.size() - c.err_end.size(), c.err_end.size(), c.err_end) ==
+                      0)
+          << run.err;
+    }
     EXPECT_EQ(ReadFile(dir_ / "out/guide.bmp"), c.replaced ? guide : old) << c.what;
     EXPECT_EQ(Listing(dir_ / "out"), std::set<std::string>{"guide.bmp"}) << c.what;
   }
