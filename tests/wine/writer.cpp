@@ -70,10 +70,12 @@ std::optional<std::vector<char>> ReadSource(const std::string& source, DWORD& er
   return bytes;
 }
 
-// 0, or the system's error.
+// 0, or the system's error. In 64 KiB writes, as a program's buffered
+// stream writes: the file grows while a watch may look.
 DWORD WriteAll(HANDLE file, const char* data, std::size_t size) {
+  constexpr std::size_t kChunk = 64 * 1024;
   while (size > 0) {
-    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    const DWORD chunk = static_cast<DWORD>(size < kChunk ? size : kChunk);
     DWORD put = 0;
     if (!WriteFile(file, data, chunk, &put, nullptr)) return GetLastError();
     data += put;
