@@ -1100,26 +1100,39 @@ TEST_F(WineTool, WatchCutsASaveAndEndsAtCtrlC) {
 // The template upside down: every piece differs from the template's own.
 Rgb Turned(int x, int y) { return PositionColour(x, kTemplateHeight - 1 - y); }
 
-// A save in place by a Windows program (writer.exe: open, empty, write,
-// close, all under the template's own name) gives exactly one cut, of the
-// complete new picture, once the writer has closed the file. The mark that
-// no second cut of the save is still to come: a save of the same pixels,
-// whose line must be the very next.
-TEST_F(WineTool, WatchCutsASaveInPlaceOnce) {
+// Each way a Windows program saves (writer.exe): in place, opened, emptied,
+// written and closed under the template's own name, or written beside it
+// and moved over it. Each save gives exactly one cut, of the complete new
+// picture, once the writer is done with the file. The mark that no second
+// cut of the save is still to come: a save of the same pixels, whose line
+// must be the very next.
+TEST_F(WineTool, WatchCutsEachSaveOnce) {
   Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
   Copy(DRAVEX_WIN_WRITER, "writer.exe");
   MakeTemplate("t.bmp");
+  WriteFile(dir_ / "straight.pic", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
   WriteFile(dir_ / "turned.pic", Bmp24(kTemplateWidth, kTemplateHeight, Turned));
   const std::unique_ptr<BackgroundProcess> watch = StartWatch();
   Writer writer(dir_.path());
-
-  ASSERT_EQ(writer.Order("write turned.pic t.bmp"), "closed");
-  EXPECT_EQ(WatchLinePastHolding(*watch), "198 pieces written");
-  ExpectSkinAsLinuxCuts("skin", "t.bmp");
-
-  ASSERT_EQ(writer.Order("write turned.pic t.bmp"), "closed");
-  EXPECT_EQ(WatchLinePastHolding(*watch), "0 pieces written, 198 unchanged");
+  struct Case {
+    const char* order;
+    const char* picture;  // each other than the last, so that every piece changes
+  };
+  const Case cases[] = {
+      {"write", "turned.pic"},
+      {"rename", "straight.pic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    const std::string save = std::string(c.order) + " " + c.picture + " t.bmp";
+    ASSERT_EQ(writer.Order(save), "closed");
+    EXPECT_EQ(WatchLinePastHolding(*watch), "198 pieces written");
+    ExpectSkinAsLinuxCuts("skin", "t.bmp");
+    ASSERT_EQ(writer.Order(save), "closed");
+    EXPECT_EQ(WatchLinePastHolding(*watch), "0 pieces written, 198 unchanged");
+  }
   EXPECT_EQ(EndWatchWithCtrlC(*watch, dir_.path()), 0);
+  EXPECT_FALSE(Exists(dir_ / "t.bmp.new"));
 }
 
 // A save held open between its two halves: the watch waits as long as the
