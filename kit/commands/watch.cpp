@@ -235,8 +235,8 @@ class Watcher {
       return true;
     };
     choices.held = [&](const LayoutEntry& entry) {
-      held[&entry] = CutPiece(*TemplateBitmap, entry.X, entry.Y, entry.Width, entry.Height)
-                         .SaveToBytes();
+      held[&entry] =
+          CutPiece(*TemplateBitmap, entry.X, entry.Y, entry.Width, entry.Height).SaveToBytes();
     };
 
     try {
@@ -311,11 +311,11 @@ class Watcher {
   const std::string template_;    // resolved once: the cuts enter the skin folder
   const std::string skin_;
 
-  FileLook last_look_;                   // what the last look saw
-  bool seen_ = false;                    // the template was there at some look
-  bool gone_ = false;                    // a line says it is gone, and no line has closed it
-  std::optional<Pixels> cut_;            // the pixels last cut
-  std::optional<std::string> cut_at_;    // when
+  FileLook last_look_;                 // what the last look saw
+  bool seen_ = false;                  // the template was there at some look
+  bool gone_ = false;                  // a line says it is gone, and no line has closed it
+  std::optional<Pixels> cut_;          // the pixels last cut
+  std::optional<std::string> cut_at_;  // when
   std::optional<Clock::time_point> held_since_;
   bool held_said_ = false;
   // Pieces another program held, with the pixels of the cut they belong to.

@@ -26,8 +26,7 @@ using std::chrono::milliseconds;
 
 // Everything that can happen to a name in a folder, and to the folder.
 constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
-                                  IN_DELETE | IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF |
-                                  IN_MOVE_SELF;
+                                  IN_DELETE | IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr std::uint32_t kFolderLeft = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 
 // File systems whose changes made by other machines inotify never hears of.
