@@ -1103,33 +1103,32 @@ Rgb Turned(int x, int y) { return PositionColour(x, kTemplateHeight - 1 - y); }
 // Each way a Windows program saves (writer.exe): in place, opened, emptied,
 // written and closed under the template's own name, or written beside it
 // and moved over it. Each save gives exactly one cut, of the complete new
-// picture, once the writer is done with the file. The mark that no second
-// cut of the save is still to come: a save of the same pixels, whose line
-// must be the very next.
+// picture, once the writer is done with the file; saves one after another,
+// each other than the last, so that a second cut of a save would show as
+// the line of a cut that changed nothing where the next save's is due. The
+// mark that no second cut of the last save is still to come: a save of the
+// same pixels, whose line must be the very next.
 TEST_F(WineTool, WatchCutsEachSaveOnce) {
   Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
   Copy(DRAVEX_WIN_WRITER, "writer.exe");
   MakeTemplate("t.bmp");
-  WriteFile(dir_ / "straight.pic", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
-  WriteFile(dir_ / "turned.pic", Bmp24(kTemplateWidth, kTemplateHeight, Turned));
+  const char* const pictures[] = {"turned.pic", "straight.pic"};
+  WriteFile(dir_ / pictures[0], Bmp24(kTemplateWidth, kTemplateHeight, Turned));
+  WriteFile(dir_ / pictures[1], Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
   const std::unique_ptr<BackgroundProcess> watch = StartWatch();
   Writer writer(dir_.path());
-  struct Case {
-    const char* order;
-    const char* picture;  // each other than the last, so that every piece changes
-  };
-  const Case cases[] = {
-      {"write", "turned.pic"},
-      {"rename", "straight.pic"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.order);
-    const std::string save = std::string(c.order) + " " + c.picture + " t.bmp";
+  constexpr int kSavesEach = 6;
+  for (const std::string order : {"write", "rename"}) {
+    std::string save;
+    for (int n = 0; n < kSavesEach; ++n) {
+      SCOPED_TRACE(order + " " + std::to_string(n + 1));
+      save = order + " " + pictures[n % 2] + " t.bmp";
+      ASSERT_EQ(writer.Order(save), "closed");
+      ASSERT_EQ(WatchLinePastHolding(*watch), "198 pieces written");
+      ExpectSkinAsLinuxCuts("skin", "t.bmp");
+    }
     ASSERT_EQ(writer.Order(save), "closed");
-    EXPECT_EQ(WatchLinePastHolding(*watch), "198 pieces written");
-    ExpectSkinAsLinuxCuts("skin", "t.bmp");
-    ASSERT_EQ(writer.Order(save), "closed");
-    EXPECT_EQ(WatchLinePastHolding(*watch), "0 pieces written, 198 unchanged");
+    EXPECT_EQ(WatchLinePastHolding(*watch), "0 pieces written, 198 unchanged") << order;
   }
   EXPECT_EQ(EndWatchWithCtrlC(*watch, dir_.path()), 0);
   EXPECT_FALSE(Exists(dir_ / "t.bmp.new"));
