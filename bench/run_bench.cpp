@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/layout.h"
+#include "bench/wine_watch.h"
 #include "bitmap/bitmap.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/files.h"
@@ -669,6 +670,7 @@ int main(int argc, char** argv) {
   if (!options.kit.empty()) {
     MeasurePage(options.kit, series[0].tmpl, work, rounds);
     MeasureWatch(options.kit, series[0].tmpl, work, rounds);
+    if (!dravex::bench::MeasureWineWatch(series[0].tmpl, work)) Die("the watch under Wine failed");
   }
 
   fs::remove_all(work);

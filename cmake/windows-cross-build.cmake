@@ -37,6 +37,7 @@ ExternalProject_Add(dravex_windows
     ${DRAVEX_WINDOWS_BUILD_DIR}/kit/dravex-kit.exe
     ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/launch.exe
     ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/holder.exe
+    ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/writer.exe
     ${DRAVEX_WINDOWS_BUILD_DIR}/tests/wine/interrupted_run.exe
     ${DRAVEX_WINDOWS_BUILD_DIR}/dravex-${PROJECT_VERSION}-win64.zip
     ${DRAVEX_WINDOWS_BUILD_DIR}/dravex-${PROJECT_VERSION}-win64-debug.zip)

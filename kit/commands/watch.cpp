@@ -200,7 +200,7 @@ class Watcher {
     }
     seen_ = true;
     bool loaded = false;  // the template loaded, and `loaded` was asked
-    bool changed = false, back = false;
+    bool changed = false, back = false, again = false;
     const LayoutEntry* overwritten = nullptr;  // the piece the template is
     std::optional<std::string> unfinished;
     std::vector<std::string> warnings;
@@ -229,10 +229,20 @@ class Watcher {
         back = true;
         return false;
       }
+      // The file as it was cut, by its look and its pixels: the news came
+      // in after the cut it asked for (Windows may tell of a writer's last
+      // writes once the probe has already found the file free), and there
+      // is nothing to say. The pixels are asked too: a file system with
+      // coarse times shows two saves of one size within a tick alike.
+      if (cut_ && look == cut_look_ && pixels == *cut_) {
+        again = true;
+        return false;
+      }
       warnings = TemplateWarnings(notes, picture.Width(), picture.Height());
       // This cut's pixels replace those a piece still waits to be written with.
       retries_.clear();
       cut_ = pixels;
+      cut_look_ = look;
       return true;
     };
     choices.held = [&](const LayoutEntry& entry) {
@@ -253,7 +263,7 @@ class Watcher {
             ", which the cut would write over; not cut");
       } else if (back) {
         Say(shown_ + " is back, unchanged");
-      } else if (changed) {
+      } else if (changed || again) {
         return look;
       }
     } catch (const Exception& error) {
@@ -325,6 +335,7 @@ class Watcher {
   bool seen_ = false;                  // the template was there at some look
   bool gone_ = false;                  // a line says it is gone, and no line has closed it
   std::optional<Pixels> cut_;          // the pixels last cut
+  FileLook cut_look_;                  // what the look saw of the file they came from
   std::optional<std::string> cut_at_;  // when
   std::optional<Clock::time_point> held_since_;
   bool held_said_ = false;

@@ -121,6 +121,24 @@ struct FileWatch::System {
     return true;
   }
 
+  // Takes the changes already told of: whether one touches the file's name
+  // (or there were too many to list); none when the folder's watch is lost.
+  std::optional<bool> TakeTold() {
+    bool touched = false;
+    while (WaitForSingleObject(event, 0) == WAIT_OBJECT_0) {
+      DWORD bytes = 0;
+      if (GetOverlappedResult(directory, &overlapped, &bytes, FALSE)) {
+        touched = touched || bytes == 0 || Touches(bytes);
+      } else if (GetLastError() == ERROR_NOTIFY_ENUM_DIR) {
+        touched = true;
+      } else {
+        return std::nullopt;
+      }
+      if (Ask() != 0) return std::nullopt;
+    }
+    return touched;
+  }
+
   // A writer still holds the file: the probe meets a sharing violation.
   bool Held() const {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -220,9 +238,25 @@ FileNews FileWatch::Wait(std::optional<milliseconds> limit) {
     }
 
     if (s.pending) {
-      if (s.Held()) {
-        news.held = true;
-        return news;
+      // A free probe ends the save once the changes told of meanwhile are
+      // taken too: the writer's last writes, told of after the last batch
+      // was read, would else ask for a second look at the same file. Among
+      // them may be the start of the next save, which the probe again
+      // tells apart.
+      for (;;) {
+        if (s.Held()) {
+          news.held = true;
+          return news;
+        }
+        const std::optional<bool> told = s.TakeTold();
+        if (!told) {
+          s.Close();
+          s.pending = false;
+          news.folder_gone = s.folder_shown;
+          news.look = true;
+          return news;
+        }
+        if (!*told) break;
       }
       s.pending = false;
       news.look = true;

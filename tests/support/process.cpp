@@ -34,12 +34,17 @@ void ToAPipeWithoutReader(int fd) {
 
 // In the forked child: its standard streams, folder, environment and limits
 // as the options say, then the program. `out` and `err` are the write ends
-// a kPipe output and standard error go to; they and every other descriptor
-// named in `close_fds` are closed before the program starts.
-[[noreturn]] void Exec(const std::vector<std::string>& argv, const ProcessOptions& options, int out,
-                       int err, std::initializer_list<int> close_fds) {
+// a kPipe output and standard error go to, `in` the read end its input
+// comes from when it is not -1; they and every other descriptor named in
+// `close_fds` are closed before the program starts.
+[[noreturn]] void Exec(const std::vector<std::string>& argv, const ProcessOptions& options, int in,
+                       int out, int err, std::initializer_list<int> close_fds) {
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
-  if (options.stdin_null) dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+  if (in >= 0) {
+    dup2(in, STDIN_FILENO);
+  } else if (options.stdin_null) {
+    dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+  }
   switch (options.stdout_mode) {
     case ProcessOptions::Stdout::kPipe: dup2(out, STDOUT_FILENO); break;
     case ProcessOptions::Stdout::kClosed: close(STDOUT_FILENO); break;
@@ -89,7 +94,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    Exec(argv, options, out_pipe[1], err_pipe[1],
+    Exec(argv, options, -1, out_pipe[1], err_pipe[1],
          {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]});
   }
   close(out_pipe[1]);
@@ -151,25 +156,66 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
                                      const ProcessOptions& options) {
   const int null = open("/dev/null", O_WRONLY);
   if (null < 0) throw std::runtime_error("/dev/null");
-  int out_pipe[2] = {-1, -1};
+  // Both pipes close on exec: the child keeps only the ends Exec puts in
+  // place of its standard streams.
+  int out_pipe[2] = {-1, -1}, in_pipe[2] = {-1, -1};
   if (options.read_output && pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (options.write_input && pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
   if (pid_ == 0) {
-    if (options.read_output)
-      Exec(argv, options, out_pipe[1], null, {null, out_pipe[0], out_pipe[1]});
-    Exec(argv, options, null, null, {null});
+    Exec(argv, options, in_pipe[0], options.read_output ? out_pipe[1] : null, null, {null});
   }
   close(null);
   if (options.read_output) {
     close(out_pipe[1]);
     output_ = out_pipe[0];
   }
+  if (options.write_input) {
+    close(in_pipe[0]);
+    input_ = in_pipe[1];
+  }
   if (pid_ < 0) throw std::runtime_error("fork");
 }
 
 BackgroundProcess::~BackgroundProcess() {
   Kill();
+  CloseInput();
   if (output_ >= 0) close(output_);
+}
+
+bool BackgroundProcess::WriteLine(const std::string& line) {
+  if (input_ < 0) return false;
+  // A child that no longer reads raises SIGPIPE at the write, which would
+  // end the caller: held back for the write, and taken if it came.
+  sigset_t pipe_signal, before;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  const std::string text = line + "\n";
+  std::size_t put = 0;
+  bool broken = false;
+  while (put < text.size()) {
+    const ssize_t wrote = write(input_, text.data() + put, text.size() - put);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      broken = errno == EPIPE;
+      break;
+    }
+    put += static_cast<std::size_t>(wrote);
+  }
+  if (broken) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) == SIGPIPE) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return put == text.size();
+}
+
+void BackgroundProcess::CloseInput() {
+  if (input_ < 0) return;
+  close(input_);
+  input_ = -1;
 }
 
 std::optional<std::string> BackgroundProcess::ReadLine(std::chrono::milliseconds guard) {

@@ -39,6 +39,9 @@ struct ProcessOptions {
   // BackgroundProcess: a kPipe standard output goes to a pipe that the
   // caller reads with ReadLine.
   bool read_output = false;
+  // BackgroundProcess: standard input comes from a pipe that the caller
+  // writes with WriteLine (stdin_null is then not asked).
+  bool write_input = false;
   // A run still going this long after its start is killed; none: no limit.
   std::optional<std::chrono::milliseconds> timeout;
 };
@@ -76,12 +79,19 @@ class BackgroundProcess {
   // CR LF), as soon as it is complete; none when its output ends first or
   // no line comes within `guard`.
   std::optional<std::string> ReadLine(std::chrono::milliseconds guard);
+  // With write_input: writes `line` and a line end to its standard input;
+  // false once it no longer reads it (it has ended, or closed its input) or
+  // the input is closed.
+  bool WriteLine(const std::string& line);
+  // With write_input: closes its standard input, which it reads to its end.
+  void CloseInput();
   // The Linux process's id.
   int Pid() const { return pid_; }
 
  private:
   int pid_ = -1;
   std::optional<int> exit_code_;
+  int input_ = -1;       // write_input: the pipe's writing end
   int output_ = -1;      // read_output: the pipe's reading end
   std::string pending_;  // read from it, not yet given as a line
 };

@@ -272,6 +272,74 @@ struct Streams {
   ProcessOptions::Stderr err = ProcessOptions::Stderr::kPipe;
 };
 
+// A hang guard only, for a line of a program under Wine: each comes within
+// seconds.
+constexpr std::chrono::minutes kLineGuard{2};
+
+// writer.exe beside a case's runs, under the same wine server, in the case's
+// folder: it saves files at the case's orders as a paint program does, from
+// the Windows side (writer.cpp). The constructor returns once it takes
+// orders.
+class Writer {
+ public:
+  explicit Writer(const std::string& dir) {
+    // Wine refused the start when the writer's output ended before its
+    // first line: tried again, as a launch is.
+    for (int attempt = 1;; ++attempt) {
+      if (Start(dir)) return;
+      if (attempt == kWineAttempts) break;
+      std::cerr << "[wine] Wine refused to start writer.exe, try " << attempt + 1 << " of "
+                << kWineAttempts << "\n";
+      std::this_thread::sleep_for(std::chrono::milliseconds(500 * attempt));
+    }
+    ADD_FAILURE() << "Wine could not start writer.exe in " << kWineAttempts
+                  << " tries (this is Wine's failure, not the writer's)";
+  }
+  ~Writer() { Quit(); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Gives it one order; its answer, once the order is carried out.
+  std::string Order(const std::string& order) {
+    if (!process_ || !process_->WriteLine(order)) return "(writer not running)";
+    return process_->ReadLine(kLineGuard).value_or("(no answer)");
+  }
+
+  // Tells it to quit and waits for its end, which must be a clean one.
+  void Quit() {
+    if (!process_) return;
+    process_->WriteLine("quit");
+    std::optional<int> code;
+    for (int waited = 0; waited < 6000 && !(code = process_->Ended()); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!code) {
+      ADD_FAILURE() << "writer did not quit within a minute";
+      code = process_->Kill();
+    }
+    process_.reset();
+    EXPECT_EQ(*code, 0) << "writer's exit code";
+  }
+
+ private:
+  // Starts it; whether it said it takes orders.
+  bool Start(const std::string& dir) {
+    ProcessOptions options;
+    options.cwd = dir;
+    options.write_input = true;
+    options.read_output = true;
+    process_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{DRAVEX_WINE, "writer.exe"}, options);
+    const std::optional<std::string> first = process_->ReadLine(kLineGuard);
+    if (first == "ready") return true;
+    if (first) ADD_FAILURE() << "writer.exe began with " << *first;
+    process_.reset();
+    return false;
+  }
+
+  std::unique_ptr<BackgroundProcess> process_;
+};
+
 class WineTool : public ::testing::Test {
  protected:
   // The session the fixture started; run by hand, without CTest, the suite
@@ -424,6 +492,56 @@ class WineTool : public ::testing::Test {
     EXPECT_EQ(run.exit_code, 0) << run.out;
     return dir_ / "linux-cut";
   }
+
+  // Every piece of `skin` as the Linux tool cuts the template (in the test's
+  // folder) as it is now.
+  void ExpectSkinAsLinuxCuts(const std::string& skin, const std::string& template_name) {
+    fs::remove_all(dir_ / "linux-cut");
+    const std::string linux_cut = LinuxCut(template_name);
+    for (const LayoutEntry& e : SkinLayout) {
+      ASSERT_EQ(ReadFile(PieceFile(dir_ / skin, e.Name)), ReadFile(PieceFile(linux_cut, e.Name)))
+          << e.Name;
+    }
+  }
+
+  // dravex-kit.exe (copied in already) watching t.bmp (made already) into
+  // skin, once it has said that it watches and cut the template.
+  std::unique_ptr<BackgroundProcess> StartWatch() {
+    ProcessOptions options;
+    options.read_output = true;
+    std::optional<std::string> first;
+    std::unique_ptr<BackgroundProcess> watch =
+        StartInBackground("dravex-kit.exe watch t.bmp skin", options, [&](BackgroundProcess& w) {
+          first = w.ReadLine(kLineGuard);
+          return first.has_value();
+        });
+    EXPECT_EQ(first, "watching t.bmp: each save is cut into skin; Ctrl+C ends the watch");
+    EXPECT_EQ(WatchLine(*watch), "198 pieces written");
+    return watch;
+  }
+
+  // The watch's next line with its time of day checked and taken off;
+  // "(no line)" when none comes.
+  static std::string WatchLine(BackgroundProcess& watch) {
+    const std::optional<std::string> line = watch.ReadLine(kLineGuard);
+    if (!line) return "(no line)";
+    const bool timed = line->size() > 9 && (*line)[2] == ':' && (*line)[5] == ':' &&
+                       (*line)[8] == ' ' &&
+                       line->find_first_not_of("0123456789:") == std::string::size_type{8};
+    EXPECT_TRUE(timed) << *line;
+    return timed ? line->substr(9) : *line;
+  }
+
+  // The watch's next line past the word that t.bmp is held, which a save
+  // that a loaded machine keeps from its end for seconds brings.
+  static std::string WatchLinePastHolding(BackgroundProcess& watch) {
+    for (;;) {
+      const std::string line = WatchLine(watch);
+      if (line != kTemplateHeld) return line;
+    }
+  }
+
+  static constexpr const char* kTemplateHeld = "t.bmp is held open by another program; waiting";
 
   // The 198 pieces' names and the subfolder, and nothing else: no temporary
   // stayed behind.
@@ -996,6 +1114,26 @@ TEST_F(WineTool, CtrlCInTheMiddleOfASaveLeavesNoTemporary) {
   EXPECT_EQ(std::string(whole.begin(), whole.end()), "C000013A");
 }
 
+// Ends the watch running in `folder` with Ctrl+C as Wine delivers it
+// (SIGINT to the exe's process), reading its lines to their end; its exit
+// code.
+int EndWatchWithCtrlC(BackgroundProcess& watch, const std::string& folder) {
+  const std::optional<int> pid = WineProcessOf("dravex-kit.exe", folder);
+  if (!pid) {
+    ADD_FAILURE() << "no Linux process runs dravex-kit.exe";
+    return watch.Kill();
+  }
+  kill(*pid, SIGINT);
+  while (watch.ReadLine(kLineGuard)) {
+  }
+  std::optional<int> code;
+  for (int waited = 0; waited < 12000 && !(code = watch.Ended()); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!code) ADD_FAILURE() << "the watch did not end within two minutes of Ctrl+C";
+  return code ? *code : watch.Kill();
+}
+
 // dravex-kit.exe watch: the first cut, one save (a new file renamed over the
 // template) seen and cut, then Ctrl+C as Wine delivers it (SIGINT to the
 // exe's process) ends it with status 0, no temporary left. Every wait is for
@@ -1007,17 +1145,15 @@ TEST_F(WineTool, WatchCutsASaveAndEndsAtCtrlC) {
   ProcessOptions options;
   options.read_output = true;
   options.environment = {{"DRAVEX_STATUS", WindowsPath(status)}};
-  // Hang guards only: Wine starts the exe and the cut comes within seconds.
-  constexpr std::chrono::minutes kGuard{2};
   std::optional<std::string> first;
   const std::unique_ptr<BackgroundProcess> started =
       StartInBackground("dravex-kit.exe watch t.bmp skin", options, [&](BackgroundProcess& watch) {
-        first = watch.ReadLine(kGuard);
+        first = watch.ReadLine(kLineGuard);
         return first.has_value();
       });
   BackgroundProcess& watch = *started;
   EXPECT_EQ(first, "watching t.bmp: each save is cut into skin; Ctrl+C ends the watch");
-  std::optional<std::string> line = watch.ReadLine(kGuard);
+  std::optional<std::string> line = watch.ReadLine(kLineGuard);
   ASSERT_TRUE(line);
   EXPECT_EQ(line->substr(8), " 198 pieces written");
   const std::string linux_cut = LinuxCut("t.bmp");
@@ -1033,7 +1169,7 @@ TEST_F(WineTool, WatchCutsASaveAndEndsAtCtrlC) {
   WriteFile(dir_ / "t.new", turned);
   ASSERT_EQ(std::rename((dir_ / "t.new").c_str(), (dir_ / "t.bmp").c_str()), 0);
   do {
-    line = watch.ReadLine(kGuard);
+    line = watch.ReadLine(kLineGuard);
   } while (line && line->find(" waiting for ") != std::string::npos);
   ASSERT_TRUE(line);
   EXPECT_EQ(line->substr(8), " 198 pieces written");
@@ -1044,20 +1180,111 @@ TEST_F(WineTool, WatchCutsASaveAndEndsAtCtrlC) {
         << e.Name;
   }
 
-  const std::optional<int> pid = WineProcessOf("dravex-kit.exe", dir_.path());
-  ASSERT_TRUE(pid) << "no Linux process runs dravex-kit.exe";
-  kill(*pid, SIGINT);
-  while (watch.ReadLine(kGuard)) {
-  }
-  std::optional<int> code;
-  for (int waited = 0; waited < 12000 && !(code = watch.Ended()); ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!code) ADD_FAILURE() << "the watch did not end within two minutes of Ctrl+C";
-  if (!code) code = watch.Kill();
-  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(EndWatchWithCtrlC(watch, dir_.path()), 0);
   const Bytes whole = ReadFile(status);
   EXPECT_EQ(std::string(whole.begin(), whole.end()), "00000000");
+  EXPECT_EQ(Temporaries(dir_ / "skin"), std::set<std::string>{});
+}
+
+// The template upside down: every piece differs from the template's own.
+Rgb Turned(int x, int y) { return PositionColour(x, kTemplateHeight - 1 - y); }
+
+// Each way a Windows program saves (writer.exe): in place, opened, emptied,
+// written and closed under the template's own name, or written beside it
+// and moved over it. Each save gives exactly one cut, of the complete new
+// picture, once the writer is done with the file; saves one after another,
+// each other than the last, so that a second cut of a save would show as
+// the line of a cut that changed nothing where the next save's is due. The
+// mark that no second cut of the last save is still to come: a save of the
+// same pixels, whose line must be the very next.
+TEST_F(WineTool, WatchCutsEachSaveOnce) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Copy(DRAVEX_WIN_WRITER, "writer.exe");
+  MakeTemplate("t.bmp");
+  const char* const pictures[] = {"turned.pic", "straight.pic"};
+  WriteFile(dir_ / pictures[0], Bmp24(kTemplateWidth, kTemplateHeight, Turned));
+  WriteFile(dir_ / pictures[1], Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
+  const std::unique_ptr<BackgroundProcess> watch = StartWatch();
+  Writer writer(dir_.path());
+  constexpr int kSavesEach = 6;
+  for (const std::string order : {"write", "rename"}) {
+    std::string save;
+    for (int n = 0; n < kSavesEach; ++n) {
+      SCOPED_TRACE(order + " " + std::to_string(n + 1));
+      save = order + " " + pictures[n % 2] + " t.bmp";
+      ASSERT_EQ(writer.Order(save), "closed");
+      ASSERT_EQ(WatchLinePastHolding(*watch), "198 pieces written");
+      ExpectSkinAsLinuxCuts("skin", "t.bmp");
+    }
+    ASSERT_EQ(writer.Order(save), "closed");
+    EXPECT_EQ(WatchLinePastHolding(*watch), "0 pieces written, 198 unchanged") << order;
+  }
+  EXPECT_EQ(EndWatchWithCtrlC(*watch, dir_.path()), 0);
+  EXPECT_FALSE(Exists(dir_ / "t.bmp.new"));
+}
+
+// A save held open between its two halves: the watch waits as long as the
+// writer holds the file, says so once it has for a while, and cuts only the
+// complete picture after the writer's close. Every wait is for a line; the
+// word of holding comes five seconds into the hold.
+TEST_F(WineTool, WatchWaitsForASaveHeldBetweenItsHalves) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Copy(DRAVEX_WIN_WRITER, "writer.exe");
+  MakeTemplate("t.bmp");
+  WriteFile(dir_ / "turned.pic", Bmp24(kTemplateWidth, kTemplateHeight, Turned));
+  const std::unique_ptr<BackgroundProcess> watch = StartWatch();
+  Writer writer(dir_.path());
+
+  ASSERT_EQ(writer.Order("half turned.pic t.bmp"), "half");
+  EXPECT_EQ(WatchLine(*watch), kTemplateHeld);
+  ASSERT_EQ(writer.Order("rest"), "closed");
+  EXPECT_EQ(WatchLine(*watch), "198 pieces written");
+  ExpectSkinAsLinuxCuts("skin", "t.bmp");
+
+  ASSERT_EQ(writer.Order("write turned.pic t.bmp"), "closed");
+  EXPECT_EQ(WatchLinePastHolding(*watch), "0 pieces written, 198 unchanged");
+  EXPECT_EQ(EndWatchWithCtrlC(*watch, dir_.path()), 0);
+}
+
+// A piece that another program holds past the save's patience (holder.exe,
+// sharing it with readers only, so that nothing can be moved over it) keeps
+// its old pixels at the cut, whose line says so; once the holder lets go the
+// piece is written by itself, without a new save, with the pixels of that
+// cut. In the subfolder and at the top, one save each.
+TEST_F(WineTool, WatchWritesAHeldPieceOnceItsHolderLetsGo) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Copy(DRAVEX_WIN_WRITER, "writer.exe");
+  Copy(DRAVEX_WIN_HOLDER, "holder.exe");
+  MakeTemplate("t.bmp");
+  WriteFile(dir_ / "straight.pic", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
+  WriteFile(dir_ / "turned.pic", Bmp24(kTemplateWidth, kTemplateHeight, Turned));
+  const std::unique_ptr<BackgroundProcess> watch = StartWatch();
+  Writer writer(dir_.path());
+  struct Case {
+    const char* piece;    // as the holder and the watch's line name it
+    const char* picture;  // the save's
+  };
+  const Case cases[] = {
+      {"basic_interface\\arw_up.bmp", "turned.pic"},
+      {"btn_back.bmp", "straight.pic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.piece);
+    std::string piece = dir_ / (std::string("skin/") + c.piece);
+    std::replace(piece.begin(), piece.end(), '\\', '/');
+    const Bytes old = ReadFile(piece);
+    Holder holder(dir_.path(), {"hold", std::string("skin\\") + c.piece});
+    ASSERT_EQ(writer.Order(std::string("write ") + c.picture + " t.bmp"), "closed");
+    EXPECT_EQ(WatchLinePastHolding(*watch),
+              "197 pieces written, 1 held open by another program (tried again each second "
+              "until written)");
+    EXPECT_EQ(ReadFile(piece), old);
+    std::cerr << "[holder] " << holder.Stop();
+    EXPECT_EQ(WatchLine(*watch),
+              std::string(c.piece) + " written, now that no other program holds it");
+    ExpectSkinAsLinuxCuts("skin", "t.bmp");
+  }
+  EXPECT_EQ(EndWatchWithCtrlC(*watch, dir_.path()), 0);
   EXPECT_EQ(Temporaries(dir_ / "skin"), std::set<std::string>{});
 }
 
