@@ -1706,6 +1706,18 @@ TEST_F(WineConsole, CutSkinWaitsInAConsoleOfItsOwn) {
       << Shown(two.lines);
   EXPECT_TRUE(two.waited);
   EXPECT_EQ(two.exit_code, 64);
+
+  // Double-clicked, with nothing dropped: what to do, and the wait.
+  const ConsoleRun clicked = RunInConsole(exe, Console::kOwn);
+  EXPECT_EQ(
+      clicked.lines,
+      (std::vector<std::string>{
+          "No template was dropped onto cut-skin.exe.",
+          "Write the skin folder's path into skin-folder.txt with Notepad, then drop",
+          "your template picture (a .bmp file) onto cut-skin.exe to cut it there.", kWaitLine}))
+      << Shown(clicked.lines);
+  EXPECT_TRUE(clicked.waited);
+  EXPECT_EQ(clicked.exit_code, 64);
 }
 
 // A double-clicked dravex-kit.exe, and its --help, start with the two drops
