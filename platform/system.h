@@ -30,6 +30,14 @@ std::string SystemErrorDescription(int code);
 // The file name of the running executable, without its folder.
 std::string ModuleFileName();
 
+// The folder of the running executable, absolute; "" when the system cannot
+// say.
+std::string ModuleFolder();
+
+// Whether the system's file manager starts a program with the files dropped
+// onto it, as Windows Explorer does: only there does the kit tell of drops.
+bool DropsStartPrograms();
+
 // Offset of a code address from the start of the executable's loaded image,
 // so that the build's own tools (addr2line) can name the source line.
 std::uintptr_t CodeOffset(std::uintptr_t address);

@@ -33,6 +33,7 @@ TEST(FolderFile, NamesItsFirstLineThatIsNotBlank) {
     const char* name;
     std::string bytes;
     std::optional<std::string> folder;
+    bool nul = false;  // the text holds a U+0000
   };
   const Case cases[] = {
       {"plain line", "C:\\skins\\mine", "C:\\skins\\mine"},
@@ -61,9 +62,19 @@ TEST(FolderFile, NamesItsFirstLineThatIsNotBlank) {
       {"UTF-16 byte-order mark alone", "\xFF\xFE", std::nullopt},
       {"blank only", " \t\r\n\r\n\n \t", std::nullopt},
       {"empty quotes only", "\"\"\r\n  \"\" \r\n", std::nullopt},
+      {"a lone quote is blank", "\"\r\nC:\\mine", "C:\\mine"},
+      {"lone quotes only", " \" \r\n\"", std::nullopt},
+      // A U+0000 anywhere, however it came: no folder, whatever else is there.
+      {"NUL in the name", std::string("C:\\mi\0ne", 8), std::nullopt, true},
+      {"NUL on a later line", std::string("C:\\mine\r\n\0", 10), std::nullopt, true},
+      {"UTF-16LE without its mark", std::string("C\0:\0\\\0m\0", 8), std::nullopt, true},
+      {"UTF-16 NUL", std::string("\xFF\xFEm\0\0\0", 6), std::nullopt, true},
+      {"NUL in the ANSI code page", std::string("a\xE7\0", 3), std::nullopt, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FolderInText(c.bytes, Latin1), c.folder) << c.name;
+    const FolderText read = FolderInText(c.bytes, Latin1);
+    EXPECT_EQ(read.folder, c.folder) << c.name;
+    EXPECT_EQ(read.holds_nul, c.nul) << c.name;
   }
 }
 
@@ -71,7 +82,7 @@ TEST(FolderFile, NamesItsFirstLineThatIsNotBlank) {
 // file that is not UTF-8 keeps them as they are.
 TEST(FolderFile, SystemDecodingOutsideWindowsKeepsTheBytes) {
   EXPECT_EQ(FromAnsiCodePage("pele a\xE7\xE3o"), "pele a\xE7\xE3o");
-  EXPECT_EQ(FolderInText("\r\n pele a\xE7\xE3o\r\n"), "pele a\xE7\xE3o");
+  EXPECT_EQ(FolderInText("\r\n pele a\xE7\xE3o\r\n").folder, "pele a\xE7\xE3o");
 }
 
 }  // namespace

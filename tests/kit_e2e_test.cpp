@@ -169,8 +169,10 @@ const char* const kCutHelp =
     "names: its first line that is not blank, without the blanks around it and\n"
     "one pair of double quotes around it. FILE is UTF-8 (with or without a\n"
     "byte-order mark) or UTF-16 with its byte-order mark, else in the system's\n"
-    "ANSI code page (on Windows; taken as it is elsewhere). A FILE that is\n"
-    "missing or names no folder gets one line saying so, and nothing is written.\n"
+    "ANSI code page (on Windows; taken as it is elsewhere). The last line names\n"
+    "the folder whole, as it is from the current folder. A FILE that is missing,\n"
+    "names no folder or holds a U+0000 character gets one line saying so, and\n"
+    "nothing is written.\n"
     "\n"
     "Exit status: 0 all pieces written and nothing was found, 2 all pieces\n"
     "written, with warnings, 1 the cut stopped or FILE named no folder. Text\n"
@@ -1207,8 +1209,9 @@ TEST_F(KitRun, CutReadsTheSkinFolderFromAFile) {
         RunProcess({DRAVEX_KIT_EXE, "cut", "t.bmp", "--folder-file", "folder.txt"}, here);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "198 pieces written to " + c.folder + ".\n");
+    // Shown whole: the file's relative folder is the current folder's.
     const std::string skin = c.folder[0] == '/' ? c.folder : dir_ / c.folder;
+    EXPECT_EQ(run.out, "198 pieces written to " + skin + ".\n");
     EXPECT_EQ(Tree(skin), expected);
     fs::remove_all(skin);
   }
@@ -1232,6 +1235,11 @@ TEST_F(KitRun, CutWithoutAFolderInTheFileWritesNothing) {
       {"blank.txt", "\xEF\xBB\xBF \t\r\n\r\n  \r\n",
        "no skin folder in '" + dir_ / "blank.txt" + no_folder},
       {"quotes.txt", "\"\"\r\n", "no skin folder in '" + dir_ / "quotes.txt" + no_folder},
+      {"quote.txt", "\"\r\n", "no skin folder in '" + dir_ / "quote.txt" + no_folder},
+      {"nul.txt", std::string("skin\0\r\n", 7),
+       "'" + dir_ / "nul.txt" +
+           "' holds a U+0000 character, which no folder's name has: save it again with a text "
+           "editor such as Notepad, as UTF-8 or Unicode\n"},
       {"missing.txt", std::nullopt, "cannot read '" + dir_ / "missing.txt" + unreadable},
       {"a folder", std::nullopt, "cannot read '" + dir_ / "a folder" + unreadable},
   };

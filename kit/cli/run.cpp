@@ -7,6 +7,7 @@
 #include "kit/cli/reader.h"
 #include "kit/commands/commands.h"
 #include "kit/commands/drop.h"
+#include "platform/system.h"
 
 namespace dravex::kit {
 namespace {
@@ -26,6 +27,12 @@ int Mistake(const KitStreams& to, const Command* command, const std::string& wro
   return kExitUsage;
 }
 
+// The overview, after the drops where the system has them: the first thing
+// a double-click shows.
+std::string FirstLook() {
+  return (DropsStartPrograms() ? std::string(kDropsTold) : std::string()) + Overview();
+}
+
 }  // namespace
 
 int RunKit(const std::vector<std::string>& args, const KitStreams& to) {
@@ -35,11 +42,11 @@ int RunKit(const std::vector<std::string>& args, const KitStreams& to) {
   const Command* command = reading.command;
   switch (reading.verdict) {
     // A bare "dravex-kit" is a first look, not a slip: every command is shown.
-    case Reading::kEmpty: return Usage(to, Overview(), kExitUsage);
+    case Reading::kEmpty: return Usage(to, FirstLook(), kExitUsage);
     case Reading::kVersion:
       return Usage(to, "dravex-kit (Dravex) " DRAVEX_PRODUCT_VERSION "\n", kExitOk);
     case Reading::kHelp:
-      return Usage(to, command == nullptr ? Overview() : Help(*command), kExitOk);
+      return Usage(to, command == nullptr ? FirstLook() : Help(*command), kExitOk);
     case Reading::kWrong: return Mistake(to, command, reading.wrong);
     case Reading::kRun: break;
   }

@@ -42,8 +42,15 @@ std::optional<std::string> FolderNamedIn(const std::string& path, std::ostream& 
         << "': write the skin folder's path into a text file of that name\n";
     return std::nullopt;
   }
-  std::optional<std::string> folder;
-  if (bytes.size() <= kMaxFolderFileBytes) folder = FolderInText(bytes);
+  FolderText text;
+  if (bytes.size() <= kMaxFolderFileBytes) text = FolderInText(bytes);
+  if (text.holds_nul) {
+    err << LineStart("cut") << "'" << path
+        << "' holds a U+0000 character, which no folder's name has: save it again with a text "
+           "editor such as Notepad, as UTF-8 or Unicode\n";
+    return std::nullopt;
+  }
+  const std::optional<std::string> folder = text.folder;
   if (!folder) {
     err << LineStart("cut") << "no skin folder in '" << path
         << "': write the skin folder's path into it with a text editor such as Notepad\n";
@@ -67,6 +74,8 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
     if (!named) return kExitFailed;
     folder = *named;
   }
+  // Taken now: the cut moves the current folder into the skin folder.
+  const std::string whole = AbsolutePath(folder);
   SkinCutChoices choices;
   std::size_t warnings = 0;
   bool refused = false;
@@ -95,8 +104,8 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
     }
     // The skin folder as it resolved, and where its name came from: through
     // the drop, the author never typed it.
-    if (std::optional<std::string> problem = SkinFolderProblem(
-            AbsolutePath(folder), skin.from_file ? AbsolutePath(skin.path) : "")) {
+    if (std::optional<std::string> problem =
+            SkinFolderProblem(whole, skin.from_file ? AbsolutePath(skin.path) : "")) {
       if (skin.from_file && HasPercentName(folder)) {
         *problem += " (a %NAME% in it is not expanded: write the folder's whole path)";
       }
@@ -105,7 +114,8 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
     return kExitFailed;
   }
   if (refused) return kExitFailed;
-  out << PiecesWrittenLine(folder,
+  // A folder from the file was never typed: where it landed, told whole.
+  out << PiecesWrittenLine(skin.from_file ? whole : folder,
                            warnings == 0 ? ""
                                          : ", with " + std::to_string(warnings) +
                                                (warnings == 1 ? " warning" : " warnings"),

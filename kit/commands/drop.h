@@ -34,6 +34,14 @@ inline constexpr std::string_view kDropExplained =
     "Drop one template (a .bmp file) onto dravex-kit.exe to check it and see its map in your "
     "browser.";
 
+// What the overview starts with where a drop starts a program (Windows),
+// for an author who double-clicked the kit: the two drops the release has.
+inline constexpr std::string_view kDropsTold =
+    "Drop a template onto dravex-kit.exe to check it and see its map in your\n"
+    "browser; drop it onto cut-skin.exe to cut it into the folder named in\n"
+    "skin-folder.txt.\n"
+    "\n";
+
 // The line below check's when the system started no program for the page
 // (no browser is set for .html files, say).
 inline constexpr std::string_view kDropNotOpened =

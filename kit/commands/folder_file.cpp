@@ -31,11 +31,11 @@ std::optional<std::string> FromUtf16(std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> FolderInText(std::string_view bytes, AnsiDecoder ansi) {
+FolderText FolderInText(std::string_view bytes, AnsiDecoder ansi) {
   std::string text;
   if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
     const std::optional<std::string> utf16 = FromUtf16(bytes);
-    if (!utf16) return std::nullopt;
+    if (!utf16) return {};
     text = *utf16;
   } else {
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -45,6 +45,7 @@ std::optional<std::string> FolderInText(std::string_view bytes, AnsiDecoder ansi
     // way of saving.
     text = Utf8ToUtf16(bytes) ? std::string(bytes) : ansi(bytes);
   }
+  if (text.find('\0') != std::string::npos) return {std::nullopt, true};
   std::string_view rest = text;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
@@ -53,9 +54,10 @@ std::optional<std::string> FolderInText(std::string_view bytes, AnsiDecoder ansi
     if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
       line = line.substr(1, line.size() - 2);
     }
-    if (!line.empty()) return std::string(line);
+    // A lone quote is half of an empty pair, not a name.
+    if (!line.empty() && line != "\"") return {std::string(line)};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace dravex::kit

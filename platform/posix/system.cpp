@@ -37,6 +37,15 @@ std::string ModuleFileName() {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string ModuleFolder() {
+  const std::string path = system_calls::ExecutablePath();
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool DropsStartPrograms() { return false; }
+
 std::string FromAnsiCodePage(std::string_view text) { return std::string(text); }
 
 std::uintptr_t CodeOffset(std::uintptr_t address) { return address - system_calls::ImageStart(); }

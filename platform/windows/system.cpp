@@ -44,16 +44,34 @@ std::string SystemErrorDescription(int code) {
   return Narrow(std::wstring_view(buffer, length)).value_or("");
 }
 
-std::string ModuleFileName() {
+namespace {
+
+// The running executable's whole path; empty when the system cannot say.
+std::wstring_view ModulePath() {
   // Long enough for a long-path-aware process's own file name.
   static wchar_t buffer[32768];
   const DWORD length = GetModuleFileNameW(nullptr, buffer, 32768);
-  const std::wstring_view path(buffer, length < 32768 ? length : 0);
+  return std::wstring_view(buffer, length < 32768 ? length : 0);
+}
+
+}  // namespace
+
+std::string ModuleFileName() {
+  const std::wstring_view path = ModulePath();
   const std::size_t slash = path.find_last_of(L"\\/");
   const std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
   // The name as it is, or the program's own when the system's has no UTF-8 form.
   return Narrow(name).value_or("dravex.exe");
 }
+
+std::string ModuleFolder() {
+  const std::wstring_view path = ModulePath();
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring_view::npos) return "";
+  return Narrow(path.substr(0, slash)).value_or("");
+}
+
+bool DropsStartPrograms() { return true; }
 
 std::string FromAnsiCodePage(std::string_view text) {
   if (text.empty() || text.size() > INT_MAX) return "";

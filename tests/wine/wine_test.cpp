@@ -1386,30 +1386,39 @@ TEST_F(WineTool, KitCheckWarnsOfMissingRows) {
   EXPECT_TRUE(Exists(dir_ / "map.bmp"));
 }
 
-// cut-skin.bat from the release zip, run by cmd as Explorer runs a batch
-// file that a template is dropped onto (cmd /c ""BAT" "TEMPLATE""), a key
-// on its standard input for the pause: the pieces land in the folder that
-// skin-folder.txt names, in Korean or Portuguese, saved as UTF-8 with or
-// without a byte-order mark or in the ANSI code page, and the template's
-// own name is in neither code page.
-TEST_F(WineTool, CutSkinBatchFileCutsIntoTheFolderOfItsFolderFile) {
+// A path as Explorer puts it on the command line of the exe a file is
+// dropped onto: whole, and in quotes only when it holds a blank.
+std::string AsExplorerPasses(const std::string& path) {
+  return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
+}
+
+// The release zip unpacked into `folder`: the release's own folder below it.
+std::string UnpackRelease(const std::string& folder) {
+  fs::create_directory(folder + "/zip");
+  const std::string unpack =
+      "cd '" + folder + "/zip' && '" DRAVEX_CMAKE "' -E tar xf '" + DRAVEX_WIN_ZIP + "'";
+  EXPECT_EQ(std::system(unpack.c_str()), 0);
+  return "zip/dravex-" DRAVEX_PROJECT_VERSION;
+}
+
+// cut-skin.exe from the release zip, a template dropped onto it as Explorer
+// starts it: the pieces land in the folder that skin-folder.txt names, in
+// Korean or Portuguese, saved as UTF-8 with or without a byte-order mark or
+// in the ANSI code page, the template's own name in neither code page; a
+// relative folder starts from the exe's and is shown whole.
+TEST_F(WineTool, CutSkinCutsIntoTheFolderOfItsFolderFile) {
   for (const std::string& locale : {kKorean, kBrazilian, kWestern}) {
     if (!HaveLocale(locale))
       GTEST_SKIP() << "locale " << locale << " is not generated here (Debian package locales)";
   }
   ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
-  fs::create_directory(dir_ / "zip");
-  const std::string unpack = "cd '" + dir_ / "zip" + "' && '" DRAVEX_CMAKE "' -E tar xf '" +
-                             std::string(DRAVEX_WIN_ZIP) + "'";
-  ASSERT_EQ(std::system(unpack.c_str()), 0);
-  const std::string release = "zip/dravex-" DRAVEX_PROJECT_VERSION;
+  const std::string release = UnpackRelease(dir_.path());
   const std::string folder_file = dir_ / (release + "/skin-folder.txt");
-  WriteFile(dir_ / "key.txt", {'x', '\r', '\n'});
   const std::string template_name = MakeTemplate("템플릿 ação.bmp");
-  // As Explorer starts it: the whole line in one more pair of quotes.
-  const std::string dropped = "cmd.exe /c \"\"" + WindowsPath(dir_ / (release + "/cut-skin.bat")) +
-                              "\" \"" + WindowsPath(dir_ / template_name) + "\"\"";
+  const std::string dropped = AsExplorerPasses(WindowsPath(dir_ / (release + "/cut-skin.exe"))) +
+                              " " + AsExplorerPasses(WindowsPath(dir_ / template_name));
   const std::string bom = "\xEF\xBB\xBF";
+  const std::string in_release = WindowsPath(dir_ / release) + "\\";
   struct Case {
     std::string locale, file, skin;  // skin: below the test's folder
     std::string shown;               // "198 pieces written to ..." in the ANSI code page
@@ -1417,43 +1426,126 @@ TEST_F(WineTool, CutSkinBatchFileCutsIntoTheFolderOfItsFolderFile) {
   const std::string korean_ansi = "\xBD\xBA\xC5\xB2 \xC6\xFA\xB4\xF5";
   const std::string portuguese_ansi = "pele a\xE7\xE3o";
   const Case cases[] = {
-      {kKorean, "스킨 폴더\r\n", release + "/스킨 폴더", korean_ansi},
-      {kKorean, bom + "스킨 폴더", release + "/스킨 폴더", korean_ansi},
-      {kKorean, korean_ansi + "\r\n", release + "/스킨 폴더", korean_ansi},
-      {kBrazilian, "pele ação\r\n", release + "/pele ação", portuguese_ansi},
-      {kBrazilian, bom + "\r\n  \"pele ação\"  \r\n", release + "/pele ação", portuguese_ansi},
-      {kBrazilian, portuguese_ansi + "\r\n", release + "/pele ação", portuguese_ansi},
-      {kWestern, portuguese_ansi, release + "/pele ação", portuguese_ansi},
+      {kKorean, "스킨 폴더\r\n", release + "/스킨 폴더", in_release + korean_ansi},
+      {kKorean, bom + "스킨 폴더", release + "/스킨 폴더", in_release + korean_ansi},
+      {kKorean, korean_ansi + "\r\n", release + "/스킨 폴더", in_release + korean_ansi},
+      {kBrazilian, "pele ação\r\n", release + "/pele ação", in_release + portuguese_ansi},
+      {kBrazilian, bom + "\r\n  \"pele ação\"  \r\n", release + "/pele ação",
+       in_release + portuguese_ansi},
+      {kBrazilian, portuguese_ansi + "\r\n", release + "/pele ação", in_release + portuguese_ansi},
+      {kWestern, portuguese_ansi, release + "/pele ação", in_release + portuguese_ansi},
+      {kWestern, "skins\\mine\r\n", release + "/skins/mine", in_release + "skins\\mine"},
       // A full path, outside the release's folder.
       {kKorean, "\"" + WindowsPath(dir_ / "스킨 폴더") + "\"\r\n", "스킨 폴더",
        WindowsPath(dir_.path()) + "\\" + korean_ansi},
   };
+  fs::create_directories(dir_ / (release + "/skins"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale + " " + c.skin);
     WriteFile(folder_file, Bytes(c.file.begin(), c.file.end()));
-    const ProcessResult run = Run(dropped, "", c.locale, false, dir_ / "key.txt");
+    const ProcessResult run = Run(dropped, "", c.locale);
     EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out.find("198 pieces written to " + c.shown + ".\r\n"), 0u) << run.out;
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "198 pieces written to " + c.shown + ".\r\n");
+    EXPECT_EQ(run.err, "");
     ExpectSkin(c.skin);
     fs::remove_all(dir_ / c.skin);
   }
+}
 
-  // An empty folder file, and no template dropped: a line that says what to
-  // do, exit status 1, nothing written.
-  const std::set<std::string> before = Listing(dir_ / release);
-  WriteFile(folder_file, {});
-  const ProcessResult empty = Run(dropped, "", kWestern, false, dir_ / "key.txt");
-  EXPECT_EQ(empty.exit_code, 1) << empty.out;
-  EXPECT_EQ(empty.err, "dravex-kit cut: no skin folder in '" + WindowsPath(folder_file) +
-                           "': write the skin folder's path into it with a text editor such as "
-                           "Notepad\r\n");
-  const ProcessResult none =
-      Run("cmd.exe /c \"" + WindowsPath(dir_ / (release + "/cut-skin.bat")) + "\"", "", kWestern,
-          false, dir_ / "key.txt");
-  EXPECT_EQ(none.exit_code, 1) << none.out;
-  EXPECT_EQ(none.out.find("No template was dropped onto cut-skin.bat.\r\n"), 0u) << none.out;
-  EXPECT_EQ(Listing(dir_ / release), before);
+// Any name Explorer passes, unquoted unless it holds a blank: cmd's special
+// characters are only characters to an exe.
+TEST_F(WineTool, CutSkinTakesAnyNameExplorerPasses) {
+  ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
+  const std::string release = UnpackRelease(dir_.path());
+  WriteFile(dir_ / (release + "/skin-folder.txt"), {'s', 'k', 'i', 'n', '\r', '\n'});
+  const std::string exe = AsExplorerPasses(WindowsPath(dir_ / (release + "/cut-skin.exe")));
+  const std::string shown = WindowsPath(dir_ / release) + "\\skin";
+  for (const std::string name :
+       {"R&B.bmp", "100%.bmp", "a^b!c.bmp", "%PATH% & ^!x! (1).bmp", "a&&b^^c%%d!!.bmp"}) {
+    SCOPED_TRACE(name);
+    MakeTemplate(name);
+    const ProcessResult run = Run(exe + " " + AsExplorerPasses(WindowsPath(dir_ / name)));
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "198 pieces written to " + shown + ".\r\n");
+    EXPECT_EQ(run.err, "");
+    ExpectSkin(release + "/skin");
+    fs::remove_all(dir_ / (release + "/skin"));
+  }
+}
+
+// A template whose path is longer than MAX_PATH (260): the exes' manifest
+// declares them long-path aware, so Windows hands such a path over whole.
+TEST_F(WineTool, CutSkinTakesATemplatePathOverMaxPath) {
+  ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
+  const std::string release = UnpackRelease(dir_.path());
+  WriteFile(dir_ / (release + "/skin-folder.txt"), {'s', 'k', 'i', 'n'});
+  std::string deep = dir_ / "long";
+  for (int level = 0; level < 3; ++level)
+    deep += "/" + std::string(90, static_cast<char>('a' + level));
+  fs::create_directories(deep);
+  WriteFile(deep + "/t.bmp", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
+  const std::string path = WindowsPath(deep + "/t.bmp");
+  ASSERT_GT(path.size(), 260u);
+  const ProcessResult run = Run(AsExplorerPasses(WindowsPath(dir_ / (release + "/cut-skin.exe"))) +
+                                " " + AsExplorerPasses(path));
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "198 pieces written to " + WindowsPath(dir_ / release) + "\\skin.\r\n");
+  EXPECT_EQ(run.err, "");
+  ExpectSkin(release + "/skin");
+}
+
+// What is not one template, or a folder file that names no folder: one line
+// saying so, nothing written.
+TEST_F(WineTool, CutSkinCutsOneTemplateOnly) {
+  ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
+  const std::string release = UnpackRelease(dir_.path());
+  const std::string folder_file = dir_ / (release + "/skin-folder.txt");
+  const std::string exe = AsExplorerPasses(WindowsPath(dir_ / (release + "/cut-skin.exe")));
+  MakeTemplate("t.bmp");
+  MakeTemplate("u v.bmp");
+  fs::create_directory(dir_ / "a folder");
+  const std::string t = WindowsPath(dir_ / "t.bmp"),
+                    uv = "\"" + WindowsPath(dir_ / "u v.bmp") + "\"";
+  const std::string one_at_a_time =
+      "cut-skin.exe cuts one template at a time: drop one template (a .bmp file) onto it.\r\n";
+  const std::string no_folder = "dravex-kit cut: no skin folder in '" + WindowsPath(folder_file) +
+                                "': write the skin folder's path into it with a text editor such "
+                                "as Notepad\r\n";
+  struct Case {
+    std::string words, folder_file, err;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"", "skin",
+       "No template was dropped onto cut-skin.exe.\r\n"
+       "Write the skin folder's path into skin-folder.txt with Notepad, then drop\r\n"
+       "your template picture (a .bmp file) onto cut-skin.exe to cut it there.\r\n",
+       64},
+      {" " + t + " " + uv, "skin", one_at_a_time, 64},
+      {" " + uv + " " + t + " " + t, "skin", one_at_a_time, 64},
+      {" \"" + WindowsPath(dir_ / "a folder") + "\"", "skin",
+       "A folder was dropped onto cut-skin.exe: drop a template (a .bmp file) onto it.\r\n", 64},
+      {" " + t, "", no_folder, 1},
+      {" " + t, "\"\r\n", no_folder, 1},
+      // UTF-16 saved without its byte-order mark.
+      {" " + t, std::string("s\0k\0i\0n\0", 8),
+       "dravex-kit cut: '" + WindowsPath(folder_file) +
+           "' holds a U+0000 character, which no folder's name has: save it again with a text "
+           "editor such as Notepad, as UTF-8 or Unicode\r\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    WriteFile(folder_file, Bytes(c.folder_file.begin(), c.folder_file.end()));
+    const std::set<std::string> before = Listing(dir_.path());
+    const ProcessResult run = Run(exe + c.words);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Listing(dir_.path()), before);
+    EXPECT_EQ(Listing(dir_ / release).count("skin"), 0u);
+  }
 }
 
 // dravex-kit.exe cut: the warnings, then the line of what was written, in
@@ -1822,6 +1914,75 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
       << Shown(unopened.lines);
   EXPECT_EQ(unopened.exit_code, 0);
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
+}
+
+// cut-skin.exe dropped onto in Explorer, in a console of its own: the line
+// of what it wrote, naming the folder whole, or the one line of a drop of
+// two files, and the wait for Enter either way.
+TEST_F(WineConsole, CutSkinWaitsInAConsoleOfItsOwn) {
+  ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
+  const std::string release = UnpackRelease(dir_.path());
+  WriteFile(dir_ / (release + "/skin-folder.txt"), {'s', 'k', 'i', 'n'});
+  MakeTemplate("R&B 100%.bmp");
+  const std::string exe = AsExplorerPasses(WindowsPath(dir_ / (release + "/cut-skin.exe")));
+  const ConsoleRun cut = RunInConsole(exe + " " + Quoted("R&B 100%.bmp"), Console::kOwn);
+  EXPECT_EQ(cut.lines,
+            (std::vector<std::string>{
+                "198 pieces written to " + WindowsPath(dir_ / release) + "\\skin.", kWaitLine}))
+      << Shown(cut.lines);
+  EXPECT_TRUE(cut.waited);
+  EXPECT_EQ(cut.exit_code, 0);
+  ExpectSkin(release + "/skin");
+
+  const ConsoleRun two = RunInConsole(
+      exe + " " + Quoted("R&B 100%.bmp") + " " + Quoted("R&B 100%.bmp"), Console::kOwn);
+  EXPECT_EQ(two.lines, (std::vector<std::string>{"cut-skin.exe cuts one template at a time: drop "
+                                                 "one template (a .bmp file) onto it.",
+                                                 kWaitLine}))
+      << Shown(two.lines);
+  EXPECT_TRUE(two.waited);
+  EXPECT_EQ(two.exit_code, 64);
+
+  // Double-clicked, with nothing dropped: what to do, and the wait.
+  const ConsoleRun clicked = RunInConsole(exe, Console::kOwn);
+  EXPECT_EQ(
+      clicked.lines,
+      (std::vector<std::string>{
+          "No template was dropped onto cut-skin.exe.",
+          "Write the skin folder's path into skin-folder.txt with Notepad, then drop",
+          "your template picture (a .bmp file) onto cut-skin.exe to cut it there.", kWaitLine}))
+      << Shown(clicked.lines);
+  EXPECT_TRUE(clicked.waited);
+  EXPECT_EQ(clicked.exit_code, 64);
+}
+
+// A double-clicked dravex-kit.exe, and its --help, start with the two drops
+// the release has, then the overview.
+TEST_F(WineConsole, KitFirstTellsOfTheDrops) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  const std::vector<std::string> first = {
+      "Drop a template onto dravex-kit.exe to check it and see its map in your",
+      "browser; drop it onto cut-skin.exe to cut it into the folder named in",
+      "skin-folder.txt.",
+      "",
+      "Usage: dravex-kit COMMAND ARGUMENTS",
+      ""};
+  const ConsoleRun clicked = RunInConsole(Quoted("dravex-kit.exe"), Console::kOwn);
+  ASSERT_GT(clicked.lines.size(), first.size()) << Shown(clicked.lines);
+  EXPECT_EQ(std::vector<std::string>(clicked.lines.begin(), clicked.lines.begin() + 6), first)
+      << Shown(clicked.lines);
+  EXPECT_EQ(clicked.lines.back(), kWaitLine);
+  EXPECT_TRUE(clicked.waited);
+  EXPECT_EQ(clicked.exit_code, 64);
+
+  const ProcessResult help = Run("dravex-kit.exe --help");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.find("Drop a template onto dravex-kit.exe to check it and see its map in "
+                          "your\r\nbrowser; drop it onto cut-skin.exe to cut it into the folder "
+                          "named in\r\nskin-folder.txt.\r\n\r\nUsage: dravex-kit COMMAND "
+                          "ARGUMENTS\r\n\r\n  guide OUT.bmp [--force]\r\n"),
+            0u)
+      << help.out;
 }
 
 }  // namespace

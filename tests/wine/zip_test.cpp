@@ -38,7 +38,7 @@ std::set<std::string> Unpack(const std::string& zip, const std::string& folder) 
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheTextsAndTheBatchFile) {
+TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleAndTheTexts) {
   SKIP_WITHOUT_WINDOWS_BUILD();
   ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
   TempDir dir;
@@ -47,16 +47,16 @@ TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheTextsAndTheBatchFi
   EXPECT_EQ(names, (std::set<std::string>{top, top + "/README.txt", top + "/LICENSE.txt",
                                           top + "/THIRD-PARTY-NOTICES.txt", top + "/dravex-kit.exe",
                                           top + "/dravex.exe", top + "/template.bmp",
-                                          top + "/cut-skin.bat", top + "/skin-folder.txt"}));
+                                          top + "/cut-skin.exe", top + "/skin-folder.txt"}));
   const std::string folder = dir / top;
   EXPECT_EQ(ReadFile(folder + "/dravex.exe"), ReadFile(DRAVEX_WIN_EXE));
   EXPECT_EQ(ReadFile(folder + "/dravex-kit.exe"), ReadFile(DRAVEX_WIN_KIT_EXE));
+  EXPECT_EQ(ReadFile(folder + "/cut-skin.exe"), ReadFile(DRAVEX_WIN_CUT_SKIN_EXE));
   EXPECT_EQ(ReadFile(folder + "/template.bmp"),
             ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp"));
 
-  // The texts in CR LF, as every Windows editor shows them and cmd wants.
-  for (const char* name :
-       {"/README.txt", "/LICENSE.txt", "/THIRD-PARTY-NOTICES.txt", "/cut-skin.bat"}) {
+  // The texts in CR LF, as every Windows editor shows them.
+  for (const char* name : {"/README.txt", "/LICENSE.txt", "/THIRD-PARTY-NOTICES.txt"}) {
     const Bytes text = ReadFile(folder + name);
     ASSERT_FALSE(text.empty()) << name;
     std::size_t lines = 0;
@@ -68,19 +68,8 @@ TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheTextsAndTheBatchFi
     }
     EXPECT_GT(lines, 10u) << name;
   }
-  // Shipped empty, for the user's folder; the batch file plain ASCII, so
-  // that no code page cmd reads it in changes it, and naming no folder.
+  // Shipped empty, for the user's folder.
   EXPECT_EQ(ReadFile(folder + "/skin-folder.txt"), Bytes{});
-  const Bytes bat_bytes = ReadFile(folder + "/cut-skin.bat");
-  for (const std::uint8_t byte : bat_bytes) {
-    ASSERT_TRUE(byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << int{byte};
-  }
-  const std::string bat(bat_bytes.begin(), bat_bytes.end());
-  EXPECT_NE(bat.find("\"%~dp0dravex-kit.exe\" cut \"%~f1\" --folder-file "
-                     "\"%~dp0skin-folder.txt\"\r\n"),
-            std::string::npos)
-      << bat;
-  EXPECT_NE(bat.find("\r\npause\r\n"), std::string::npos) << bat;
   const Bytes readme_bytes = ReadFile(folder + "/README.txt");
   const std::string readme(readme_bytes.begin(), readme_bytes.end());
   // Both programs, the report kinds and the steps of making a skin, with
@@ -92,7 +81,8 @@ TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleTheTextsAndTheBatchFi
         "dravex-kit.exe check c:\\work\\mytemplate.bmp",
         "dravex.exe c:\\work\\mytemplate.bmp c:\\games\\ragnarok\\skin\\myskin", "EFOpenError",
         "EReadError", "EInvalidGraphic ", "EInvalidGraphicOperation", "EOSError", "EFCreateError",
-        "EWriteError", "EOutOfResources", "wait for Enter", "any language", "MIT licence"}) {
+        "EWriteError", "EOutOfResources", "wait for Enter", "any language", "MIT licence",
+        "Drop a template onto cut-skin.exe"}) {
     EXPECT_NE(readme.find(part), std::string::npos) << part;
   }
   const Bytes licence = ReadFile(folder + "/LICENSE.txt");
@@ -161,8 +151,9 @@ TEST(WindowsRelease, DebugZipHoldsTheDebugFileOfEachExe) {
   TempDir dir;
   const std::string top = "dravex-" DRAVEX_PROJECT_VERSION;
   EXPECT_EQ(Unpack(DRAVEX_WIN_DEBUG_ZIP, dir.path()),
-            (std::set<std::string>{top, top + "/dravex.exe.debug", top + "/dravex-kit.exe.debug"}));
-  for (const char* exe : {DRAVEX_WIN_EXE, DRAVEX_WIN_KIT_EXE}) {
+            (std::set<std::string>{top, top + "/dravex.exe.debug", top + "/dravex-kit.exe.debug",
+                                   top + "/cut-skin.exe.debug"}));
+  for (const char* exe : {DRAVEX_WIN_EXE, DRAVEX_WIN_KIT_EXE, DRAVEX_WIN_CUT_SKIN_EXE}) {
     const std::string name = fs::path(exe).filename().string() + ".debug";
     SCOPED_TRACE(name);
     const Bytes debug = ReadFile(dir / top + "/" + name);
@@ -234,6 +225,7 @@ TEST(WindowsRelease, ExesCarryAVersionResourceAndAManifest) {
   const Exe exes[] = {
       {DRAVEX_WIN_EXE, "Dravex skin cutter", "dravex.exe"},
       {DRAVEX_WIN_KIT_EXE, "Dravex skin author's kit", "dravex-kit.exe"},
+      {DRAVEX_WIN_CUT_SKIN_EXE, "Dravex: cut the template dropped onto it", "cut-skin.exe"},
   };
   for (const Exe& exe : exes) {
     SCOPED_TRACE(exe.file_name);
@@ -268,7 +260,7 @@ TEST(WindowsRelease, ExesCarryAVersionResourceAndAManifest) {
 // A link time in the PE header would make every build's exe differ.
 TEST(WindowsRelease, ExesCarryNoLinkTime) {
   SKIP_WITHOUT_WINDOWS_BUILD();
-  for (const char* exe : {DRAVEX_WIN_EXE, DRAVEX_WIN_KIT_EXE}) {
+  for (const char* exe : {DRAVEX_WIN_EXE, DRAVEX_WIN_KIT_EXE, DRAVEX_WIN_CUT_SKIN_EXE}) {
     const Bytes image = ReadFile(exe);
     ASSERT_GT(image.size(), 0x40u) << exe;
     const std::size_t pe = image[0x3C] | image[0x3D] << 8 | image[0x3E] << 16 |
