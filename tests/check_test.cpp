@@ -562,27 +562,25 @@ TEST(CheckKind, NamesTheKindAlsoWhenLoadingFails) {
   }
 }
 
-TEST(CheckKind, FolderIsNamedSo) {
+// No file to read: a folder of the template's name, or nothing at all.
+TEST(CheckKind, NoFileToReadIsNamed) {
   TempDir dir;
-  std::filesystem::create_directory(dir / "t.bmp");
-  std::ostringstream out;
-  EXPECT_EQ(kit::Check(dir / "t.bmp", {}, out, out), 1);
-  EXPECT_EQ(out.str(), "template: " + (dir / "t.bmp") +
-                           "\nkind: a folder, not a file: give the template's BMP file itself\n"
-                           "dravex would stop before the first piece, writing nothing: "
-                           "EFOpenError: Cannot open file " +
-                           (dir / "t.bmp") + "\n");
-}
-
-TEST(CheckKind, MissingFileIsUnreadable) {
-  TempDir dir;
-  std::ostringstream out;
-  EXPECT_EQ(kit::Check(dir / "none.bmp", {}, out, out), 1);
-  EXPECT_EQ(out.str(), "template: " + (dir / "none.bmp") +
-                           "\nkind: unreadable\n"
-                           "dravex would stop before the first piece, writing nothing: "
-                           "EFOpenError: Cannot open file " +
-                           (dir / "none.bmp") + "\n");
+  std::filesystem::create_directory(dir / "folder.bmp");
+  struct Case {
+    std::string name, kind;
+  };
+  const Case cases[] = {
+      {"folder.bmp", "a folder, not a file: give the template's BMP file itself"},
+      {"none.bmp", "unreadable"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    EXPECT_EQ(kit::Check(dir / c.name, {}, out, out), 1);
+    EXPECT_EQ(out.str(), "template: " + (dir / c.name) + "\nkind: " + c.kind +
+                             "\ndravex would stop before the first piece, writing nothing: "
+                             "EFOpenError: Cannot open file " +
+                             (dir / c.name) + "\n");
+  }
 }
 
 // check reads the template once, through the loader, so that what it says

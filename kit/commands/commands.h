@@ -2,6 +2,7 @@
 // process's exit code.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -40,6 +41,15 @@ void SayNow(std::string_view text);
 // fails for another reason than its reader's going gets a line of its own
 // after `err`, saying why.
 int HandOver(int code, const std::string& out, const std::string& err);
+
+// A program's whole run, for each of the kit's programs: `run` writes to the
+// three streams it is given (text, errors, and text that goes out as it is,
+// without the system's line ends: the error reports), a kit error it raises
+// becomes its line, and the text is handed over; a console of the
+// program's own is held until the author has read it. Returns the exit
+// status.
+int RunProgram(
+    const std::function<int(std::ostream& out, std::ostream& err, std::ostream& data)>& run);
 
 // The one file a command writes. Without `force` a file of that name is
 // never written over: the command refuses it before it loads anything, and

@@ -1,4 +1,6 @@
 // The kit's text on the standard streams (kit/commands/commands.h).
+#include <sstream>
+
 #include "kit/commands/commands.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -19,6 +21,24 @@ int HandOver(int code, const std::string& out, const std::string& err) {
   }
   const int err_error = WriteStderrChecked(said);
   return out_error != 0 || err_error != 0 ? kExitFailed : code;
+}
+
+int RunProgram(
+    const std::function<int(std::ostream& out, std::ostream& err, std::ostream& data)>& run) {
+  // Gathered and handed to the console at the end, which shows every name
+  // as typed on any system.
+  std::ostringstream out, err, data;
+  int code = kExitFailed;
+  try {
+    code = run(out, err, data);
+  } catch (const OutputGone&) {
+    // The watch, its reader gone: nothing more to say, and exit status 1.
+  } catch (const Exception& error) {
+    err << LineStart("") << error.Message() << "\n";
+  }
+  code = HandOver(code, NativeLineEnds(out.str()) + data.str(), NativeLineEnds(err.str()));
+  HoldConsoleIfAlone();
+  return code;
 }
 
 }  // namespace dravex::kit
