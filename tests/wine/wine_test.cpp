@@ -1288,6 +1288,41 @@ TEST_F(WineTool, WatchWritesAHeldPieceOnceItsHolderLetsGo) {
   EXPECT_EQ(Temporaries(dir_ / "skin"), std::set<std::string>{});
 }
 
+// A skin folder that cannot be made: dravex's report, then one line in our
+// words naming the folder as it resolved and the file its name came from
+// (the system's own text, which Wine and Windows word differently, is not
+// compared).
+TEST_F(WineTool, KitCutNamesTheSkinFolderThatCannotBeMade) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", dir_ / "t.bmp");
+  WriteFile(dir_ / "file", {});
+  WriteFile(dir_ / "typo.txt", Bytes{'t', 'y', 'p', 'o', '\\', 's', 'k', 'i', 'n', '\r', '\n'});
+  const std::string here = WindowsPath(dir_.path());
+  struct Case {
+    std::string command_line, last;
+  } const cases[] = {
+      {"dravex-kit.exe cut t.bmp nodir\\skin", "the skin folder " + here +
+                                                   "\\nodir\\skin cannot be made: " + here +
+                                                   "\\nodir does not exist\r\n"},
+      {"dravex-kit.exe cut t.bmp file",
+       "the skin folder " + here + "\\file cannot be used: it is a file, not a folder\r\n"},
+      {"dravex-kit.exe cut t.bmp --folder-file typo.txt",
+       "the skin folder " + here + "\\typo\\skin, read from " + here +
+           "\\typo.txt, cannot be made: " + here + "\\typo does not exist\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    const ProcessResult run = Run(c.command_line);
+    EXPECT_EQ(run.exit_code, 1);
+    ASSERT_GE(run.out.size(), c.last.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - c.last.size()), c.last) << run.out;
+    EXPECT_NE(run.out.find("Exception EOSError in module dravex-kit.exe at "), std::string::npos)
+        << run.out;
+  }
+  EXPECT_FALSE(Exists(dir_ / "nodir"));
+  EXPECT_FALSE(Exists(dir_ / "typo"));
+}
+
 // dravex-kit.exe saves its one file through the same protocol: held for a
 // moment after the save has come to it, the file is replaced; held for the
 // whole run, it stays as it was.
