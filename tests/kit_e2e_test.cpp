@@ -543,10 +543,7 @@ TEST_F(KitRun, AnOutputNotWrittenSaysWhy) {
     SCOPED_TRACE(c.line[1]);
     const ProcessResult run = Kit(c.line);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err.substr(0, c.start.size()), c.start);
-    EXPECT_TRUE(run.err.size() >= c.start.size() + c.end.size() &&
-                run.err.compare(run.err.size() - c.end.size(), c.end.size(), c.end) == 0)
-        << run.err;
+    ExpectFramed(run.err, c.start, c.end);
   }
 }
 
@@ -590,8 +587,7 @@ TEST_F(KitRun, CutNamesTheSkinFolderThatCannotBeMade) {
     const ProcessResult run = RunProcess(argv, options);
     EXPECT_EQ(run.exit_code, 1);
     ASSERT_TRUE(ParseReport(run.out)) << run.out;
-    ASSERT_GE(run.out.size(), c.last.size());
-    EXPECT_EQ(run.out.substr(run.out.size() - c.last.size()), c.last);
+    ExpectFramed(run.out, "", c.last);
   }
   EXPECT_FALSE(Exists(dir_ / "typo"));
 }
@@ -638,10 +634,7 @@ TEST_F(KitRun, AMapNotWrittenIsOneLineOnStandardError) {
   for (const Case& c : cases) {
     const ProcessResult run = Kit(c.line);
     EXPECT_EQ(run.exit_code, 1) << c.line[0];
-    EXPECT_EQ(run.err.substr(0, c.start.size()), c.start);
-    EXPECT_TRUE(run.err.size() >= c.start.size() + c.end.size() &&
-                run.err.compare(run.err.size() - c.end.size(), c.end.size(), c.end) == 0)
-        << run.err;
+    ExpectFramed(run.err, c.start, c.end);
     EXPECT_EQ(run.out.find("map: "), std::string::npos) << run.out;
   }
   EXPECT_TRUE(Exists(dir_ / "packed.bmp"));

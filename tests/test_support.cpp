@@ -43,4 +43,11 @@ void ExpectLayoutCsv(const std::string& out) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 198);
 }
 
+void ExpectFramed(const std::string& text, const std::string& start, const std::string& end) {
+  EXPECT_EQ(text.substr(0, start.size()), start) << text;
+  EXPECT_TRUE(text.size() >= start.size() + end.size() &&
+              text.compare(text.size() - end.size(), end.size(), end) == 0)
+      << text;
+}
+
 }  // namespace dravex::test

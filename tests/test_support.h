@@ -18,6 +18,10 @@ namespace dravex::test {
 void ExpectReport(const ProcessResult& run, const std::string& kind, const std::string& message,
                   const std::string& module);
 
+// Expects the text to begin with `start` and end with `end`, apart: our
+// words around the system's own text, which each system words its way.
+void ExpectFramed(const std::string& text, const std::string& start, const std::string& end);
+
 // Expects a 24-bit image of this size holding the picture, pixel for pixel.
 void ExpectPicture(const TBitmap& image, int width, int height, const PixelFn& pixel);
 

@@ -33,17 +33,6 @@ constexpr std::uint32_t kFolderLeft = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED
 constexpr unsigned long kNfs = 0x6969, kSmb = 0x517B, kCifs = 0xFF534D42, kSmb2 = 0xFE534D42,
                         kFuse = 0x65735546;
 
-std::string Parent(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string LastName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // What a symbolic link at `path` points to, made absolute; "" when it is no
 // link.
 std::string LinkTarget(const std::string& path) {
@@ -54,7 +43,7 @@ std::string LinkTarget(const std::string& path) {
   const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
   if (length <= 0) return "";
   const std::string to(target, static_cast<std::size_t>(length));
-  return to[0] == '/' ? to : Parent(path) + "/" + to;
+  return to[0] == '/' ? to : ContainingFolder(path) + "/" + to;
 }
 
 bool Unreported(const std::string& folder) {
@@ -105,8 +94,8 @@ struct FileWatch::System {
         return false;
       }
       if (folder == "/") return false;
-      next = LastName(folder);
-      folder = Parent(folder);
+      next = FinalName(folder);
+      folder = ContainingFolder(folder);
     }
   }
 
@@ -116,12 +105,12 @@ struct FileWatch::System {
       if (spot.wd >= 0) (void)inotify_rm_watch(fd, spot.wd);
     }
     spots.clear();
-    spots.push_back({Parent(path), LastName(path), -1, false, ""});
+    spots.push_back({ContainingFolder(path), FinalName(path), -1, false, ""});
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
       const std::string target = LinkTarget(path);
       if (!target.empty() && target != path) {
-        spots.push_back({Parent(target), LastName(target), -1, false, ""});
+        spots.push_back({ContainingFolder(target), FinalName(target), -1, false, ""});
       }
     }
     for (Spot& spot : spots) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/system.h"
 #include "platform/windows/wide.h"
 
 namespace dravex {
@@ -24,19 +25,6 @@ constexpr DWORD kChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAS
 // How often a held file is probed again, and a gone folder looked for.
 constexpr milliseconds kHeldProbe{50};
 constexpr milliseconds kFolderLook{1000};
-
-std::wstring FolderOfPath(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return L".";
-  // A drive's root keeps its separator.
-  if (slash == 2 && path[1] == L':') return path.substr(0, 3);
-  return path.substr(0, slash);
-}
-
-std::wstring NameOfPath(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
 
 bool SameName(const wchar_t* name, std::size_t length, const std::wstring& other) {
   if (length != other.size() || length > 0x7FFFFFFF) return false;
@@ -159,8 +147,8 @@ FileWatch::FileWatch(const std::string& path) : system_(std::make_unique<System>
     return;
   }
   s.path = *wide;
-  s.folder = FolderOfPath(s.path);
-  s.name = NameOfPath(s.path);
+  s.folder = Wide(ContainingFolder(path)).value_or(L".");
+  s.name = Wide(FinalName(path)).value_or(L"");
   s.folder_shown = Narrow(s.folder).value_or(path);
   wchar_t root[MAX_PATH + 1];
   if (GetVolumePathNameW(s.path.c_str(), root, MAX_PATH + 1) &&

@@ -1314,8 +1314,7 @@ TEST_F(WineTool, KitCutNamesTheSkinFolderThatCannotBeMade) {
     SCOPED_TRACE(c.command_line);
     const ProcessResult run = Run(c.command_line);
     EXPECT_EQ(run.exit_code, 1);
-    ASSERT_GE(run.out.size(), c.last.size()) << run.out;
-    EXPECT_EQ(run.out.substr(run.out.size() - c.last.size()), c.last) << run.out;
+    ExpectFramed(run.out, "", c.last);
     EXPECT_NE(run.out.find("Exception EOSError in module dravex-kit.exe at "), std::string::npos)
         << run.out;
   }
@@ -1358,11 +1357,7 @@ TEST_F(WineTool, KitOutputHeldOpen) {
     if (c.err_start.empty()) {
       EXPECT_EQ(run.err, "") << c.what;
     } else {
-      EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start) << run.err;
-      EXPECT_TRUE(run.err.size() > c.err_start.size() + c.err_end.size() &&
-                  run.err.compare(run.err.size() - c.err_end.size(), c.err_end.size(), c.err_end) ==
-                      0)
-          << run.err;
+      ExpectFramed(run.err, c.err_start, c.err_end);
     }
     EXPECT_EQ(ReadFile(dir_ / "out/guide.bmp"), c.replaced ? guide : old) << c.what;
     EXPECT_EQ(Listing(dir_ / "out"), std::set<std::string>{"guide.bmp"}) << c.what;
