@@ -41,11 +41,16 @@ endfunction()
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   # No build paths in the objects, their debug information or expanded
-  # __FILE__. The build folder is named last: GCC tries the last mapping
-  # first, and the build folder usually lies inside the source folder.
+  # __FILE__: names are kept from the project's root (platform/stream.cpp).
+  # The build folder is named last: GCC tries the last mapping first, and the
+  # build folder usually lies inside the source folder. The folder the
+  # compiler runs in, the target's own build folder, becomes ".": addr2line
+  # puts it before a file's name, and left empty the assembler would put its
+  # own folder in the line table.
   add_compile_options(
-    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
-    -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+    -ffile-prefix-map=${PROJECT_BINARY_DIR}/=
+    -fdebug-prefix-map=$<TARGET_PROPERTY:BINARY_DIR>=.)
   if(WIN32)
     # PE headers carry a link time stamp unless told not to.
     add_link_options(-Wl,--no-insert-timestamp)

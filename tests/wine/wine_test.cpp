@@ -824,10 +824,10 @@ TEST_F(WineTool, KitVersionNamesTheCommit) {
   EXPECT_EQ(run.out, std::string(kExpectedKitVersionStart) + DRAVEX_SOURCE_COMMIT ")\r\n");
 }
 
-// A report's location is turned into the raising source line with the debug
-// file from the release's debug zip, unpacked, and the link-time image base,
+// A report's location is turned into the raising function and source line
+// with the debug file from the release's debug zip, unpacked, and the link-time image base,
 // as the README tells a maintainer.
-TEST_F(WineTool, LocationNamesTheRaisingSourceLine) {
+TEST_F(WineTool, LocationNamesTheRaisingFunctionAndSourceLine) {
   if (std::string(DRAVEX_MINGW_ADDR2LINE).empty()) {
     GTEST_SKIP()
         << "x86_64-w64-mingw32-addr2line not found (Debian package binutils-mingw-w64-x86-64)";
@@ -846,21 +846,41 @@ TEST_F(WineTool, LocationNamesTheRaisingSourceLine) {
   for (int i = 7; i >= 0; --i) base = base << 8 | image[pe + 24 + 24 + static_cast<std::size_t>(i)];
   EXPECT_EQ(base, 0x140000000u);
 
-  const ProcessResult run = Run("dravex.exe missing.bmp skin");
-  const std::optional<Report> report = ParseReport(run.out);
-  ASSERT_TRUE(report) << run.out;
-  const std::uint64_t address = 0x140000000u + std::stoull(report->location, nullptr, 16);
-  char hex[32];
-  std::snprintf(hex, sizeof hex, "0x%llX", static_cast<unsigned long long>(address));
-  // Appended: g++ 12 warns, wrongly, on a literal put before a temporary string.
-  std::string command = "'";
-  command.append(DRAVEX_MINGW_ADDR2LINE).append("' -e '").append(debug).append("' ").append(hex);
-  command.append(" > '").append(dir_ / "line.txt").append("'");
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const Bytes line = ReadFile(dir_ / "line.txt");
-  // Opening the template is the file stream's business.
-  EXPECT_NE(std::string(line.begin(), line.end()).find("file_stream.cpp:"), std::string::npos)
-      << std::string(line.begin(), line.end());
+  // Each kind of report names the function that raised it (a function GCC
+  // folds into an identical one has no debug information of its own in a PE
+  // file) and its source file, named once from the project's root.
+  WriteFile(dir_ / "short.bmp", Bmp24(kTemplateWidth, 100, PositionColour));
+  WriteFile(dir_ / "narrow.bmp", Bmp24(600, kTemplateHeight, PositionColour));
+  WriteFile(dir_ / "text.bmp", Bytes(100, 'x'));
+  struct Case {
+    std::string template_name, function, file;
+  };
+  const Case cases[] = {
+      {"missing.bmp", "TFileStream::TFileStream", "./platform/file_stream.cpp:"},
+      {"short.bmp", "TBitmap::RowOffset", "./bitmap/bitmap.cpp:"},
+      {"narrow.bmp", "CopyRegion", "./app/cutter.cpp:"},
+      {"text.bmp", "ReadBmpHeader", "./bitmap/bmp_header.cpp:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.template_name);
+    const ProcessResult run = Run("dravex.exe " + c.template_name + " skin-" + c.template_name);
+    const std::optional<Report> report = ParseReport(run.out);
+    ASSERT_TRUE(report) << run.out;
+    const std::uint64_t address = 0x140000000u + std::stoull(report->location, nullptr, 16);
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%llX", static_cast<unsigned long long>(address));
+    // Appended: g++ 12 warns, wrongly, on a literal put before a temporary string.
+    std::string command = "'";
+    command.append(DRAVEX_MINGW_ADDR2LINE).append("' -f -C -e '").append(debug).append("' ");
+    command.append(hex).append(" > '").append(dir_ / "line.txt").append("'");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Bytes bytes = ReadFile(dir_ / "line.txt");
+    const std::string line(bytes.begin(), bytes.end());
+    const std::size_t end_of_function = line.find('\n');
+    ASSERT_NE(end_of_function, std::string::npos) << line;
+    EXPECT_NE(line.substr(0, end_of_function).find(c.function), std::string::npos) << line;
+    EXPECT_EQ(line.find(c.file, end_of_function + 1), end_of_function + 1) << line;
+  }
 }
 
 // Names in any language, under a Western and a Korean ANSI code page: each
