@@ -51,7 +51,6 @@ class Exception {
 DRAVEX_ERROR_CLASS(EStreamError, Exception);
 DRAVEX_ERROR_CLASS(EFilerError, EStreamError);
 DRAVEX_ERROR_CLASS(EReadError, EFilerError);
-DRAVEX_ERROR_CLASS(EWriteError, EFilerError);
 DRAVEX_ERROR_CLASS(EInvalidGraphic, Exception);
 DRAVEX_ERROR_CLASS(EInvalidGraphicOperation, Exception);
 DRAVEX_ERROR_CLASS(EInvalidOperation, Exception);
@@ -73,11 +72,13 @@ class EFCreateError : public EStreamError {
   // `held`: another program kept the file open for longer than the save
   // waited (patience.h), a failure that goes away by itself.
   explicit EFCreateError(const std::string& path, bool held = false)
-      : EStreamError("Cannot create file " + path), held_(held) {}
+      : EStreamError("Cannot create file " + path), path_(path), held_(held) {}
   const char* ClassName() const override { return "EFCreateError"; }
   bool Held() const { return held_; }
+  const std::string& Path() const { return path_; }
 
  private:
+  std::string path_;
   bool held_;
 };
 
@@ -87,6 +88,19 @@ class EFExistsError : public EFCreateError {
  public:
   using EFCreateError::EFCreateError;
   const char* ClassName() const override { return "EFExistsError"; }
+};
+
+// Its message names no file, as Delphi's does not; the file it was writing
+// is kept beside it, for a caller that names it in its own words.
+class EWriteError : public EFilerError {
+ public:
+  explicit EWriteError(std::string message, std::string path = "")
+      : EFilerError(std::move(message)), path_(std::move(path)) {}
+  const char* ClassName() const override { return "EWriteError"; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
 };
 
 #undef DRAVEX_ERROR_CLASS

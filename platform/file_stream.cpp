@@ -111,7 +111,7 @@ void TFileStream::WriteBuffers(const Piece* pieces, std::size_t count) {
   // target stays as it was.
   if (const int error = file_calls::WriteAll(handle_, pieces, count)) {
     Discard();
-    RaiseFromSystem<EWriteError>(error, kStreamWriteError);
+    RaiseFromSystem<EWriteError>(error, kStreamWriteError, path_);
   }
   for (std::size_t i = 0; i < count; ++i) position_ += pieces[i].size;
 }
@@ -125,7 +125,7 @@ void TFileStream::Commit() {
   const int kept = replace_ ? file_calls::KeepAttributes(file, path_) : 0;
   if (const int error = file_calls::Close(file)) {
     Discard();
-    RaiseFromSystem<EWriteError>(error, kStreamWriteError);
+    RaiseFromSystem<EWriteError>(error, kStreamWriteError, path_);
   }
   if (kept != 0) {
     Discard();

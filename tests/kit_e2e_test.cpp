@@ -547,6 +547,64 @@ TEST_F(KitRun, AnOutputNotWrittenSaysWhy) {
   }
 }
 
+// A full disk is said in words, naming the file, or for a cut the skin folder
+// and the piece it could not take. Each run has a disk of its own, a small
+// memory disk mounted where only that run sees it.
+TEST_F(KitRun, AFullDiskIsSaidInWords) {
+  const char* const kOnAFullDisk =
+      "mount -t tmpfs -o size=64k dravex-full \"$1\" || exit 99; cd \"$1\" && shift && exec \"$@\"";
+  const std::string disk = dir_ / "disk";
+  fs::create_directory(disk);
+  if (RunProcess({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", kOnAFullDisk, "sh", disk, "true"})
+          .exit_code != 0) {
+    GTEST_SKIP() << "no disk of its own can be mounted here (unshare -rm, a user and mount "
+                    "namespace, is not allowed)";
+  }
+  const std::string skin = CutSkin();
+  const std::string t = dir_ / "skin.bmp";
+  struct Case {
+    std::vector<std::string> line;
+    std::string out_start, out_end, err_start, err_end;
+  } const cases[] = {
+      {{"guide", "g.bmp"},
+       "",
+       "",
+       "dravex-kit guide: g.bmp: not written: Stream write error: ",
+       "; the disk is full\n"},
+      {{"pack", skin, "p.bmp"},
+       "",
+       "",
+       "dravex-kit pack: p.bmp: not written: Stream write error: ",
+       "; the disk is full; nothing written\n"},
+      {{"check", t, "--map", "m.bmp"},
+       "template: ",
+       "\n",
+       "dravex-kit check: m.bmp: not written: Stream write error: ",
+       "; the disk is full\n"},
+      {{"cut", t, "cut"},
+       "Exception EWriteError in module dravex-kit at ",
+       "; the disk is full\r\n",
+       "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line[0]);
+    std::vector<std::string> argv = {"/usr/bin/unshare", "-rm", "/bin/sh", "-c",
+                                     kOnAFullDisk,       "sh",  disk,      DRAVEX_KIT_EXE};
+    argv.insert(argv.end(), c.line.begin(), c.line.end());
+    const ProcessResult run = RunProcess(argv);
+    EXPECT_EQ(run.exit_code, 1);
+    ExpectFramed(run.out, c.out_start, c.out_end);
+    ExpectFramed(run.err, c.err_start, c.err_end);
+    if (c.line[0] == "cut") {
+      EXPECT_NE(run.out.find("\r\nthe skin folder " + disk + "/cut cannot take "),
+                std::string::npos)
+          << run.out;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(disk));
+}
+
 // A skin folder that cannot be made: dravex's report, then one line naming
 // the folder as it resolved and where its name was read from.
 TEST_F(KitRun, CutNamesTheSkinFolderThatCannotBeMade) {

@@ -105,7 +105,7 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
     // The skin folder as it resolved, and where its name came from: through
     // the drop, the author never typed it.
     if (std::optional<std::string> problem =
-            SkinFolderProblem(whole, skin.from_file ? AbsolutePath(skin.path) : "")) {
+            SkinFolderLine(error, whole, skin.from_file ? AbsolutePath(skin.path) : "")) {
       if (skin.from_file && HasPercentName(folder)) {
         *problem += " (a %NAME% in it is not expanded: write the folder's whole path)";
       }

@@ -11,7 +11,7 @@ int Guide(const Output& out, std::ostream& err) {
   try {
     return Save("guide", RenderGuide(), out, err) ? kExitOk : kExitFailed;
   } catch (const Exception& error) {
-    err << LineStart("guide") << NotWrittenBecause(error, out.path) << "\n";
+    err << LineStart("guide") << FileNotWritten(error, out.path) << "\n";
     return kExitFailed;
   }
 }

@@ -192,7 +192,7 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& text, 
   try {
     if (!Save("pack", picture, out, err)) return kExitFailed;
   } catch (const Exception& error) {
-    err << LineStart("pack") << NotWrittenBecause(error, out.path) << "; nothing written\n";
+    err << LineStart("pack") << FileNotWritten(error, out.path) << "; nothing written\n";
     return kExitFailed;
   }
   const bool map_written = !map.path.empty() && WriteMap(skin_folder, picture, problems, map, err);

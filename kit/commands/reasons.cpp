@@ -14,24 +14,18 @@ std::optional<std::string> FolderProblem(const std::string& folder) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> SkinFolderProblem(const std::string& skin, const std::string& source) {
-  if (IsFolder(skin)) return std::nullopt;
+std::string SkinFolderStart(const std::string& skin, const std::string& source) {
   std::string start = "the skin folder " + skin;
   if (!source.empty()) start += ", read from " + source + ",";
-  start += " cannot be ";
-  if (PathExists(skin)) return start + "used: it is a file, not a folder";
-  const std::optional<std::string> problem = FolderProblem(ContainingFolder(skin));
-  if (!problem) return std::nullopt;
-  return start + "made: " + *problem;
+  return start;
 }
 
-std::string NotWrittenBecause(const Exception& error, const std::string& path) {
-  std::string reason = error.Message();
+// The system's text for the error's code, then what is seen to be wrong
+// with the place; either may be missing.
+std::string Why(const Exception& error, const std::string& path) {
+  std::string why;
   if (error.SystemCode() != 0) {
-    const std::string system = CleanSystemDescription(SystemErrorDescription(error.SystemCode()));
-    if (!system.empty()) reason += ": " + system;
+    why = CleanSystemDescription(SystemErrorDescription(error.SystemCode()));
   }
   const std::string place = AbsolutePath(path);
   std::optional<std::string> problem;
@@ -45,8 +39,44 @@ std::string NotWrittenBecause(const Exception& error, const std::string& path) {
   } else {
     problem = FolderProblem(ContainingFolder(place));
   }
-  if (problem) reason += "; " + *problem;
-  return reason;
+  if (problem) why += (why.empty() ? "" : "; ") + *problem;
+  return why;
+}
+
+}  // namespace
+
+std::optional<std::string> SkinFolderProblem(const std::string& skin, const std::string& source) {
+  if (IsFolder(skin)) return std::nullopt;
+  const std::string start = SkinFolderStart(skin, source) + " cannot be ";
+  if (PathExists(skin)) return start + "used: it is a file, not a folder";
+  const std::optional<std::string> problem = FolderProblem(ContainingFolder(skin));
+  if (!problem) return std::nullopt;
+  return start + "made: " + *problem;
+}
+
+std::optional<std::string> SkinFolderLine(const Exception& error, const std::string& skin,
+                                          const std::string& source) {
+  if (std::optional<std::string> problem = SkinFolderProblem(skin, source)) return problem;
+  std::string piece;
+  if (const auto* write = dynamic_cast<const EWriteError*>(&error)) piece = write->Path();
+  if (const auto* create = dynamic_cast<const EFCreateError*>(&error)) piece = create->Path();
+  if (piece.empty()) return std::nullopt;
+  const std::string why = Why(error, JoinPath(skin, piece));
+  if (why.empty()) return std::nullopt;
+  return SkinFolderStart(skin, source) + " cannot take " + piece + ": " + why;
+}
+
+std::string NotWrittenBecause(const Exception& error, const std::string& path) {
+  const std::string why = Why(error, path);
+  if (why.empty()) return error.Message();
+  // The system's own text follows the message; a reason of ours alone too.
+  return error.Message() + (error.SystemCode() != 0 ? ": " : "; ") + why;
+}
+
+std::string FileNotWritten(const Exception& error, const std::string& path) {
+  const std::string reason = NotWrittenBecause(error, path);
+  if (error.Message().find(path) != std::string::npos) return reason;
+  return path + ": not written: " + reason;
 }
 
 }  // namespace dravex::kit

@@ -21,9 +21,19 @@ namespace dravex::kit {
 std::optional<std::string> SkinFolderProblem(const std::string& skin,
                                              const std::string& source = "");
 
+// The line that follows dravex's report of a failed cut: the skin folder's
+// problem, else, for a piece that was not written, the piece and why (the
+// disk is full, ...). None when there is nothing to say in words.
+std::optional<std::string> SkinFolderLine(const Exception& error, const std::string& skin,
+                                          const std::string& source = "");
+
 // The reason a file at `path` was not written, for the error its save
 // raised: the error's message, the system's text for its code, and what is
 // seen to be wrong with the place.
 std::string NotWrittenBecause(const Exception& error, const std::string& path);
+
+// The same, naming the file first when the error's own message does not
+// ("Stream write error" names none): `PATH: not written: REASON`.
+std::string FileNotWritten(const Exception& error, const std::string& path);
 
 }  // namespace dravex::kit

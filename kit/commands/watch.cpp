@@ -283,7 +283,7 @@ class Watcher {
         return look;
       }
       cut_at_ = SayReport(error);
-      if (const std::optional<std::string> problem = SkinFolderProblem(skin_)) Say(*problem);
+      if (const std::optional<std::string> problem = SkinFolderLine(error, skin_)) Say(*problem);
     }
     for (const std::string& warning : warnings) Say(warning);
     retries_.insert(held.begin(), held.end());
