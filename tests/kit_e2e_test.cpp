@@ -15,6 +15,7 @@
 
 #include "app/layout.h"
 #include "kit/render/guide.h"
+#include "tests/support/console_lines.h"
 #include "tests/support/expected_texts.h"
 #include "tests/test_support.h"
 
@@ -25,7 +26,9 @@ namespace fs = std::filesystem;
 
 ProcessResult Kit(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), DRAVEX_KIT_EXE);
-  return RunProcess(arguments);
+  ProcessOptions options;
+  options.unfitted = true;  // the kit's lines as said
+  return RunProcess(arguments, options);
 }
 ProcessResult Cut(const std::string& template_path, const std::string& skin) {
   return RunProcess({DRAVEX_EXE, template_path, skin});
@@ -248,7 +251,10 @@ TEST_F(KitRun, HelpGoesToItsStream) {
   for (const Case& c : cases) {
     std::string line;
     for (const std::string& argument : c.arguments) line += " " + argument;
-    const ProcessResult run = Kit(c.arguments);
+    // The help's own layout, byte for byte.
+    std::vector<std::string> argv = c.arguments;
+    argv.insert(argv.begin(), DRAVEX_KIT_EXE);
+    const ProcessResult run = RunProcess(argv);
     EXPECT_EQ(run.exit_code, c.exit_code) << line;
     EXPECT_EQ(run.exit_code == 0 ? run.out : run.err, texts.at(c.text)) << line;
     EXPECT_EQ(run.exit_code == 0 ? run.err : run.out, "") << line;
@@ -338,6 +344,7 @@ TEST_F(KitRun, OptionsGoAnywhere) {
 
   // Names that begin with a dash, behind "--", from the folder they are in.
   ProcessOptions here;
+  here.unfitted = true;  // the kit's lines as said
   here.cwd = dir_.path();
   fs::copy_file(t, dir_ / "--map");
   const ProcessResult dashed =
@@ -592,7 +599,9 @@ TEST_F(KitRun, AFullDiskIsSaidInWords) {
     std::vector<std::string> argv = {"/usr/bin/unshare", "-rm", "/bin/sh", "-c",
                                      kOnAFullDisk,       "sh",  disk,      DRAVEX_KIT_EXE};
     argv.insert(argv.end(), c.line.begin(), c.line.end());
-    const ProcessResult run = RunProcess(argv);
+    ProcessOptions options;
+    options.unfitted = true;  // the kit's lines as said
+    const ProcessResult run = RunProcess(argv, options);
     EXPECT_EQ(run.exit_code, 1);
     ExpectFramed(run.out, c.out_start, c.out_end);
     ExpectFramed(run.err, c.err_start, c.err_end);
@@ -641,6 +650,7 @@ TEST_F(KitRun, CutNamesTheSkinFolderThatCannotBeMade) {
     std::vector<std::string> argv = c.line;
     argv.insert(argv.begin(), DRAVEX_KIT_EXE);
     ProcessOptions options;
+    options.unfitted = true;  // the kit's lines as said
     options.cwd = c.cwd;
     const ProcessResult run = RunProcess(argv, options);
     EXPECT_EQ(run.exit_code, 1);
@@ -806,6 +816,7 @@ TEST_F(KitRun, TextThatCannotBeWrittenEndsWithOne) {
     fs::remove_all(cut);
     fs::remove(packed);
     ProcessOptions options;
+    options.unfitted = true;  // the kit's lines as said
     options.stdout_mode = c.out_to;
     options.stderr_mode = c.err_to;
     std::vector<std::string> argv = c.arguments;
@@ -1149,6 +1160,59 @@ std::string WarningLines(const std::string& check_out) {
   return warnings;
 }
 
+// The kit's own lines fit an 80-column console, broken between words, so
+// that the console cuts none mid-word: check's findings and verdict, cut's
+// and pack's lines, its errors. dravex's own report, in cut's output, stays
+// as dravex prints it.
+TEST_F(KitRun, TheKitsLinesFitTheConsole) {
+  Bytes cut_short = Bmp24(kTemplateWidth, kTemplateHeight, PositionColour);
+  cut_short.resize(54 + 2004 * 1000);
+  WriteFile(dir_ / "eight.bmp", EightBitWithoutPixels());
+  WriteFile(dir_ / "cut short.bmp", cut_short);
+  WriteFile(dir_ / "rows.bmp", Bmp24(kTemplateWidth, 1050, PositionColour));
+  WriteFile(dir_ / "columns.bmp", Bmp24(600, kTemplateHeight, PositionColour));
+  const std::string skin = CutSkin();
+  fs::remove(skin + "/btn_ok.bmp");
+  WriteFile(dir_ / "exists.bmp", Bytes(58, 0x77));
+  struct Case {
+    std::vector<std::string> line;
+    std::string said;  // a line as said, longer than the console
+  } const cases[] = {
+      {{"check", dir_ / "rows.bmp"}, "dravex would stop at entry "},
+      {{"check", dir_ / "columns.bmp"}, "dravex would stop at entry "},
+      {{"check", dir_ / "eight.bmp"}, "warning: "},
+      {{"check", dir_ / "cut short.bmp"}, "warning: "},
+      {{"cut", dir_ / "cut short.bmp", dir_ / "skin short"}, "warning: "},
+      {{"cut", dir_ / "eight.bmp", dir_ / "skin eight"}, "warning: "},
+      {{"pack", skin, dir_ / "packed.bmp", "--map", dir_ / "packed map.bmp"},
+       " pieces packed into "},
+      {{"guide", dir_ / "exists.bmp"}, "dravex-kit guide: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line[0] + " " + c.line[1]);
+    std::vector<std::string> argv = c.line;
+    argv.insert(argv.begin(), DRAVEX_KIT_EXE);
+    const ProcessResult run = RunProcess(argv);
+    bool broken = false;
+    for (const std::string* text : {&run.out, &run.err}) {
+      std::istringstream lines(*text);
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(FitsTheConsole(line)) << line;
+        if (line.rfind("  ", 0) == 0) broken = true;
+      }
+    }
+    EXPECT_TRUE(broken) << run.out << run.err;
+    // Joined again, the long line is whole, its words in their order.
+    const std::string said = Unfitted(run.out) + Unfitted(run.err);
+    const std::size_t at = said.find(c.said);
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::size_t start =
+        said.rfind('\n', at) == std::string::npos ? 0 : said.rfind('\n', at) + 1;
+    EXPECT_GT(ConsoleColumns(said.substr(start, said.find('\n', start) - start)), kConsoleColumns)
+        << said;
+  }
+}
+
 // cut is dravex's cut, told about: check's warning lines first, then one
 // line of what was written, or dravex's own report with the kit's name and
 // location in it (and for a file that is no BMP, check's line of what it
@@ -1252,6 +1316,7 @@ TEST_F(KitRun, CutReadsTheSkinFolderFromAFile) {
       {text("\"" + dir_ / "full path" + "\"\r\n"), dir_ / "full path"},
   };
   ProcessOptions here;
+  here.unfitted = true;  // the kit's lines as said
   here.cwd = dir_.path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);

@@ -160,6 +160,7 @@ class Watch : public ::testing::Test {
              const std::string& exe = DRAVEX_KIT_EXE,
              const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     ProcessOptions options;
+    options.unfitted = true;  // the kit's lines as said
     options.cwd = cwd;
     options.stdin_null = true;
     options.read_output = true;
@@ -467,7 +468,9 @@ TEST_F(Watch, OnlyAWholeTemplateIsCut) {
       EXPECT_EQ(Stamps(skin_), before);
     } else {
       EXPECT_NE(Next().find(" written"), std::string::npos);
-      const ProcessResult check = RunProcess({DRAVEX_KIT_EXE, "check", template_});
+      ProcessOptions as_said;
+      as_said.unfitted = true;
+      const ProcessResult check = RunProcess({DRAVEX_KIT_EXE, "check", template_}, as_said);
       std::istringstream lines(check.out);
       for (std::string warning; std::getline(lines, warning);) {
         if (warning.rfind("warning: ", 0) == 0) {
@@ -720,6 +723,7 @@ TEST(WatchStart, UnusableSkinFolderEndsItInOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.skin);
     ProcessOptions options;
+    options.unfitted = true;  // the kit's lines as said
     options.stdin_null = true;
     options.timeout = kGuard;  // a hang guard only
     const ProcessResult run = RunProcess({DRAVEX_KIT_EXE, "watch", dir / "t.bmp", c.skin}, options);
@@ -738,6 +742,7 @@ TEST(WatchStart, SkinFolderWithoutTheRightToMakeItEndsItInOneLine) {
   fs::create_directory(dir / "locked");
   fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
   ProcessOptions options;
+  options.unfitted = true;  // the kit's lines as said
   options.stdin_null = true;
   options.timeout = kGuard;  // a hang guard only
   const ProcessResult run =
@@ -770,6 +775,7 @@ TEST(WatchStart, OutputWithoutAReaderEndsItWithOne) {
     TempDir dir;
     if (c.template_there) WriteFile(dir / "t.bmp", Template(PositionColour));
     ProcessOptions options;
+    options.unfitted = true;  // the kit's lines as said
     options.stdin_null = true;
     options.stdout_mode = ProcessOptions::Stdout::kReaderGone;
     options.environment = c.environment;

@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "kit/commands/commands.h"
+#include "kit/commands/line_fit.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -36,7 +37,9 @@ int RunProgram(
   } catch (const Exception& error) {
     err << LineStart("") << error.Message() << "\n";
   }
-  code = HandOver(code, NativeLineEnds(out.str()) + data.str(), NativeLineEnds(err.str()));
+  // The kit's own lines fit the console; data goes as it is.
+  code = HandOver(code, NativeLineEnds(FitLines(out.str())) + data.str(),
+                  NativeLineEnds(FitLines(err.str())));
   HoldConsoleIfAlone();
   return code;
 }

@@ -13,6 +13,7 @@
 #include "kit/commands/file_kind.h"
 #include "kit/commands/findings.h"
 #include "kit/commands/folder_file.h"
+#include "kit/commands/line_fit.h"
 #include "kit/commands/output.h"
 #include "kit/commands/reasons.h"
 #include "platform/errors.h"
@@ -109,7 +110,9 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
       if (skin.from_file && HasPercentName(folder)) {
         *problem += " (a %NAME% in it is not expanded: write the folder's whole path)";
       }
-      report << *problem << "\r\n";
+      // In the report's own line ends.
+      for (const char c : FitLine(*problem)) c == '\n' ? report << "\r\n" : report << c;
+      report << "\r\n";
     }
     return kExitFailed;
   }

@@ -22,6 +22,7 @@
 #include "kit/commands/commands.h"
 #include "kit/commands/file_kind.h"
 #include "kit/commands/findings.h"
+#include "kit/commands/line_fit.h"
 #include "kit/commands/output.h"
 #include "kit/commands/reasons.h"
 #include "kit/commands/settling.h"
@@ -47,7 +48,8 @@ constexpr std::chrono::seconds kRetryEvery{1};
 // Returns the time it was said at, as the line shows it.
 std::string Say(const std::string& line) {
   std::string now = LocalTimeOfDay();
-  SayNow(NativeLineEnds(now + " " + line + "\n"));
+  // Its further parts start under the line's first word, past the time.
+  SayNow(NativeLineEnds(FitLine(now + " " + line, now.size() + 1) + "\n"));
   return now;
 }
 
@@ -100,7 +102,7 @@ class Watcher {
 
   int Run() {
     if (const std::optional<std::string> problem = SkinFolderProblem(skin_)) {
-      WriteStdoutQuietly(NativeLineEnds(*problem + "\n"));
+      WriteStdoutQuietly(NativeLineEnds(FitLine(*problem) + "\n"));
       return kExitFailed;
     }
     // Listening before the first look, so that no save falls between.
@@ -115,7 +117,7 @@ class Watcher {
       start += "; the system sends no word of saves here (" + files.WhyNot() +
                "), so the template is looked at 4 times a second";
     }
-    WriteStdoutQuietly(NativeLineEnds(start + "\n"));
+    WriteStdoutQuietly(NativeLineEnds(FitLine(start) + "\n"));
     const FileLook first = Act();
     if (files.WhyNot().empty()) Listen(files);
     Poll(files, first);

@@ -74,8 +74,27 @@ RECTANGLES = {
 GREEN = (0, 200, 0)
 
 
+def unfitted(text):
+    """The kit's lines as said: it breaks a line longer than 79 columns
+    between words, each further part two blanks further in."""
+    lines = []
+    head = before = ""
+    for line in text.splitlines():
+        own = len(head) - len(head.lstrip(" "))
+        start = len(line) - len(line.lstrip(" "))
+        word = line.lstrip(" ").split(" ")[0]
+        if lines and line.strip() and start == own + 2 and len(before) + 1 + len(word) > 79:
+            lines[-1] += " " + line.lstrip(" ")
+        else:
+            lines.append(line)
+            head = line
+        before = line
+    return "\n".join(lines) + ("\n" if text.endswith("\n") else "")
+
+
 def kit(*args, code=None):
     run = subprocess.run([KIT, *args], capture_output=True, text=True, check=False)
+    run.stdout, run.stderr = unfitted(run.stdout), unfitted(run.stderr)
     if code is not None and run.returncode != code:
         raise AssertionError(f"dravex-kit {' '.join(args)}: exit {run.returncode}\n"
                              f"{run.stdout}{run.stderr}")

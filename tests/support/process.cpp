@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "tests/support/console_lines.h"
+
 namespace dravex::test {
 
 namespace {
@@ -149,11 +151,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   }
   result.exit_code = ExitCodeOf(status);
   result.peak_bytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // KiB on Linux
+  if (options.unfitted) {
+    result.out = Unfitted(result.out);
+    result.err = Unfitted(result.err);
+  }
   return result;
 }
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
-                                     const ProcessOptions& options) {
+                                     const ProcessOptions& options)
+    : unfitted_(options.unfitted) {
   const int null = open("/dev/null", O_WRONLY);
   if (null < 0) throw std::runtime_error("/dev/null");
   // Both pipes close on exec: the child keeps only the ends Exec puts in
@@ -227,6 +234,18 @@ std::optional<std::string> BackgroundProcess::ReadLine(std::chrono::milliseconds
       std::string line = pending_.substr(0, end);
       pending_.erase(0, end + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
+      // A line's further parts come in the same write as the line.
+      const std::string head = line;
+      std::string shown = line;
+      for (std::size_t next = pending_.find('\n'); unfitted_ && next != std::string::npos;
+           next = pending_.find('\n')) {
+        std::string part = pending_.substr(0, next);
+        if (!part.empty() && part.back() == '\r') part.pop_back();
+        if (!ContinuesLine(head, shown, part)) break;
+        shown = part;
+        line += " " + part.substr(part.find_first_not_of(' '));
+        pending_.erase(0, next + 1);
+      }
       return line;
     }
     if (output_ < 0) return std::nullopt;

@@ -44,6 +44,9 @@ struct ProcessOptions {
   bool write_input = false;
   // A run still going this long after its start is killed; none: no limit.
   std::optional<std::chrono::milliseconds> timeout;
+  // The kit's lines as it said them, before it fitted them to the console
+  // (console_lines.h): in the result's out and err, and in ReadLine.
+  bool unfitted = false;
 };
 
 // Runs a program (argv[0] is its path) with the given arguments and collects
@@ -94,6 +97,7 @@ class BackgroundProcess {
   int input_ = -1;       // write_input: the pipe's writing end
   int output_ = -1;      // read_output: the pipe's reading end
   std::string pending_;  // read from it, not yet given as a line
+  bool unfitted_ = false;
 };
 
 }  // namespace dravex::test

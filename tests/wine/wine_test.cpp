@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
+#include "tests/support/console_lines.h"
 #include "tests/test_support.h"
 #include "tests/wine/terminal.h"
 
@@ -378,6 +379,7 @@ class WineTool : public ::testing::Test {
                     const std::string& locale = "", bool hidden_console = false,
                     const std::string& input = "", const Streams& streams = {}) {
     ProcessOptions options;
+    options.unfitted = true;  // the kit's lines as said
     options.cwd = dir_.path();
     options.stdin_null = input.empty();
     options.stdout_mode = streams.out;
@@ -419,6 +421,7 @@ class WineTool : public ::testing::Test {
   std::unique_ptr<BackgroundProcess> StartInBackground(
       const std::string& command_line, ProcessOptions options,
       const std::function<bool(BackgroundProcess&)>& started) {
+    options.unfitted = true;  // the kit's lines as said
     options.cwd = dir_.path();
     options.stdin_null = true;
     options.environment.emplace_back("DRAVEX_CMDLINE", command_line);
@@ -1707,7 +1710,8 @@ class WineConsole : public WineTool {
       const std::optional<int> code = terminal.WaitForExit(kGuard);
       EXPECT_TRUE(code) << command_line << " did not end within the guard:\n" << terminal.Text();
       run.exit_code = code.value_or(-1);
-      run.lines = terminal.Lines();
+      // The kit's lines as said, each further part the console shows joined.
+      run.lines = Unfitted(terminal.Lines());
       // Wine's own complaints, and the launcher's.
       const Bytes said = Exists(aside_ / "stderr.txt") ? ReadFile(aside_ / "stderr.txt") : Bytes{};
       if (!said.empty()) std::cerr << "[wine] " << std::string(said.begin(), said.end());
