@@ -498,25 +498,12 @@ TEST_F(ToolRun, ReportNamesTheExecutableAsItIsCalled) {
 }
 
 // Each kind of report resolves to the function that raised it and its source
-// file, named once from the project's root (debug information that joins the
-// build folder to the file's name prints ./bitmap/./bitmap/bitmap.cpp).
+// file.
 TEST_F(ToolRun, LocationNamesTheRaisingFunctionAndSourceLine) {
   if (std::system("command -v addr2line >/dev/null 2>&1") != 0) GTEST_SKIP() << "no addr2line";
-  WriteFile(dir_ / "short.bmp", Bmp24(kTemplateWidth, 100, PositionColour));
-  WriteFile(dir_ / "narrow.bmp", Bmp24(600, kTemplateHeight, PositionColour));
-  WriteFile(dir_ / "text.bmp", Bytes(100, 'x'));
-  struct Case {
-    std::string template_name, function, file;
-  };
-  const Case cases[] = {
-      {"none.bmp", "TFileStream::TFileStream", "./platform/file_stream.cpp:"},
-      {"short.bmp", "TBitmap::RowOffset", "./bitmap/bitmap.cpp:"},
-      {"narrow.bmp", "CopyRegion", "./app/cutter.cpp:"},
-      {"text.bmp", "ReadBmpHeader", "./bitmap/bmp_header.cpp:"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.template_name);
-    const RunResult run = RunTool({dir_ / c.template_name, dir_ / ("skin-" + c.template_name)});
+  for (const RaisingTemplate& t : WriteRaisingTemplates(dir_.path())) {
+    SCOPED_TRACE(t.name);
+    const RunResult run = RunTool({dir_ / t.name, dir_ / ("skin-" + t.name)});
     const std::string marker = " at ";
     const std::size_t at = run.out.find(marker);
     ASSERT_NE(at, std::string::npos) << run.out;
@@ -525,11 +512,7 @@ TEST_F(ToolRun, LocationNamesTheRaisingFunctionAndSourceLine) {
                                 " > '" + (dir_ / "line.txt") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const Bytes bytes = ReadFile(dir_ / "line.txt");
-    const std::string line(bytes.begin(), bytes.end());
-    const std::size_t end_of_function = line.find('\n');
-    ASSERT_NE(end_of_function, std::string::npos) << line;
-    EXPECT_NE(line.substr(0, end_of_function).find(c.function), std::string::npos) << line;
-    EXPECT_EQ(line.find(c.file, end_of_function + 1), end_of_function + 1) << line;
+    ExpectResolvesTo(std::string(bytes.begin(), bytes.end()), t);
   }
 }
 

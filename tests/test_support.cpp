@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/layout.h"
+
 namespace dravex::test {
 
 void ExpectReport(const ProcessResult& run, const std::string& kind, const std::string& message,
@@ -48,6 +50,25 @@ void ExpectFramed(const std::string& text, const std::string& start, const std::
   EXPECT_TRUE(text.size() >= start.size() + end.size() &&
               text.compare(text.size() - end.size(), end.size(), end) == 0)
       << text;
+}
+
+std::vector<RaisingTemplate> WriteRaisingTemplates(const std::string& dir) {
+  WriteFile(dir + "/short.bmp", Bmp24(kTemplateWidth, 100, PositionColour));
+  WriteFile(dir + "/narrow.bmp", Bmp24(600, kTemplateHeight, PositionColour));
+  WriteFile(dir + "/text.bmp", Bytes(100, 'x'));
+  return {
+      {"missing.bmp", "TFileStream::TFileStream", "./platform/file_stream.cpp:"},
+      {"short.bmp", "TBitmap::RowOffset", "./bitmap/bitmap.cpp:"},
+      {"narrow.bmp", "CopyRegion", "./app/cutter.cpp:"},
+      {"text.bmp", "ReadBmpHeader", "./bitmap/bmp_header.cpp:"},
+  };
+}
+
+void ExpectResolvesTo(const std::string& answer, const RaisingTemplate& site) {
+  const std::size_t end_of_function = answer.find('\n');
+  ASSERT_NE(end_of_function, std::string::npos) << answer;
+  EXPECT_NE(answer.substr(0, end_of_function).find(site.function), std::string::npos) << answer;
+  EXPECT_EQ(answer.find(site.file, end_of_function + 1), end_of_function + 1) << answer;
 }
 
 }  // namespace dravex::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "tests/support/bmp_builder.h"
@@ -28,5 +29,18 @@ void ExpectPicture(const TBitmap& image, int width, int height, const PixelFn& p
 // Expects dravex-kit pieces' text: the header line and the first and last
 // pieces' lines, literally, 198 pieces, LF line ends only.
 void ExpectLayoutCsv(const std::string& out);
+
+// A template whose cut raises a report at a known place: the function that
+// raises it and its source file, as addr2line names them.
+struct RaisingTemplate {
+  std::string name, function, file;
+};
+// Writes into `dir` one template for each kind of report that reading and
+// cutting raise (one stays missing), and gives them.
+std::vector<RaisingTemplate> WriteRaisingTemplates(const std::string& dir);
+// Expects addr2line -f -C's answer to name the template's function, then its
+// file once from the project's root (debug information that joins the build
+// folder to the file's name gives ./bitmap/./bitmap/bitmap.cpp).
+void ExpectResolvesTo(const std::string& answer, const RaisingTemplate& site);
 
 }  // namespace dravex::test

@@ -851,22 +851,10 @@ TEST_F(WineTool, LocationNamesTheRaisingFunctionAndSourceLine) {
 
   // Each kind of report names the function that raised it (a function GCC
   // folds into an identical one has no debug information of its own in a PE
-  // file) and its source file, named once from the project's root.
-  WriteFile(dir_ / "short.bmp", Bmp24(kTemplateWidth, 100, PositionColour));
-  WriteFile(dir_ / "narrow.bmp", Bmp24(600, kTemplateHeight, PositionColour));
-  WriteFile(dir_ / "text.bmp", Bytes(100, 'x'));
-  struct Case {
-    std::string template_name, function, file;
-  };
-  const Case cases[] = {
-      {"missing.bmp", "TFileStream::TFileStream", "./platform/file_stream.cpp:"},
-      {"short.bmp", "TBitmap::RowOffset", "./bitmap/bitmap.cpp:"},
-      {"narrow.bmp", "CopyRegion", "./app/cutter.cpp:"},
-      {"text.bmp", "ReadBmpHeader", "./bitmap/bmp_header.cpp:"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.template_name);
-    const ProcessResult run = Run("dravex.exe " + c.template_name + " skin-" + c.template_name);
+  // file) and its source file.
+  for (const RaisingTemplate& t : WriteRaisingTemplates(dir_.path())) {
+    SCOPED_TRACE(t.name);
+    const ProcessResult run = Run("dravex.exe " + t.name + " skin-" + t.name);
     const std::optional<Report> report = ParseReport(run.out);
     ASSERT_TRUE(report) << run.out;
     const std::uint64_t address = 0x140000000u + std::stoull(report->location, nullptr, 16);
@@ -878,11 +866,7 @@ TEST_F(WineTool, LocationNamesTheRaisingFunctionAndSourceLine) {
     command.append(hex).append(" > '").append(dir_ / "line.txt").append("'");
     ASSERT_EQ(std::system(command.c_str()), 0);
     const Bytes bytes = ReadFile(dir_ / "line.txt");
-    const std::string line(bytes.begin(), bytes.end());
-    const std::size_t end_of_function = line.find('\n');
-    ASSERT_NE(end_of_function, std::string::npos) << line;
-    EXPECT_NE(line.substr(0, end_of_function).find(c.function), std::string::npos) << line;
-    EXPECT_EQ(line.find(c.file, end_of_function + 1), end_of_function + 1) << line;
+    ExpectResolvesTo(std::string(bytes.begin(), bytes.end()), t);
   }
 }
 
