@@ -18,8 +18,18 @@ enum class Finding {
 };
 inline constexpr std::size_t kFindingCount = 3;
 
+// How far the author has painted a piece over the guide's own pixels
+// (kit/render/paint_left.h).
+enum class Paint {
+  kPainted,     // or nothing of its own to paint
+  kPartly,      // at least half of its pixels still the guide's
+  kNotPainted,  // every pixel of its own still the guide's
+};
+
 struct PieceFinding {
   Finding finding = Finding::kClean;
+  // Apart from the finding: a warned piece may be unpainted as well.
+  Paint paint = Paint::kPainted;
   // After the stop: a run never gets there. The page shows the piece as not
   // reached; the picture draws what was found there, and leaves out such a
   // piece that reaches past the template's edge.

@@ -114,7 +114,8 @@ void WritePage(const TBitmap& picture, const PageContent& content,
             ",\"folder\":" + JsonString(FolderOf(e)) + ",\"x\":" + std::to_string(e.X) +
             ",\"y\":" + std::to_string(e.Y) + ",\"width\":" + std::to_string(e.Width) +
             ",\"height\":" + std::to_string(e.Height) +
-            ",\"state\":" + std::to_string(StateOf(piece)) + ",\"notes\":[";
+            ",\"state\":" + std::to_string(StateOf(piece)) +
+            ",\"paint\":" + std::to_string(static_cast<int>(piece.paint)) + ",\"notes\":[";
     for (std::size_t n = 0; n < notes.size(); ++n) {
       // Appended apart: g++ 12 warns, wrongly, on a literal put before a
       // temporary string.
