@@ -47,12 +47,16 @@ inline Colour ColourOf(Finding finding) {
 
 // What each Finding means to the command that drew the map, in order, and
 // what "not reached" does; an empty text for a state the command has not.
+// The same for each Paint but the first, which goes without a word.
 struct Legend {
   std::array<std::string_view, kFindingCount> findings;
   std::string_view not_reached;
+  std::string_view partly;
+  std::string_view not_painted;
 };
-inline constexpr Legend kCheckLegend{{"no problem", "warning", "dravex stops here"}, "not reached"};
-// Pack has no stop.
-inline constexpr Legend kPackLegend{{"no problem", "problem", ""}, ""};
+inline constexpr Legend kCheckLegend{
+    {"no problem", "warning", "dravex stops here"}, "not reached", "partly painted", "not painted"};
+// Pack has no stop, and a packed skin is not looked at for paint.
+inline constexpr Legend kPackLegend{{"no problem", "problem", ""}, "", "", ""};
 
 }  // namespace dravex::kit

@@ -101,6 +101,13 @@ void WritePage(const TBitmap& picture, const PageContent& content,
     json += '[';
     json += std::to_string(c.r) + ',' + std::to_string(c.g) + ',' + std::to_string(c.b) + ']';
   }
+  // The words for each paint state, by its number; none for a painted piece.
+  const std::string_view paints[] = {"", content.legend.partly, content.legend.not_painted};
+  json += "],\"paints\":[";
+  for (std::size_t i = 0; i < std::size(paints); ++i) {
+    if (i > 0) json += ',';
+    json += JsonString(paints[i]);
+  }
   json += "],\"pieces\":[";
   for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
     const LayoutEntry& e = SkinLayout[i];
@@ -141,8 +148,11 @@ void WritePage(const TBitmap& picture, const PageContent& content,
   page += "<div id=\"controls\">\n";
   page += "<label>Zoom <input id=\"zoom\" type=\"range\" min=\"1\" max=\"32\" step=\"1\" ";
   page += "value=\"1\"></label> <output id=\"zoom-shown\" for=\"zoom\">1&#215;</output>\n";
+  page += "<label><input id=\"show-names\" type=\"checkbox\" checked> Show names</label>\n";
+  // Last, so that the pieces come next from the keyboard.
   page += "<label>Find a piece <input id=\"search\" type=\"search\" autocomplete=\"off\">";
-  page += "</label>\n</div>\n<ul id=\"legend\">\n";
+  page += "</label>\n";
+  page += "</div>\n<ul id=\"legend\">\n";
   for (std::size_t i = 0; i < kStates; ++i) {
     const std::string_view text = LegendText(content.legend, i);
     if (text.empty()) continue;  // a state the command does not use
@@ -150,7 +160,15 @@ void WritePage(const TBitmap& picture, const PageContent& content,
     page += "<li><span class=\"" + std::string(kStateClasses[i]) + "\"></span>" + EscapeHtml(text) +
             "</li>\n";
   }
-  page += "</ul>\n</header>\n<div id=\"layout\">\n<div id=\"view\">\n<div id=\"stage\">\n";
+  page += "</ul>\n";
+  const bool paint = !content.legend.not_painted.empty();
+  if (paint) {
+    // Marks beside the states' colours: a warned piece may be unpainted too.
+    page += "<ul id=\"marks\">\n<li><span class=\"unpainted\"></span>" +
+            EscapeHtml(content.legend.not_painted) + "</li>\n<li><span class=\"partly\"></span>" +
+            EscapeHtml(content.legend.partly) + "</li>\n</ul>\n";
+  }
+  page += "</header>\n<div id=\"layout\">\n<div id=\"view\">\n<div id=\"stage\">\n";
   page +=
       "<img id=\"picture\" alt=\"the template as dravex reads it\" src=\"data:image/bmp;base64,";
   out(page);
@@ -161,6 +179,11 @@ void WritePage(const TBitmap& picture, const PageContent& content,
   page = "\">\n<div id=\"pieces\"></div>\n<div id=\"names\" aria-hidden=\"true\"></div>\n";
   page += "</div>\n</div>\n";
   page += "<aside>\n<div id=\"details\" aria-live=\"polite\">Point at a piece or focus it.</div>\n";
+  if (paint) {
+    page += "<div id=\"filter\"><label><input id=\"to-paint\" type=\"checkbox\"> Only pieces ";
+    page += "still to paint</label> <span id=\"paint-counts\"></span></div>\n";
+  }
+  page += "<p id=\"no-match\" hidden></p>\n";
   page += "<ul id=\"list\" aria-label=\"pieces\"></ul>\n</aside>\n</div>\n";
   page += "<script type=\"application/json\" id=\"data\">" + json + "</script>\n";
   page += "<script>" + std::string(kPageScript.Text()) + "</script>\n</body>\n</html>\n";
