@@ -212,7 +212,8 @@ TEST(CheckPage, ReportEscaped) {
 
 // Each command's legend, in the page's data and at its top: check's four
 // states, pack's two; and the states' colours, the picture's, in the data
-// for the script to give the style.
+// for the script to give the style. Check's marks for pieces still to paint
+// and its filter for them; pack looks at no paint, and has neither.
 TEST(PageText, LegendAndColoursOfEachCommand) {
   TBitmap picture;
   picture.SetPixelFormat(TPixelFormat::pf24bit);
@@ -220,25 +221,37 @@ TEST(PageText, LegendAndColoursOfEachCommand) {
   picture.SetHeight(2);
   const struct {
     kit::Legend legend;
-    std::string data, top;
+    std::string data, top, paints, marks;
   } cases[] = {
       {kit::kCheckLegend, R"("legend":["no problem","warning","dravex stops here","not reached"])",
        "<ul id=\"legend\">\n<li><span class=\"clean\"></span>no problem</li>\n"
        "<li><span class=\"warned\"></span>warning</li>\n"
        "<li><span class=\"stop\"></span>dravex stops here</li>\n"
-       "<li><span class=\"unreached\"></span>not reached</li>\n</ul>"},
+       "<li><span class=\"unreached\"></span>not reached</li>\n</ul>",
+       R"("paints":["","partly painted","not painted"])",
+       "</ul>\n<ul id=\"marks\">\n<li><span class=\"unpainted\"></span>not painted</li>\n"
+       "<li><span class=\"partly\"></span>partly painted</li>\n</ul>\n</header>"},
       {kit::kPackLegend, R"("legend":["no problem","problem","",""])",
        "<ul id=\"legend\">\n<li><span class=\"clean\"></span>no problem</li>\n"
-       "<li><span class=\"warned\"></span>problem</li>\n</ul>"},
+       "<li><span class=\"warned\"></span>problem</li>\n</ul>",
+       R"("paints":["","",""])", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);
     kit::PageContent content;
     content.legend = c.legend;
     const std::string page = kit::RenderPage(picture, content);
-    EXPECT_NE(page.find(c.data + R"(,"colours":[[0,200,0],[255,200,0],[255,0,0],[128,128,128]])"),
+    EXPECT_NE(page.find(c.data + R"(,"colours":[[0,200,0],[255,200,0],[255,0,0],[128,128,128]],)" +
+                        c.paints),
               std::string::npos);
     EXPECT_NE(page.find(c.top), std::string::npos);
+    if (c.marks.empty()) {
+      EXPECT_EQ(page.find("id=\"marks\""), std::string::npos);
+      EXPECT_EQ(page.find("id=\"to-paint\""), std::string::npos);
+    } else {
+      EXPECT_NE(page.find(c.marks), std::string::npos);
+      EXPECT_NE(page.find("<input id=\"to-paint\" type=\"checkbox\">"), std::string::npos);
+    }
   }
 }
 
