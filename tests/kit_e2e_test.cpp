@@ -982,8 +982,9 @@ TEST_F(KitRun, PackMapMarksThePiecesWithProblems) {
       "pixels; the pixels of btn_resize.bmp are used\"";
   const std::vector<std::string> marked = {
       "\"name\":\"btn_ok.bmp\",\"file\":\"btn_ok.bmp\",\"folder\":\"\",\"x\":282,\"y\":867,"
-      "\"width\":42,\"height\":20,\"state\":1,\"notes\":[\"btn_ok.bmp: missing\"]",
-      "\"x\":321,\"y\":641,\"width\":13,\"height\":13,\"state\":1,\"notes\":[" + twins + "]",
+      "\"width\":42,\"height\":20,\"state\":1,\"paint\":0,\"notes\":[\"btn_ok.bmp: missing\"]",
+      "\"x\":321,\"y\":641,\"width\":13,\"height\":13,\"state\":1,\"paint\":0,\"notes\":[" + twins +
+          "]",
   };
   for (const std::string& piece : marked) EXPECT_NE(text.find(piece), std::string::npos) << piece;
   std::size_t states[2] = {};
