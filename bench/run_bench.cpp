@@ -458,6 +458,7 @@ class WatchRun {
     ProcessOptions options;
     options.stdin_null = true;
     options.read_output = true;
+    options.unfitted = true;  // the kit's lines as said, whatever their length
     options.environment = environment;
     return options;
   }
