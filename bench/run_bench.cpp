@@ -5,7 +5,8 @@
 //
 // Goals: dravex's median wall time within 1.2 x the floor's; its peak RSS less the fixed
 // footprint of the process (dravex run without arguments) within the template's 24-bit pixel
-// bytes + 1 MiB. With the kit: check writing its page within 2 x check alone; the watch's time
+// bytes + 1 MiB. With the kit: check writing its page within 2 x check alone; check working out
+// the pieces still to paint within 1.5 x check without it, timed in-process; the watch's time
 // from a save (in place, or a new file renamed over the template) to its line within a median of
 // 50 ms and a maximum of 100 ms, and in an idle minute at most 10 ms of processor time and 5
 // voluntary context switches. With --polling-kit (dravex_interrupted_run), the same watch where
@@ -30,6 +31,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +39,8 @@
 #include "app/layout.h"
 #include "bench/wine_watch.h"
 #include "bitmap/bitmap.h"
+#include "kit/commands/commands.h"
+#include "kit/render/guide.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -51,6 +55,7 @@ constexpr int kDefaultRounds = 41;
 constexpr int kBaselineRuns = 5;
 constexpr double kTimeGoal = 1.2;
 constexpr double kPageGoal = 2.0;
+constexpr double kPaintLeftGoal = 1.5;
 
 // A template kind writes the benchmark picture in its own encoding. Every kind encodes the
 // same picture, so every kind's skin must equal the floor's, which is cut from the 24-bit one.
@@ -284,6 +289,37 @@ void MeasurePage(const std::string& kit, const std::string& tmpl, const fs::path
               Verdict(ratio <= kPageGoal));
 }
 
+// check in this process with the pieces still to paint worked out and without, side by side, on
+// the guide (every piece's pixels compared to the end) and on the benchmark picture (painted
+// everywhere): the comparison's own cost, apart from starting a program.
+void MeasurePaintLeft(const std::string& tmpl, const fs::path& work, int rounds) {
+  const std::string guide = (work / "guide.bmp").string();
+  dravex::kit::RenderGuide().SaveToFile(guide);
+  std::printf("\n[check, the pieces still to paint worked out (in-process)]\n");
+  for (const auto& [name, path] : {std::pair<const char*, std::string>{"guide", guide},
+                                   std::pair<const char*, std::string>{"painted", tmpl}}) {
+    std::vector<double> with, without;
+    for (int round = 0; round < rounds; ++round) {
+      for (int turn = 0; turn < 2; ++turn) {
+        const bool paint = (turn + round) % 2 == 0;
+        std::ostringstream out, err;
+        const auto start = std::chrono::steady_clock::now();
+        dravex::kit::Check(path, {}, out, err, paint);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        (paint ? with : without).push_back(ms);
+      }
+    }
+    const double ratio = Median(with) / Median(without);
+    std::printf("  %-8s without  median %7.3f ms  min %7.3f ms\n", name, Median(without),
+                Min(without));
+    std::printf("  %-8s with     median %7.3f ms  min %7.3f ms\n", name, Median(with), Min(with));
+    std::printf("  %-8s ratio    %.3f (goal <= %.1f)  %s\n", name, ratio, kPaintLeftGoal,
+                Verdict(ratio <= kPaintLeftGoal));
+  }
+}
+
 // Processor time (user and system) and voluntary context switches a process has used so far,
 // summed over every thread it has now (/proc/PID/task/*/stat and status), so that none is
 // missed in a thread of its own.
@@ -422,6 +458,7 @@ class WatchRun {
     ProcessOptions options;
     options.stdin_null = true;
     options.read_output = true;
+    options.unfitted = true;  // the kit's lines as said, whatever their length
     options.environment = environment;
     return options;
   }
@@ -669,6 +706,7 @@ int main(int argc, char** argv) {
 
   if (!options.kit.empty()) {
     MeasurePage(options.kit, series[0].tmpl, work, rounds);
+    MeasurePaintLeft(series[0].tmpl, work, rounds);
     MeasureWatch(options.kit, series[0].tmpl, work, rounds);
     if (!dravex::bench::MeasureWineWatch(series[0].tmpl, work)) Die("the watch under Wine failed");
   }

@@ -51,6 +51,7 @@ std::string Missing() {
 ProcessOptions UnderWine(const fs::path& folder) {
   ProcessOptions options;
   options.cwd = folder.string();
+  options.unfitted = true;  // the kit's lines as said, whatever their length
   options.environment = {{"WINEPREFIX", DRAVEX_BENCH_WINEPREFIX}, {"WINEDEBUG", "-all"}};
   return options;
 }

@@ -161,10 +161,11 @@ TEST(CheckPage, SelfContainedAndItsPolicyNamesItsBlocks) {
   EXPECT_FALSE(std::regex_search(page, std::regex(" on[a-z]+=|style=\"|src=\"http|href=\"http")));
   EXPECT_EQ(States(page), std::vector<int>(SkinLayout.size(), 0));
   // Each piece by its full name, the subfolder's with a backslash.
-  EXPECT_NE(page.find("{\"name\":\"btn_back.bmp\",\"file\":\"btn_back.bmp\",\"folder\":\"\","
-                      "\"x\":282,\"y\":779,\"width\":42,\"height\":20,\"state\":0,\"paint\":0,"
-                      "\"notes\":[]}"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find(
+          "{\"name\":\"btn_back.bmp\",\"file\":\"btn_back.bmp\",\"folder\":\"\","
+          "\"x\":282,\"y\":779,\"width\":42,\"height\":20,\"state\":0,\"paint\":0,\"notes\":[]}"),
+      std::string::npos);
   EXPECT_NE(page.find("{\"name\":\"basic_interface\\\\txtbox_btn_c.bmp\",\"file\":"
                       "\"txtbox_btn_c.bmp\",\"folder\":\"basic_interface\",\"x\":387,\"y\":630"),
             std::string::npos);

@@ -131,6 +131,11 @@ const char* const kCheckHelp =
     "    fields with a header of 56 bytes or more and a nonzero alpha mask); the\n"
     "    fourth byte of a plain 32-bit file is no alpha and is never warned about.\n"
     "Pixels outside every piece are never warned about.\n"
+    "Then, no warning, the pieces still to paint: 'not painted:' those whose\n"
+    "own pixels are all still what dravex-kit guide draws there, 'partly\n"
+    "painted:' those where at least half of them still are. The letters of\n"
+    "the guide's labels count for neither; a template saved with fewer colours\n"
+    "or through JPEG never matches the guide.\n"
     "\n"
     "--map MAP also writes a map of the template, a picture or a page:\n"
     "\n"
@@ -164,9 +169,10 @@ const char* const kCutHelp =
     "loading, the same folders made, the same 198 pieces, each put in place only\n"
     "once it is complete, existing pieces of those names replaced. Before the\n"
     "cut, the 'warning: ' lines check prints for the template. It ends with one\n"
-    "line, '198 pieces written to SKINDIR.' (', with N warnings' before the full\n"
-    "stop when there are any), or, when the cut stops, dravex's own error report,\n"
-    "with what dravex would have written by then.\n"
+    "line, '198 pieces written to SKINDIR.' (', with N warnings' and ', N still\n"
+    "to paint' before the full stop when there are any, as check counts the\n"
+    "pieces not painted and partly painted), or, when the cut stops, dravex's own\n"
+    "error report, with what dravex would have written by then.\n"
     "\n"
     "--folder-file FILE, in place of SKINDIR, cuts into the folder that FILE\n"
     "names: its first line that is not blank, without the blanks around it and\n"
@@ -982,8 +988,9 @@ TEST_F(KitRun, PackMapMarksThePiecesWithProblems) {
       "pixels; the pixels of btn_resize.bmp are used\"";
   const std::vector<std::string> marked = {
       "\"name\":\"btn_ok.bmp\",\"file\":\"btn_ok.bmp\",\"folder\":\"\",\"x\":282,\"y\":867,"
-      "\"width\":42,\"height\":20,\"state\":1,\"notes\":[\"btn_ok.bmp: missing\"]",
-      "\"x\":321,\"y\":641,\"width\":13,\"height\":13,\"state\":1,\"notes\":[" + twins + "]",
+      "\"width\":42,\"height\":20,\"state\":1,\"paint\":0,\"notes\":[\"btn_ok.bmp: missing\"]",
+      "\"x\":321,\"y\":641,\"width\":13,\"height\":13,\"state\":1,\"paint\":0,\"notes\":[" + twins +
+          "]",
   };
   for (const std::string& piece : marked) EXPECT_NE(text.find(piece), std::string::npos) << piece;
   std::size_t states[2] = {};
@@ -1158,6 +1165,33 @@ std::string WarningLines(const std::string& check_out) {
     if (line.rfind("warning: ", 0) == 0) warnings += line + "\n";
   }
   return warnings;
+}
+
+// cut's line counts the pieces still to paint, not painted and partly
+// painted together, while any are.
+TEST_F(KitRun, CutCountsThePiecesStillToPaint) {
+  TBitmap guide = kit::RenderGuide();
+  guide.SaveToFile(dir_ / "guide.bmp");
+  for (const LayoutEntry& e : SkinLayout) {
+    const std::string_view name = e.Name;
+    const int rows = name == "btn_ok" ? 0 : name == "btn_ok_a" ? 1 : e.Height;
+    for (int y = e.Y; y < e.Y + rows; ++y) {
+      for (int x = e.X; x < e.X + e.Width; ++x) SetPixel(guide, x, y, {1, 2, 3});
+    }
+  }
+  guide.SaveToFile(dir_ / "painted.bmp");
+  struct Case {
+    std::string name, line;
+  } const cases[] = {
+      {"guide", "198 pieces written to " + dir_ / "guide" + ", 198 still to paint.\n"},
+      {"painted", "198 pieces written to " + dir_ / "painted" + ", 2 still to paint.\n"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult run = Kit({"cut", dir_ / (c.name + ".bmp"), dir_ / c.name});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out, c.line);
+    EXPECT_EQ(run.err, "");
+  }
 }
 
 // The kit's own lines fit an 80-column console, broken between words, so

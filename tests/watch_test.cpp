@@ -367,6 +367,43 @@ TEST_F(Watch, EverySaveStyleGivesOneCutOfTheCompletePicture) {
   }
 }
 
+// The guide (the committed example is one) with these pieces painted over
+// whole in one colour that the guide has nowhere.
+Bytes GuidePainted(const std::set<std::string>& pieces) {
+  Bytes file = ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp");
+  const std::size_t stride = (kTemplateWidth * 3 + 3) / 4 * 4;
+  for (const LayoutEntry& e : SkinLayout) {
+    if (pieces.count(e.Name) == 0) continue;
+    for (int y = e.Y; y < e.Y + e.Height; ++y) {
+      for (int x = e.X; x < e.X + e.Width; ++x) {
+        const std::size_t at = 54 + static_cast<std::size_t>(kTemplateHeight - 1 - y) * stride +
+                               3 * static_cast<std::size_t>(x);
+        file.at(at) = 1, file.at(at + 1) = 2, file.at(at + 2) = 3;
+      }
+    }
+  }
+  return file;
+}
+
+// Each cut's line counts the pieces still to paint while any are.
+TEST_F(Watch, EachCutCountsThePiecesStillToPaint) {
+  WriteFile(template_, GuidePainted({}));
+  Start({template_, skin_});
+  EXPECT_EQ(Header(), StartLine(Notices::kHeard));
+  EXPECT_EQ(Next(), "198 pieces written, 198 still to paint");
+  std::set<std::string> all_but_ok;
+  for (const LayoutEntry& e : SkinLayout) {
+    if (std::string_view(e.Name) != "btn_ok") all_but_ok.insert(e.Name);
+  }
+  WriteFile(dir_ / "t.bmp.new", GuidePainted(all_but_ok));
+  ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
+  EXPECT_EQ(Next(), "197 pieces written, 1 unchanged, 1 still to paint");
+  all_but_ok.insert("btn_ok");
+  WriteFile(dir_ / "t.bmp.new", GuidePainted(all_but_ok));
+  ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
+  EXPECT_EQ(Next(), "1 piece written, 197 unchanged");
+}
+
 // A save that changes one pixel rewrites the pieces holding it and no other:
 // their files are new (another inode and write time), every other file is
 // the one it was.

@@ -18,6 +18,7 @@
 #include "kit/render/guide.h"
 #include "kit/render/map.h"
 #include "kit/render/page.h"
+#include "kit/render/paint_left.h"
 #include "platform/errors.h"
 #include "platform/system.h"
 
@@ -102,8 +103,8 @@ void WriteMap(const TBitmap& image, const std::vector<PieceFinding>& states, con
 
 }  // namespace
 
-int Check(const std::string& template_path, const Output& map, std::ostream& out,
-          std::ostream& err) {
+int Check(const std::string& template_path, const Output& map, std::ostream& out, std::ostream& err,
+          bool paint_left) {
   const std::string& map_path = map.path;
   // Settled before the template is loaded.
   if (!map_path.empty() &&
@@ -170,6 +171,18 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
       }
       break;
     }
+  }
+  // No warning: what is left to paint changes nothing dravex makes.
+  if (paint_left) {
+    const std::vector<Paint> paint = PaintLeft(image);
+    std::vector<std::size_t> blank, partly;
+    for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
+      states[i].paint = paint[i];
+      if (paint[i] == Paint::kNotPainted) blank.push_back(i);
+      if (paint[i] == Paint::kPartly) partly.push_back(i);
+    }
+    if (!blank.empty()) say("not painted: " + PiecesNamed(blank));
+    if (!partly.empty()) say("partly painted: " + PiecesNamed(partly));
   }
   say(verdict);
   if (!map_path.empty()) {

@@ -76,9 +76,11 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& text, 
 // every silent loss in a piece; with a map path (not empty), also writes the
 // map there: a page (kit/render/page.h) for a name ending in .html or .htm, in
 // any letter case, else the picture (kit/render/map.h). A refused map, and one
-// that cannot be written, is a line on `err`.
-int Check(const std::string& template_path, const Output& map, std::ostream& out,
-          std::ostream& err);
+// that cannot be written, is a line on `err`. After the findings, the
+// pieces still to paint (kit/render/paint_left.h), unless `paint_left` is
+// off (the benchmark times the comparison so).
+int Check(const std::string& template_path, const Output& map, std::ostream& out, std::ostream& err,
+          bool paint_left = true);
 
 // Where cut puts the pieces: the folder `path`, or with `from_file` the
 // folder that the file `path` names (kit/commands/folder_file.h).
@@ -89,8 +91,8 @@ struct SkinFolder {
 
 // Cuts the template into the skin folder with dravex's own cut
 // (app/skin_cut.h), after check's warning lines on `out`. Then one line on
-// `out`, "198 pieces written to SKINDIR." (", with N warnings" before the
-// full stop when there were any), or on `report` the error report dravex
+// `out`, "198 pieces written to SKINDIR." (", with N warnings" and ", N
+// still to paint" before the full stop when there are any), or on `report` the error report dravex
 // prints, byte for byte. A folder file that names no folder, or cannot be
 // read, is one line on `err`, and nothing is read or written.
 int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& out,

@@ -16,6 +16,7 @@
 #include "kit/commands/line_fit.h"
 #include "kit/commands/output.h"
 #include "kit/commands/reasons.h"
+#include "kit/render/paint_left.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/system.h"
@@ -78,7 +79,7 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
   // Taken now: the cut moves the current folder into the skin folder.
   const std::string whole = AbsolutePath(folder);
   SkinCutChoices choices;
-  std::size_t warnings = 0;
+  std::size_t warnings = 0, to_paint = 0;
   bool refused = false;
   choices.loaded = [&](const TBitmap& picture, const LoadNotes& notes) {
     // The template read whole: a piece's file it is would be written over.
@@ -92,6 +93,7 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
         TemplateWarnings(notes, picture.Width(), picture.Height());
     for (const std::string& line : lines) out << line << "\n";
     warnings = lines.size();
+    to_paint = StillToPaint(PaintLeft(picture));
     return true;
   };
   try {
@@ -118,10 +120,11 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
   }
   if (refused) return kExitFailed;
   // A folder from the file was never typed: where it landed, told whole.
-  out << PiecesWrittenLine(skin.from_file ? whole : folder,
-                           warnings == 0 ? ""
-                                         : ", with " + std::to_string(warnings) +
-                                               (warnings == 1 ? " warning" : " warnings"),
+  std::string addition;
+  if (warnings > 0) {
+    addition = ", with " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+  }
+  out << PiecesWrittenLine(skin.from_file ? whole : folder, addition + StillToPaintText(to_paint),
                            "\n");
   return warnings > 0 ? kExitWithProblems : kExitOk;
 }

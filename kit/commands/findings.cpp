@@ -13,20 +13,6 @@
 namespace dravex::kit {
 namespace {
 
-// "in 1 piece: a.bmp", "in 5 pieces: a.bmp, b.bmp, c.bmp and 2 more".
-std::string PiecesText(const std::vector<std::size_t>& pieces) {
-  constexpr std::size_t kNamed = 3;
-  std::string text =
-      "in " + std::to_string(pieces.size()) + (pieces.size() == 1 ? " piece: " : " pieces: ");
-  const std::size_t named = pieces.size() <= kNamed + 1 ? pieces.size() : kNamed;
-  for (std::size_t i = 0; i < named; ++i) {
-    if (i > 0) text += i + 1 == named && named == pieces.size() ? " and " : ", ";
-    text += ShownFileName(SkinLayout[pieces[i]]);
-  }
-  if (named < pieces.size()) text += " and " + std::to_string(pieces.size() - named) + " more";
-  return text;
-}
-
 std::string ColourText(const Bgr& c) {
   // Appended: g++ 12 warns, wrongly, on a literal put before a temporary string.
   std::string text = "#";
@@ -76,7 +62,7 @@ class Findings {
 
   void Warn(const std::string& what, const std::vector<std::size_t>& pieces) {
     if (pieces.empty()) return;
-    warnings_.push_back("warning: " + what + "; " + PiecesText(pieces));
+    warnings_.push_back("warning: " + what + "; " + "in " + PiecesNamed(pieces));
     touched_.insert(pieces.begin(), pieces.end());
     for (std::size_t i : pieces) of_piece_[i].push_back(warnings_.back());
   }
@@ -211,6 +197,19 @@ std::optional<std::string> UnfinishedSave(const LoadNotes& notes) {
     return "the file ends inside its run-length data, before the end of the picture";
   }
   return std::nullopt;
+}
+
+std::string PiecesNamed(const std::vector<std::size_t>& pieces) {
+  constexpr std::size_t kNamed = 3;
+  std::string text =
+      std::to_string(pieces.size()) + (pieces.size() == 1 ? " piece: " : " pieces: ");
+  const std::size_t named = pieces.size() <= kNamed + 1 ? pieces.size() : kNamed;
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) text += i + 1 == named && named == pieces.size() ? " and " : ", ";
+    text += ShownFileName(SkinLayout[pieces[i]]);
+  }
+  if (named < pieces.size()) text += " and " + std::to_string(pieces.size() - named) + " more";
+  return text;
 }
 
 }  // namespace dravex::kit

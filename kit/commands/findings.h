@@ -33,6 +33,10 @@ TemplateFindings FindInTemplate(const LoadNotes& notes, std::int32_t width, std:
 // all, or whose run-length codes end the picture early with their own code.
 std::optional<std::string> UnfinishedSave(const LoadNotes& notes);
 
+// "1 piece: a.bmp", "5 pieces: a.bmp, b.bmp, c.bmp and 2 more": the first
+// three named, of the SkinLayout entries given.
+std::string PiecesNamed(const std::vector<std::size_t>& pieces);
+
 // Its warning lines alone.
 std::vector<std::string> TemplateWarnings(const LoadNotes& notes, std::int32_t width,
                                           std::int32_t height);

@@ -26,6 +26,7 @@
 #include "kit/commands/output.h"
 #include "kit/commands/reasons.h"
 #include "kit/commands/settling.h"
+#include "kit/render/paint_left.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
@@ -63,14 +64,14 @@ std::string PieceCount(int count) {
   return std::to_string(count) + (count == 1 ? " piece" : " pieces");
 }
 
-std::string CountText(const SkinCutCount& count) {
+std::string CountText(const SkinCutCount& count, std::size_t to_paint) {
   std::string text = PieceCount(count.written) + " written";
   if (count.unchanged > 0) text += ", " + std::to_string(count.unchanged) + " unchanged";
   if (count.held > 0) {
     text += ", " + std::to_string(count.held) +
             " held open by another program (tried again each second until written)";
   }
-  return text;
+  return text + StillToPaintText(to_paint);
 }
 
 // The 24-bit pixels of a loaded template, to tell a template that comes back
@@ -206,6 +207,7 @@ class Watcher {
     const LayoutEntry* overwritten = nullptr;  // the piece the template is
     std::optional<std::string> unfinished;
     std::vector<std::string> warnings;
+    std::size_t to_paint = 0;
     Pixels pixels;
     std::map<const LayoutEntry*, std::vector<std::uint8_t>> held;
 
@@ -241,6 +243,7 @@ class Watcher {
         return false;
       }
       warnings = TemplateWarnings(notes, picture.Width(), picture.Height());
+      to_paint = StillToPaint(PaintLeft(picture));
       // This cut's pixels replace those a piece still waits to be written with.
       retries_.clear();
       cut_ = pixels;
@@ -257,7 +260,7 @@ class Watcher {
       RunRaisingOutOfResources([&] { count = CutSkin(template_, skin_, choices); });
       if (count.cut) {
         // The time the skin's pieces are told by is the one its line shows.
-        cut_at_ = Say(CountText(count));
+        cut_at_ = Say(CountText(count, to_paint));
       } else if (unfinished) {
         SayUnfinished(*unfinished);
       } else if (overwritten) {

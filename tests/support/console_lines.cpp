@@ -72,7 +72,7 @@ std::vector<std::string> Unfitted(const std::vector<std::string>& lines) {
   std::string head, before;
   for (const std::string& line : lines) {
     if (!joined.empty() && ContinuesLine(head, before, line)) {
-      joined.back() += " " + line.substr(line.find_first_not_of(' '));
+      joined.back().append(" ").append(line, line.find_first_not_of(' '));
     } else {
       joined.push_back(line);
       head = line;

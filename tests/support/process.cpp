@@ -243,7 +243,7 @@ std::optional<std::string> BackgroundProcess::ReadLine(std::chrono::milliseconds
         if (!part.empty() && part.back() == '\r') part.pop_back();
         if (!ContinuesLine(head, shown, part)) break;
         shown = part;
-        line += " " + part.substr(part.find_first_not_of(' '));
+        line.append(" ").append(part, part.find_first_not_of(' '));
         pending_.erase(0, next + 1);
       }
       return line;
