@@ -287,6 +287,47 @@ class Browser:
         return console, urls
 
 
+# Each label's box, and the box of its text as the browser laid it out in the
+# font at hand: what a reader sees of it; whether it is drawn and seen, and
+# its piece's area and place in the table.
+READ_LABELS = (
+    "const pieces = document.querySelectorAll('.piece');"
+    "const data = JSON.parse(document.getElementById('data').textContent);"
+    "const i = document.getElementById('picture').getBoundingClientRect();"
+    "return Array.from(document.querySelectorAll('.label'), (l) => {"
+    " const index = Number(l.dataset.index);"
+    " const piece = pieces[index];"
+    " const r = l.getBoundingClientRect();"
+    " const range = document.createRange();"
+    " range.selectNodeContents(l);"
+    " const t = range.getBoundingClientRect();"
+    " const p = piece.getBoundingClientRect();"
+    " return {name: piece.getAttribute('aria-label'), index,"
+    "  area: data.pieces[index].width * data.pieces[index].height,"
+    "  drawn: !l.classList.contains('undrawn'),"
+    "  visible: getComputedStyle(l).visibility === 'visible',"
+    "  text: l.textContent, font: parseFloat(getComputedStyle(l).fontSize),"
+    "  box: [r.left, r.top, r.right, r.bottom],"
+    "  text_box: [t.left, t.top, t.right, t.bottom],"
+    "  piece: [p.left, p.top, p.right, p.bottom],"
+    "  picture: [i.left, i.top, i.right, i.bottom],"
+    "  clipped: l.scrollWidth > l.clientWidth || l.scrollHeight > l.clientHeight};"
+    "});")
+
+
+def overlap(a, c, slack=0):
+    """Whether boxes [left, top, right, bottom] share any area; with slack,
+    whether they do with `a` that much larger all round."""
+    return (a[0] - slack < c[2] and c[0] < a[2] + slack and a[1] - slack < c[3] and
+            c[1] < a[3] + slack)
+
+
+def overlapping(labels):
+    """The pairs of labels, by name, whose boxes overlap."""
+    return [(one["name"], other["name"]) for i, one in enumerate(labels)
+            for other in labels[i + 1:] if overlap(one["box"], other["box"])]
+
+
 class PageInBrowser(unittest.TestCase):
     browser = None
 
@@ -416,7 +457,7 @@ class PageInBrowser(unittest.TestCase):
         self.assertEqual(details.text,
                          "basic_interface\\gzeblue_mid.bmp\nfile: gzeblue_mid.bmp\n"
                          "folder: basic_interface\nx: 286  y: 656  width: 1  height: 8\n"
-                         "state: no problem")
+                         "state: no problem\nnot painted")
         # From a container onto a piece inside it: the inner one stays on top
         # while the container is pointed at.
         base = b.piece("basic_interface\\basewin_bg.bmp")
@@ -519,36 +560,36 @@ class PageInBrowser(unittest.TestCase):
                           ["rgb(128, 128, 128)", "not reached"]])
         self.assert_quiet(page)
 
-    def test_every_name_readable_and_apart_at_the_highest_zoom(self):
+    def test_every_name_drawn_readable_and_apart_at_each_zoom(self):
         b = self.browser
         self.open(self.full)
-        # Each label's box, and the box of its text as the browser laid it
-        # out in the font at hand: what a reader sees of it.
-        read = ("const pieces = document.querySelectorAll('.piece');"
-                "return Array.from(document.querySelectorAll('.label'), (l) => {"
-                " const piece = pieces[Number(l.dataset.index)];"
-                " const r = l.getBoundingClientRect();"
-                " const range = document.createRange();"
-                " range.selectNodeContents(l);"
-                " const t = range.getBoundingClientRect();"
-                " const p = piece.getBoundingClientRect();"
-                " return {name: piece.getAttribute('aria-label'),"
-                "  text: l.textContent, font: parseFloat(getComputedStyle(l).fontSize),"
-                "  box: [r.left, r.top, r.right, r.bottom],"
-                "  text_box: [t.left, t.top, t.right, t.bottom],"
-                "  piece: [p.left, p.top, p.right, p.bottom],"
-                "  clipped: l.scrollWidth > l.clientWidth || l.scrollHeight > l.clientHeight};"
-                "});")
         fonts = {}
         for zoom in (1, 4, 32):
             b.set_zoom(zoom)
-            labels = b.js(read)
+            labels = b.js(READ_LABELS)
             fonts[zoom] = labels[0]["font"]
             # One label for each rectangle: the shared one names both its pieces.
             self.assertEqual(len(labels), 197)
+            drawn = [label for label in labels if label["drawn"]]
             for label in labels:
                 with self.subTest(label["name"], zoom=zoom):
-                    self.assert_shown_whole_where_it_belongs(label)
+                    # Nothing is pointed at: a name left out is not seen.
+                    self.assertEqual(label["visible"], label["drawn"])
+                    if label["drawn"]:
+                        self.assert_shown_whole_where_it_belongs(label)
+            self.assertEqual(overlapping(drawn), [], zoom)
+            # Each name left out has no room: where it would go lies past the
+            # picture or over a name drawn for a larger piece, or an earlier
+            # one as large. A pixel of rounding either way.
+            for left_out in (label for label in labels if not label["drawn"]):
+                with self.subTest(left_out["name"], zoom=zoom):
+                    l, t, r, bottom = left_out["box"]
+                    p_l, p_t, p_r, p_b = left_out["picture"]
+                    past = l < p_l - 1 or t < p_t - 1 or r > p_r + 1 or bottom > p_b + 1
+                    over = [d["name"] for d in drawn
+                            if overlap(d["box"], left_out["box"], 1) and
+                            (d["area"], -d["index"]) > (left_out["area"], -left_out["index"])]
+                    self.assertTrue(past or over, (left_out["box"], left_out["piece"]))
         # The names grow with the zoom, more slowly than the pieces.
         self.assertLess(fonts[1], fonts[4])
         self.assertLess(fonts[4], fonts[32])
@@ -560,18 +601,48 @@ class PageInBrowser(unittest.TestCase):
                              "return names.querySelectorAll('.label').length === 197 &&"
                              " Array.from(document.querySelectorAll('.piece')).every("
                              "(e) => Number(getComputedStyle(e).zIndex) < z);"))
-        overlapping = []
-        for i, one in enumerate(labels):
-            for other in labels[i + 1:]:
-                a, c = one["box"], other["box"]
-                if a[0] < c[2] and c[0] < a[2] and a[1] < c[3] and c[1] < a[3]:
-                    overlapping.append((one["name"], other["name"]))
-        self.assertEqual(overlapping, [])
         # Where the base window's buttons lie and the thinnest pieces, for a
         # person to look at.
         b.js("document.getElementById('view').scrollLeft = arguments[0];"
              "document.getElementById('view').scrollTop = arguments[1];", 278 * 32, 650 * 32)
         b.screenshot("full-32x.png")
+        self.assert_quiet(self.full)
+
+    def test_a_name_left_out_shows_on_focus_and_pointing_and_the_switch_hides_all(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        b = self.browser
+        self.open(self.full)
+        b.set_zoom(1)  # where the names have the least room
+        visible = ("return getComputedStyle(document.querySelector("
+                   "'.label[data-index=\"' + arguments[0] + '\"]')).visibility === 'visible';")
+        left_out = [label for label in b.js(READ_LABELS) if not label["drawn"]]
+        self.assertTrue(left_out)
+        first = b.piece(left_out[0]["name"])
+        b.js("arguments[0].focus();", first)
+        b.wait(lambda: b.js(visible, left_out[0]["index"]), "the focused piece's name shown")
+        b.js("arguments[0].blur();", first)
+        self.assertFalse(b.js(visible, left_out[0]["index"]))
+        # Pointed at where it lies on top: the middle of a piece of its own.
+        on_top = ("const r = arguments[0].getBoundingClientRect();"
+                  "return document.elementFromPoint(r.left + r.width / 2,"
+                  " r.top + r.height / 2) === arguments[0];")
+        pointed = next(label for label in left_out if b.js(on_top, b.piece(label["name"])))
+        ActionChains(b.driver).move_to_element(b.piece(pointed["name"])).perform()
+        b.wait(lambda: b.js(visible, pointed["index"]), "the pointed piece's name shown")
+        # The switch, from the keyboard, hides every name, the pointed one too,
+        # and brings back those drawn.
+        from selenium.webdriver.common.keys import Keys
+        switch = b.driver.find_element("id", "show-names")
+        switch.send_keys(Keys.SPACE)
+        shown = ("return Array.from(document.querySelectorAll('.label'),"
+                 " (l) => getComputedStyle(l).visibility === 'visible');")
+        b.wait(lambda: not any(b.js(shown)), "every name hidden")
+        switch.send_keys(Keys.SPACE)
+        b.wait(lambda: any(b.js(shown)), "the names back")
+        labels = b.js(READ_LABELS)
+        self.assertEqual([label["visible"] for label in labels],
+                         [label["drawn"] or label["index"] == pointed["index"]
+                          for label in labels])
         self.assert_quiet(self.full)
 
     def test_screenshots_show_the_template_and_the_outlines(self):
