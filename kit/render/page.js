@@ -294,6 +294,7 @@ if (toPaint) {
   toPaint.addEventListener('change', filter);
   const count = (paint) => data.pieces.filter((p) => p.paint === paint).length;
   for (const paint of [2, 1]) {
+    if (paint === 1) paintCounts.append(', ');
     const c = document.createElement('span');
     c.className = paintClasses[paint];
     c.textContent = data.paints[paint] + ': ' + count(paint);

@@ -269,6 +269,49 @@ class Browser:
                                   " s.dataset.labelsAt];") == [str(zoom)] * 2,
                   f"zoom {zoom} with its labels placed")
 
+    def zoom_by(self, how):
+        """One change of the zoom control: an arrow key from the keyboard, or a
+        number, as a drag to it gives; the zoom it came to, its names placed."""
+        from selenium.webdriver.common.keys import Keys
+        control = self.driver.find_element("id", "zoom")
+        before = int(control.get_attribute("value"))
+        if how == "up":
+            control.send_keys(Keys.ARROW_RIGHT)
+            zoom = before + 1
+        elif how == "down":
+            control.send_keys(Keys.ARROW_LEFT)
+            zoom = before - 1
+        else:
+            self.js("arguments[0].value = arguments[1];"
+                    "arguments[0].dispatchEvent(new Event('input', {bubbles: true}));",
+                    control, how)
+            zoom = how
+        self.wait(lambda: self.js("return document.getElementById('stage').dataset.labelsAt;")
+                  == str(zoom), f"zoom {zoom} with its labels placed")
+        return zoom
+
+    def screen_to_template(self, x, y):
+        """The template's point, in its pixels, at (x, y) in the window, and the
+        zoom in use."""
+        return self.js("const i = document.getElementById('picture').getBoundingClientRect();"
+                       "const z = i.width / arguments[2];"
+                       "return [(arguments[0] - i.left) / z, (arguments[1] - i.top) / z, z];",
+                       x, y, W)
+
+    def view_middle(self):
+        return self.js("const v = document.getElementById('view');"
+                       "const r = v.getBoundingClientRect();"
+                       "return [r.left + v.clientLeft + v.clientWidth / 2,"
+                       " r.top + v.clientTop + v.clientHeight / 2];")
+
+    def middle_of(self, element):
+        return self.js("const r = arguments[0].getBoundingClientRect();"
+                       "return [r.left + r.width / 2, r.top + r.height / 2];", element)
+
+    def listed(self):
+        return self.js("return Array.from(document.querySelectorAll('#list li:not([hidden])'),"
+                       " (e) => e.textContent);")
+
     def screenshot(self, name):
         path = os.path.join(WORK, name)
         self.driver.save_screenshot(path)
@@ -644,6 +687,223 @@ class PageInBrowser(unittest.TestCase):
                          [label["drawn"] or label["index"] == pointed["index"]
                           for label in labels])
         self.assert_quiet(self.full)
+
+    def test_zoom_keeps_the_chosen_piece_where_it_is(self):
+        from selenium.webdriver.common.keys import Keys
+        b = self.browser
+        self.open(self.full)
+        b.set_zoom(4)
+        # Pieces near the template's middle, where the view can scroll far
+        # enough either way at each of these zooms; a pixel of rounding.
+        for name in ("chat_close.bmp", "scroll0mid.bmp"):
+            with self.subTest(name):
+                button = [e for e in b.driver.find_elements("css selector", "#list button")
+                          if e.text == name][0]
+                button.send_keys(Keys.ENTER)
+                piece = b.piece(name)
+                b.wait(lambda: b.names(".piece.chosen") == [name], "the piece chosen")
+                for how in ("up", "up", "up", "up", 16, 32, "down", 3, 4):
+                    before = b.middle_of(piece)
+                    zoom = b.zoom_by(how)
+                    after = b.middle_of(piece)
+                    self.assertLessEqual(max(abs(after[0] - before[0]),
+                                             abs(after[1] - before[1])), 1,
+                                         (how, zoom, before, after))
+        self.assert_quiet(self.full)
+
+    def test_zoom_keeps_the_middle_with_nothing_chosen(self):
+        b = self.browser
+        self.open(self.full)
+        b.set_zoom(4)
+        # The template's middle, more or less, in the view's middle.
+        b.js("const v = document.getElementById('view');"
+             "v.scrollLeft = 300 * 4 + 8 - v.clientWidth / 2;"
+             "v.scrollTop = 560 * 4 + 8 - v.clientHeight / 2;")
+        middle = b.view_middle()
+        for how in ("up", "up", 12, 32, "down", 3, 4):
+            before = b.screen_to_template(*middle)
+            zoom = b.zoom_by(how)
+            after = b.screen_to_template(*middle)
+            # Where the same point of the template lies now, on the screen.
+            shift = [(a - c) * zoom for a, c in zip(after[:2], before[:2])]
+            self.assertLessEqual(max(map(abs, shift)), 1, (how, zoom, before, after))
+        self.assertEqual(b.names(".piece.chosen"), [])
+        self.assert_quiet(self.full)
+
+    def test_ctrl_and_the_wheel_zoom_about_the_pointer(self):
+        b = self.browser
+        self.open(self.full)
+        b.set_zoom(4)
+        b.js("const v = document.getElementById('view');"
+             "v.scrollLeft = 300 * 4 + 8 - v.clientWidth / 2;"
+             "v.scrollTop = 560 * 4 + 8 - v.clientHeight / 2;")
+        mx, my = b.view_middle()
+        # Off the middle, over the picture: what lies under it, a piece or the
+        # picture itself, gets the wheel.
+        wheel = ("const [x, y, dy, ctrl] = arguments;"
+                 "const e = new WheelEvent('wheel', {clientX: x, clientY: y, deltaY: dy,"
+                 " ctrlKey: ctrl, bubbles: true, cancelable: true});"
+                 "const under = document.elementFromPoint(x, y);"
+                 "return [under.id || under.className, !under.dispatchEvent(e)];")
+        x, y = mx + 150, my - 100
+        zoom = 4
+        for delta, want in ((-100, 5), (-100, 6), (-100, 8), (100, 6), (100, 5), (-100, 6)):
+            with self.subTest(delta=delta, zoom=zoom):
+                before = b.screen_to_template(x, y)
+                under, prevented = b.js(wheel, x, y, delta, True)
+                self.assertIn(under.split(" ")[0], ("picture", "piece"))
+                self.assertTrue(prevented)  # the browser's own zoom left out
+                b.wait(lambda: b.js("return document.getElementById('stage')"
+                                    ".dataset.labelsAt;") == str(want), f"zoom {want}")
+                self.assertEqual(b.driver.find_element("id", "zoom").get_attribute("value"),
+                                 str(want))
+                after = b.screen_to_template(x, y)
+                shift = [(a - c) * want for a, c in zip(after[:2], before[:2])]
+                self.assertLessEqual(max(map(abs, shift)), 1, (before, after))
+                zoom = want
+        # The wheel alone is the view's to scroll: the zoom stays.
+        for delta in (-100, 100):
+            _, prevented = b.js(wheel, x, y, delta, False)
+            self.assertFalse(prevented)
+            self.assertEqual(b.driver.find_element("id", "zoom").get_attribute("value"),
+                             str(zoom))
+            self.assertEqual(b.js("return document.getElementById('stage').dataset.labelsAt;"),
+                             str(zoom))
+        self.assert_quiet(self.full)
+
+    def test_search_finds_what_the_author_types(self):
+        from selenium.webdriver.common.keys import Keys
+        b = self.browser
+        collection = ["basic_interface\\collection_bg.bmp"]
+        btn_ok = ["btn_ok.bmp", "btn_ok_a.bmp", "btn_ok_b.bmp", "btn_ok_dis.bmp"]
+        # typed: listed, chosen by Enter
+        cases = [("basic_interface/collection_bg.bmp", collection, collection[0]),
+                 ("basic_interface\\collection_bg.bmp", collection, collection[0]),
+                 ("COLLECTION_BG", collection, collection[0]),
+                 ("collection_bg.bmp", collection, collection[0]),
+                 ("Basic_Interface/Collection_BG", collection, collection[0]),
+                 ("btn_ok", btn_ok, "btn_ok.bmp"),
+                 ("btn_okay", [], None),
+                 ("basic_interface/btn_ok", [], None)]
+        for typed, listed, chosen in cases:
+            with self.subTest(typed):
+                self.open(self.full)
+                b.set_zoom(2)  # each piece found fits in the view whole
+                search = b.driver.find_element("id", "search")
+                search.send_keys(typed)
+                b.wait(lambda: b.listed() == listed, "the list filtered")
+                self.assertEqual(b.names(".piece.match"), listed)
+                no_match = b.driver.find_element("id", "no-match")
+                self.assertEqual(no_match.is_displayed(), not listed)
+                if not listed:
+                    self.assertEqual(no_match.text, f"no piece matches '{typed}'")
+                search.send_keys(Keys.ENTER)
+                if chosen is None:
+                    self.assertEqual(b.names(".piece.chosen"), [])
+                    continue
+                b.wait(lambda: b.names(".piece.chosen") == [chosen], "the first hit chosen")
+                details = b.driver.find_element("id", "details")
+                self.assertTrue(details.text.startswith(chosen + "\n"), details.text)
+                self.assertTrue(b.js(
+                    "const p = arguments[0].getBoundingClientRect();"
+                    "const v = document.getElementById('view').getBoundingClientRect();"
+                    "return p.left >= v.left && p.right <= v.right && p.top >= v.top &&"
+                    " p.bottom <= v.bottom;", b.piece(chosen)))
+                # The field keeps the keyboard, for the next name.
+                self.assertEqual(b.js("return document.activeElement.id;"), "search")
+        self.assert_quiet(self.full)
+
+    def test_marks_counts_and_filter_of_pieces_still_to_paint(self):
+        from selenium.webdriver.common.keys import Keys
+        b = self.browser
+        # A guide painted in part: btn_ok whole, btn_ok_a's top quarter, the
+        # rest left as the guide drew it; and cut short by two rows, which
+        # warns of collection_bg, left unpainted.
+        painted = bytearray(self.guide_bytes)
+        for x0, y0, w, h in ((282, 867, 42, 20), (326, 867, 42, 5)):
+            for y in range(y0, y0 + h):
+                for x in range(x0, x0 + w):
+                    at = 54 + (H - 1 - y) * STRIDE + 3 * x
+                    painted[at:at + 3] = bytes((40, 90, 160))
+        template = os.path.join(WORK, "painted.bmp")
+        with open(template, "wb") as f:
+            f.write(bytes(painted[:-2 * STRIDE]))
+        page = os.path.join(WORK, "painted.html")
+        run = kit("check", template, "--map", page, "--force", code=2)
+        counts = {}
+        for line in run.stdout.splitlines():
+            for paint in ("not painted", "partly painted"):
+                if line.startswith(paint + ": "):
+                    counts[paint] = int(line.split(": ")[1].split(" ")[0])
+        self.open(page)
+        data = b.js("return JSON.parse(document.getElementById('data').textContent).pieces;")
+        paint = {p["name"]: p["paint"] for p in data}
+        self.assertEqual([paint["btn_ok.bmp"], paint["btn_ok_a.bmp"], paint["btn_ok_b.bmp"]],
+                         [0, 1, 2])
+        unpainted = [p["name"] for p in data if p["paint"] == 2]
+        partly = [p["name"] for p in data if p["paint"] == 1]
+        self.assertEqual(counts, {"not painted": len(unpainted), "partly painted": len(partly)})
+        # Each line of check's, as it said it, at the top.
+        report = b.driver.find_element("id", "report").text
+        for line in run.stdout.splitlines():
+            if line.startswith(("not painted: ", "partly painted: ", "warning: ")):
+                self.assertIn(line, report)
+        # The marks, beside the states' colours; none on a painted piece.
+        self.assertEqual(b.names(".piece.unpainted"), unpainted)
+        self.assertEqual(b.names(".piece.partly"), partly)
+        mark = ("const s = getComputedStyle(arguments[0], arguments[1]);"
+                "return s.content === 'none' ? 'none' : s.backgroundImage.split('(')[0];")
+        for name, want in (("btn_ok.bmp", "none"), ("btn_ok_a.bmp", "radial-gradient"),
+                           ("btn_ok_b.bmp", "repeating-linear-gradient")):
+            with self.subTest(name):
+                self.assertEqual(b.js(mark, b.piece(name), "::after"), want)
+                button = [e for e in b.driver.find_elements("css selector", "#list button")
+                          if e.text == name][0]
+                self.assertEqual(b.js(mark, button, "::before") != "none" and
+                                 b.js("return getComputedStyle(arguments[0], '::before')"
+                                      ".backgroundImage.split('(')[0];", button),
+                                 want != "none" and want)
+        # A warned piece not painted shows both.
+        warned = b.names(".piece.warned")
+        self.assertIn("basic_interface\\collection_bg.bmp", warned)
+        collection = b.piece("basic_interface\\collection_bg.bmp")
+        self.assertEqual(b.js("return getComputedStyle(arguments[0]).backgroundColor;",
+                              collection), "rgba(255, 200, 0, 0.35)")
+        self.assertNotEqual(b.js(mark, collection, "::after"), "none")
+        # The legend tells the marks apart, in check's words.
+        self.assertEqual(b.js("return Array.from(document.querySelectorAll('#marks li'),"
+                              " (e) => [getComputedStyle(e.firstChild).backgroundImage"
+                              ".split('(')[0], e.textContent]);"),
+                         [["repeating-linear-gradient", "not painted"],
+                          ["radial-gradient", "partly painted"]])
+        # The details say it, on focus.
+        details = b.driver.find_element("id", "details")
+        for name, words in (("btn_ok_a.bmp", "partly painted"), ("btn_ok_b.bmp", "not painted")):
+            b.js("arguments[0].focus();", b.piece(name))
+            b.wait(lambda: details.text.startswith(name + "\n"), name + "'s details")
+            self.assertEqual(details.text.split("\n")[5], words)
+        b.js("arguments[0].focus();", b.piece("btn_ok.bmp"))
+        b.wait(lambda: details.text.startswith("btn_ok.bmp\n"), "btn_ok's details")
+        self.assertNotIn("painted", details.text)
+        # The counts beside the filter, and the filter from the keyboard: only
+        # the pieces still to paint, with the search too.
+        self.assertEqual(b.driver.find_element("id", "paint-counts").text,
+                         f"not painted: {len(unpainted)}, partly painted: {len(partly)}")
+        self.assertEqual(len(b.listed()), 198)
+        only = b.driver.find_element("id", "to-paint")
+        only.send_keys(Keys.SPACE)
+        wanted = [p["name"] for p in data if p["paint"] in (1, 2)]
+        b.wait(lambda: b.listed() == wanted, "only the pieces still to paint")
+        search = b.driver.find_element("id", "search")
+        search.send_keys("btn_ok")
+        b.wait(lambda: b.listed() == ["btn_ok_a.bmp", "btn_ok_b.bmp", "btn_ok_dis.bmp"],
+               "those found still to paint")
+        search.send_keys(Keys.ENTER)
+        b.wait(lambda: b.names(".piece.chosen") == ["btn_ok_a.bmp"], "the first of them chosen")
+        only.send_keys(Keys.SPACE)
+        b.wait(lambda: b.listed() == ["btn_ok.bmp", "btn_ok_a.bmp", "btn_ok_b.bmp",
+                                      "btn_ok_dis.bmp"], "every piece found")
+        self.assert_quiet(page)
 
     def test_screenshots_show_the_template_and_the_outlines(self):
         b = self.browser
