@@ -308,6 +308,13 @@ class Browser:
         return self.js("const r = arguments[0].getBoundingClientRect();"
                        "return [r.left + r.width / 2, r.top + r.height / 2];", element)
 
+    def list_button(self, name):
+        found = self.js("return Array.from(document.querySelectorAll('#list button'))"
+                        ".find((e) => e.textContent === arguments[0]) || null;", name)
+        if found is None:
+            raise AssertionError("no list entry " + name)
+        return found
+
     def listed(self):
         return self.js("return Array.from(document.querySelectorAll('#list li:not([hidden])'),"
                        " (e) => e.textContent);")
@@ -697,9 +704,7 @@ class PageInBrowser(unittest.TestCase):
         # enough either way at each of these zooms; a pixel of rounding.
         for name in ("chat_close.bmp", "scroll0mid.bmp"):
             with self.subTest(name):
-                button = [e for e in b.driver.find_elements("css selector", "#list button")
-                          if e.text == name][0]
-                button.send_keys(Keys.ENTER)
+                b.list_button(name).send_keys(Keys.ENTER)
                 piece = b.piece(name)
                 b.wait(lambda: b.names(".piece.chosen") == [name], "the piece chosen")
                 for how in ("up", "up", "up", "up", 16, 32, "down", 3, 4):
@@ -857,8 +862,7 @@ class PageInBrowser(unittest.TestCase):
                            ("btn_ok_b.bmp", "repeating-linear-gradient")):
             with self.subTest(name):
                 self.assertEqual(b.js(mark, b.piece(name), "::after"), want)
-                button = [e for e in b.driver.find_elements("css selector", "#list button")
-                          if e.text == name][0]
+                button = b.list_button(name)
                 self.assertEqual(b.js(mark, button, "::before") != "none" and
                                  b.js("return getComputedStyle(arguments[0], '::before')"
                                       ".backgroundImage.split('(')[0];", button),
