@@ -676,7 +676,9 @@ class PageInBrowser(unittest.TestCase):
         on_top = ("const r = arguments[0].getBoundingClientRect();"
                   "return document.elementFromPoint(r.left + r.width / 2,"
                   " r.top + r.height / 2) === arguments[0];")
-        pointed = next(label for label in left_out if b.js(on_top, b.piece(label["name"])))
+        on_top = [label for label in left_out if b.js(on_top, b.piece(label["name"]))]
+        self.assertTrue(on_top, "no piece left unnamed lies on top at its middle")
+        pointed = on_top[0]
         ActionChains(b.driver).move_to_element(b.piece(pointed["name"])).perform()
         b.wait(lambda: b.js(visible, pointed["index"]), "the pointed piece's name shown")
         # The switch, from the keyboard, hides every name, the pointed one too,
