@@ -51,7 +51,11 @@ std::pair<std::size_t, std::vector<std::size_t>> AContainer() {
 }
 
 TEST(PaintLeft, AGuidePaintedInPart) {
-  const auto [container, inside] = AContainer();
+  // Named apart: lambdas below take them, which clang 14 does not allow of
+  // a structured binding.
+  const auto found = AContainer();
+  const std::size_t container = found.first;
+  const std::vector<std::size_t>& inside = found.second;
   const std::size_t ok = IndexOf("btn_ok.bmp");
   const std::size_t twin = IndexOf("btn_resize.bmp");
   const std::size_t other_twin = IndexOf("basic_interface/dialog_resize.bmp");
