@@ -33,11 +33,14 @@ struct Pixel {
 // What a piece counts, worked out once from the layout for a picture of the
 // template's size: its rectangle less what the pieces drawn above it cover,
 // and the letters of its label apart, which count for neither. The guide's
-// own bytes for a row of it, with fill where the letters are.
+// own bytes for a row of it, letters and all, so that a row of the guide
+// compares whole.
 struct PieceRuns {
   std::vector<Run> runs;
   std::vector<Pixel> letters;
   std::vector<std::uint8_t> outline_row, inner_row;
+  // For each row from the piece's top: its own bytes where it has letters.
+  std::vector<std::vector<std::uint8_t>> label_rows;
   int left = 0;         // the column the rows start at
   std::size_t all = 0;  // the runs' pixels, letters included
   // The later piece of the same rectangle speaks for it.
@@ -86,6 +89,12 @@ PieceRuns RunsOf(std::size_t index, const std::vector<std::size_t>& above) {
   // Row by row, so that each row is found once.
   std::sort(piece.letters.begin(), piece.letters.end(),
             [](const Pixel& a, const Pixel& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  piece.label_rows.resize(static_cast<std::size_t>(e.Height));
+  for (const Pixel& letter : piece.letters) {
+    std::vector<std::uint8_t>& row = piece.label_rows[static_cast<std::size_t>(letter.y - e.Y)];
+    if (row.empty()) row = piece.inner_row;
+    Put(row, static_cast<std::size_t>(letter.x - e.X), kGuideText);
+  }
   std::vector<std::pair<int, int>> covered;
   for (int y = e.Y; y < e.Y + e.Height; ++y) {
     covered.clear();
@@ -205,11 +214,15 @@ Paint PaintOf(const TBitmap& picture, std::size_t index, const PieceRuns& piece)
   };
   auto want = [&](int x, int y) {
     const bool outline_row = y == e.Y || y == e.Y + e.Height - 1;
-    return (outline_row ? piece.outline_row : piece.inner_row).data() +
+    const std::vector<std::uint8_t>& label = piece.label_rows[static_cast<std::size_t>(y - e.Y)];
+    return (outline_row     ? piece.outline_row
+            : label.empty() ? piece.inner_row
+                            : label)
+               .data() +
            3 * static_cast<std::size_t>(x - piece.left);
   };
-  // The letters are compared too, as fill, and taken off again: until they
-  // are looked at, as all the author's or all the guide's, whichever is the
+  // The letters are compared too, and taken off again: until they are
+  // looked at, as all the author's or all the guide's, whichever is the
   // harder case.
   std::size_t letters = piece.letters.size(), all = piece.all;
   if (width < kTemplateWidth || height < kTemplateHeight) {
@@ -239,8 +252,8 @@ Paint PaintOf(const TBitmap& picture, std::size_t index, const PieceRuns& piece)
     if (p.x >= width || p.y >= height) continue;
     if (p.y != row_y) row = picture.ScanLine(row_y = p.y);
     const std::uint8_t* at = row + 3 * static_cast<std::size_t>(p.x);
-    const std::uint8_t* fill = want(p.x, p.y);
-    same -= at[0] == fill[0] && at[1] == fill[1] && at[2] == fill[2];
+    const std::uint8_t* letter = want(p.x, p.y);
+    same -= at[0] == letter[0] && at[1] == letter[1] && at[2] == letter[2];
   }
   if (same == counted) return Paint::kNotPainted;
   return 2 * same >= counted ? Paint::kPartly : Paint::kPainted;
