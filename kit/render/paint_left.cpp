@@ -1,6 +1,7 @@
 #include "kit/render/paint_left.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -205,7 +206,14 @@ std::size_t SamePixelsByWords(const std::uint8_t* p, const std::uint8_t* want, s
   return same;
 }
 
-Paint PaintOf(const TBitmap& picture, std::size_t index, const PieceRuns& piece) {
+// The picture's rows, found once: row y starts at `top` + y * `step`.
+struct Rows {
+  const std::uint8_t* top;
+  std::ptrdiff_t step;
+  const std::uint8_t* At(int y) const { return top + static_cast<std::ptrdiff_t>(y) * step; }
+};
+
+Paint PaintOf(const TBitmap& picture, const Rows& rows, std::size_t index, const PieceRuns& piece) {
   const LayoutEntry& e = SkinLayout[index];
   const int width = picture.Width(), height = picture.Height();
   // A smaller picture: only what lies inside it counts.
@@ -237,8 +245,8 @@ Paint PaintOf(const TBitmap& picture, std::size_t index, const PieceRuns& piece)
     const int length = inside(run);
     if (length <= 0) continue;
     seen += static_cast<std::size_t>(length);
-    same += SamePixels(picture.ScanLine(run.y) + 3 * static_cast<std::size_t>(run.x),
-                       want(run.x, run.y), static_cast<std::size_t>(length));
+    same += SamePixels(rows.At(run.y) + 3 * static_cast<std::size_t>(run.x), want(run.x, run.y),
+                       static_cast<std::size_t>(length));
     // Settled before the end: more than half painted, or some painted and
     // at least half still the guide's.
     const std::size_t painted_at_least = seen - same > letters ? seen - same - letters : 0;
@@ -250,7 +258,7 @@ Paint PaintOf(const TBitmap& picture, std::size_t index, const PieceRuns& piece)
   int row_y = -1;
   for (const Pixel& p : piece.letters) {
     if (p.x >= width || p.y >= height) continue;
-    if (p.y != row_y) row = picture.ScanLine(row_y = p.y);
+    if (p.y != row_y) row = rows.At(row_y = p.y);
     const std::uint8_t* at = row + 3 * static_cast<std::size_t>(p.x);
     const std::uint8_t* letter = want(p.x, p.y);
     same -= at[0] == letter[0] && at[1] == letter[1] && at[2] == letter[2];
@@ -264,8 +272,11 @@ Paint PaintOf(const TBitmap& picture, std::size_t index, const PieceRuns& piece)
 std::vector<Paint> PaintLeft(const TBitmap& picture) {
   const std::vector<PieceRuns>& pieces = LayoutRuns();
   std::vector<Paint> paint(SkinLayout.size(), Paint::kPainted);
+  if (picture.Width() < 1 || picture.Height() < 1) return paint;
+  const Rows rows{picture.ScanLine(0),
+                  picture.Height() > 1 ? picture.ScanLine(1) - picture.ScanLine(0) : 0};
   for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
-    if (!pieces[i].twin_above) paint[i] = PaintOf(picture, i, pieces[i]);
+    if (!pieces[i].twin_above) paint[i] = PaintOf(picture, rows, i, pieces[i]);
   }
   for (std::size_t i = 0; i < SkinLayout.size(); ++i) {
     if (!pieces[i].twin_above) continue;
