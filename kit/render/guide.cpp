@@ -126,24 +126,29 @@ TBitmap RenderGuide() {
         SetPixel(guide, x, y, border ? edge : fill);
       }
     }
-    const auto label = GuideLabel(index);
-    if (!label) continue;
-    for (const LabelLine& line : *label) {
-      for (std::size_t c = 0; c < line.text.size(); ++c) {
-        const Glyph* glyph = GlyphOf(line.text[c]);
-        if (glyph == nullptr) continue;
-        for (int gy = 0; gy < kGlyphHeight; ++gy) {
-          for (int gx = 0; gx < kGlyphWidth; ++gx) {
-            if (GlyphPixel(*glyph, gx, gy)) {
-              SetPixel(guide, line.x + static_cast<int>(c) * kCellWidth + gx, line.y + gy,
-                       kGuideText);
-            }
+    for (const LabelPixel& p : LabelPixels(index)) SetPixel(guide, p.x, p.y, kGuideText);
+  }
+  return guide;
+}
+
+std::vector<LabelPixel> LabelPixels(std::size_t index) {
+  std::vector<LabelPixel> pixels;
+  const auto label = GuideLabel(index);
+  if (!label) return pixels;
+  for (const LabelLine& line : *label) {
+    for (std::size_t c = 0; c < line.text.size(); ++c) {
+      const Glyph* glyph = GlyphOf(line.text[c]);
+      if (glyph == nullptr) continue;
+      for (int gy = 0; gy < kGlyphHeight; ++gy) {
+        for (int gx = 0; gx < kGlyphWidth; ++gx) {
+          if (GlyphPixel(*glyph, gx, gy)) {
+            pixels.push_back({line.x + static_cast<int>(c) * kCellWidth + gx, line.y + gy});
           }
         }
       }
     }
   }
-  return guide;
+  return pixels;
 }
 
 }  // namespace dravex::kit

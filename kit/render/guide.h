@@ -36,6 +36,12 @@ struct LabelLine {
 // painted later covers. None where the name does not fit.
 std::optional<std::vector<LabelLine>> GuideLabel(std::size_t index);
 
+// The pixels the guide draws the letters of that label at, in kGuideText.
+struct LabelPixel {
+  int x = 0, y = 0;
+};
+std::vector<LabelPixel> LabelPixels(std::size_t index);
+
 // The 667 x 1089 24-bit guide.
 TBitmap RenderGuide();
 

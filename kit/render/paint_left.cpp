@@ -7,7 +7,6 @@
 
 #include "app/layout.h"
 #include "app/layout_facts.h"
-#include "kit/render/font.h"
 #include "kit/render/guide.h"
 
 namespace dravex::kit {
@@ -27,10 +26,6 @@ struct Run {
   int y, x, length;
 };
 
-struct Pixel {
-  int x, y;
-};
-
 // What a piece counts, worked out once from the layout for a picture of the
 // template's size: its rectangle less what the pieces drawn above it cover,
 // and the letters of its label apart, which count for neither. The guide's
@@ -38,7 +33,7 @@ struct Pixel {
 // compares whole.
 struct PieceRuns {
   std::vector<Run> runs;
-  std::vector<Pixel> letters;
+  std::vector<LabelPixel> letters;
   std::vector<std::uint8_t> outline_row, inner_row;
   // For each row from the piece's top: its own bytes where it has letters.
   std::vector<std::vector<std::uint8_t>> label_rows;
@@ -47,26 +42,6 @@ struct PieceRuns {
   // The later piece of the same rectangle speaks for it.
   bool twin_above = false;
 };
-
-std::vector<Pixel> LabelLetters(std::size_t index) {
-  std::vector<Pixel> letters;
-  const auto label = GuideLabel(index);
-  if (!label) return letters;
-  for (const LabelLine& line : *label) {
-    for (std::size_t c = 0; c < line.text.size(); ++c) {
-      const Glyph* glyph = GlyphOf(line.text[c]);
-      if (glyph == nullptr) continue;
-      for (int gy = 0; gy < kGlyphHeight; ++gy) {
-        for (int gx = 0; gx < kGlyphWidth; ++gx) {
-          if (GlyphPixel(*glyph, gx, gy)) {
-            letters.push_back({line.x + static_cast<int>(c) * kCellWidth + gx, line.y + gy});
-          }
-        }
-      }
-    }
-  }
-  return letters;
-}
 
 void Put(std::vector<std::uint8_t>& row, std::size_t at, Colour colour) {
   row[3 * at] = colour.b, row[3 * at + 1] = colour.g, row[3 * at + 2] = colour.r;
@@ -86,12 +61,13 @@ PieceRuns RunsOf(std::size_t index, const std::vector<std::size_t>& above) {
     Put(piece.outline_row, x, outlined ? edge : fill);
     Put(piece.inner_row, x, outlined && (x == 0 || x + 1 == width) ? edge : fill);
   }
-  piece.letters = LabelLetters(index);
+  piece.letters = LabelPixels(index);
   // Row by row, so that each row is found once.
-  std::sort(piece.letters.begin(), piece.letters.end(),
-            [](const Pixel& a, const Pixel& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  std::sort(
+      piece.letters.begin(), piece.letters.end(),
+      [](const LabelPixel& a, const LabelPixel& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
   piece.label_rows.resize(static_cast<std::size_t>(e.Height));
-  for (const Pixel& letter : piece.letters) {
+  for (const LabelPixel& letter : piece.letters) {
     std::vector<std::uint8_t>& row = piece.label_rows[static_cast<std::size_t>(letter.y - e.Y)];
     if (row.empty()) row = piece.inner_row;
     Put(row, static_cast<std::size_t>(letter.x - e.X), kGuideText);
@@ -235,7 +211,7 @@ Paint PaintOf(const TBitmap& picture, const Rows& rows, std::size_t index, const
   std::size_t letters = piece.letters.size(), all = piece.all;
   if (width < kTemplateWidth || height < kTemplateHeight) {
     letters = all = 0;
-    for (const Pixel& p : piece.letters) letters += p.x < width && p.y < height;
+    for (const LabelPixel& p : piece.letters) letters += p.x < width && p.y < height;
     for (const Run& run : piece.runs) all += static_cast<std::size_t>(inside(run));
   }
   const std::size_t counted = all - letters;
@@ -256,7 +232,7 @@ Paint PaintOf(const TBitmap& picture, const Rows& rows, std::size_t index, const
   }
   const std::uint8_t* row = nullptr;
   int row_y = -1;
-  for (const Pixel& p : piece.letters) {
+  for (const LabelPixel& p : piece.letters) {
     if (p.x >= width || p.y >= height) continue;
     if (p.y != row_y) row = rows.At(row_y = p.y);
     const std::uint8_t* at = row + 3 * static_cast<std::size_t>(p.x);

@@ -298,6 +298,14 @@ class Browser:
                        "return [(arguments[0] - i.left) / z, (arguments[1] - i.top) / z, z];",
                        x, y, W)
 
+    def middle_of_the_template_at(self, zoom):
+        """Zooms to `zoom` with the template's middle, more or less, in the
+        view's middle."""
+        self.set_zoom(zoom)
+        self.js("const [zoom] = arguments; const v = document.getElementById('view');"
+                "v.scrollLeft = 300 * zoom + 8 - v.clientWidth / 2;"
+                "v.scrollTop = 560 * zoom + 8 - v.clientHeight / 2;", zoom)
+
     def view_middle(self):
         return self.js("const v = document.getElementById('view');"
                        "const r = v.getBoundingClientRect();"
@@ -721,11 +729,7 @@ class PageInBrowser(unittest.TestCase):
     def test_zoom_keeps_the_middle_with_nothing_chosen(self):
         b = self.browser
         self.open(self.full)
-        b.set_zoom(4)
-        # The template's middle, more or less, in the view's middle.
-        b.js("const v = document.getElementById('view');"
-             "v.scrollLeft = 300 * 4 + 8 - v.clientWidth / 2;"
-             "v.scrollTop = 560 * 4 + 8 - v.clientHeight / 2;")
+        b.middle_of_the_template_at(4)
         middle = b.view_middle()
         for how in ("up", "up", 12, 32, "down", 3, 4):
             before = b.screen_to_template(*middle)
@@ -740,10 +744,7 @@ class PageInBrowser(unittest.TestCase):
     def test_ctrl_and_the_wheel_zoom_about_the_pointer(self):
         b = self.browser
         self.open(self.full)
-        b.set_zoom(4)
-        b.js("const v = document.getElementById('view');"
-             "v.scrollLeft = 300 * 4 + 8 - v.clientWidth / 2;"
-             "v.scrollTop = 560 * 4 + 8 - v.clientHeight / 2;")
+        b.middle_of_the_template_at(4)
         mx, my = b.view_middle()
         # Off the middle, over the picture: what lies under it, a piece or the
         # picture itself, gets the wheel.
