@@ -57,10 +57,10 @@ std::vector<RaisingTemplate> WriteRaisingTemplates(const std::string& dir) {
   WriteFile(dir + "/narrow.bmp", Bmp24(600, kTemplateHeight, PositionColour));
   WriteFile(dir + "/text.bmp", Bytes(100, 'x'));
   return {
-      {"missing.bmp", "TFileStream::TFileStream", "./platform/file_stream.cpp:"},
-      {"short.bmp", "TBitmap::RowOffset", "./bitmap/bitmap.cpp:"},
-      {"narrow.bmp", "CopyRegion", "./app/cutter.cpp:"},
-      {"text.bmp", "ReadBmpHeader", "./bitmap/bmp_header.cpp:"},
+      {"missing.bmp", "TFileStream::TFileStream", "platform/file_stream.cpp:"},
+      {"short.bmp", "TBitmap::RowOffset", "bitmap/bitmap.cpp:"},
+      {"narrow.bmp", "CopyRegion", "app/cutter.cpp:"},
+      {"text.bmp", "ReadBmpHeader", "bitmap/bmp_header.cpp:"},
   };
 }
 
@@ -68,7 +68,10 @@ void ExpectResolvesTo(const std::string& answer, const RaisingTemplate& site) {
   const std::size_t end_of_function = answer.find('\n');
   ASSERT_NE(end_of_function, std::string::npos) << answer;
   EXPECT_NE(answer.substr(0, end_of_function).find(site.function), std::string::npos) << answer;
-  EXPECT_EQ(answer.find(site.file, end_of_function + 1), end_of_function + 1) << answer;
+  // The compile folder "." before it, once or, from clang, twice.
+  std::size_t file = end_of_function + 1;
+  while (answer.compare(file, 2, "./") == 0) file += 2;
+  EXPECT_EQ(answer.compare(file, site.file.size(), site.file), 0) << answer;
 }
 
 }  // namespace dravex::test

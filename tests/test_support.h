@@ -39,8 +39,9 @@ struct RaisingTemplate {
 // cutting raise (one stays missing), and gives them.
 std::vector<RaisingTemplate> WriteRaisingTemplates(const std::string& dir);
 // Expects addr2line -f -C's answer to name the template's function, then its
-// file once from the project's root (debug information that joins the build
-// folder to the file's name gives ./bitmap/./bitmap/bitmap.cpp).
+// file once from the project's root, after the compile folder "." (debug
+// information that joins the build folder to the file's name gives
+// ./bitmap/./bitmap/bitmap.cpp).
 void ExpectResolvesTo(const std::string& answer, const RaisingTemplate& site);
 
 }  // namespace dravex::test
