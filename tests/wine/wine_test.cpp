@@ -187,6 +187,21 @@ TEST(WinePrefix, Stop) {
   StopTheSession();
 }
 
+// Waits up to a minute for a helper program told to end, kills it past
+// that with a failure saying `late`, and gives its exit code.
+std::optional<int> EndOf(std::unique_ptr<BackgroundProcess>& process, const std::string& late) {
+  std::optional<int> code;
+  for (int waited = 0; waited < 6000 && !(code = process->Ended()); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!code) {
+    ADD_FAILURE() << late;
+    code = process->Kill();
+  }
+  process.reset();
+  return code;
+}
+
 // holder.exe beside a case's runs, under the same wine server, in the case's
 // folder: it holds files open as a virus scanner does (holder.cpp). The
 // constructor returns once it watches or holds; Stop() ends it.
@@ -218,15 +233,7 @@ class Holder {
   std::string Stop() {
     if (!process_) return Said();
     WriteFile(dir_ + "/holder.stop", {});
-    std::optional<int> code;
-    for (int waited = 0; waited < 6000 && !(code = process_->Ended()); ++waited) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!code) {
-      ADD_FAILURE() << "holder did not stop within a minute";
-      code = process_->Kill();
-    }
-    process_.reset();
+    const std::optional<int> code = EndOf(process_, "holder did not stop within a minute");
     EXPECT_EQ(*code, 0) << "holder: " << Said();
     return Said();
   }
@@ -310,15 +317,7 @@ class Writer {
   void Quit() {
     if (!process_) return;
     process_->WriteLine("quit");
-    std::optional<int> code;
-    for (int waited = 0; waited < 6000 && !(code = process_->Ended()); ++waited) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!code) {
-      ADD_FAILURE() << "writer did not quit within a minute";
-      code = process_->Kill();
-    }
-    process_.reset();
+    const std::optional<int> code = EndOf(process_, "writer did not quit within a minute");
     EXPECT_EQ(*code, 0) << "writer's exit code";
   }
 
