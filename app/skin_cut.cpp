@@ -60,7 +60,7 @@ SkinCutCount CutSkin(const std::string& template_path, const std::string& skin_f
   {
     TFileStream file(template_path,
                      choices.share_template ? FileMode::kOpenShared : FileMode::kOpenRead);
-    TemplateBitmap->LoadFromStream(file, kMaxPixelBytes, choices.loaded ? &notes : nullptr);
+    TemplateBitmap->LoadTemplateFromStream(file, kMaxPixelBytes, choices.loaded ? &notes : nullptr);
   }
   TemplateBitmap->SetPixelFormat(TPixelFormat::pf24bit);
   SkinCutCount count;

@@ -89,6 +89,14 @@ class TBitmap {
   // Reads a BMP file's bytes from the stream's position.
   void LoadFromStream(TStream& stream, std::uint64_t max_pixel_bytes = kMaxPixelBytes,
                       LoadNotes* notes = nullptr);
+  // Reads a template: a file that begins with the PNG signature as a PNG
+  // picture of any kind (bitmap/png_reader.h), every other file as
+  // LoadFromFile does. The pieces a skin holds stay BMP files only.
+  void LoadTemplateFromFile(const std::string& path, std::uint64_t max_pixel_bytes = kMaxPixelBytes,
+                            LoadNotes* notes = nullptr);
+  // The same from the stream's first byte.
+  void LoadTemplateFromStream(TStream& stream, std::uint64_t max_pixel_bytes = kMaxPixelBytes,
+                              LoadNotes* notes = nullptr);
   // Writes the 24-bit image as a BMP file; an image without pixels writes an
   // empty file. An existing file of that name is replaced whole, and only
   // once the new one is complete.

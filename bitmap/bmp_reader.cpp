@@ -13,6 +13,7 @@
 #include "bitmap/le_bytes.h"
 #include "bitmap/load_notes.h"
 #include "bitmap/pixel_kinds.h"
+#include "bitmap/png_reader.h"
 #include "bitmap/run_length.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
@@ -231,6 +232,28 @@ void TBitmap::LoadFromFile(const std::string& path, std::uint64_t max_pixel_byte
                            LoadNotes* notes) {
   TFileStream file(path, FileMode::kOpenRead);
   LoadFromStream(file, max_pixel_bytes, notes);
+}
+
+void TBitmap::LoadTemplateFromStream(TStream& stream, std::uint64_t max_pixel_bytes,
+                                     LoadNotes* notes) {
+  std::uint8_t first[sizeof kPngSignature];
+  const std::size_t count = stream.Read(first, sizeof first);
+  stream.Rewind();
+  if (!BeginsAsPng(first, count)) {
+    LoadFromStream(stream, max_pixel_bytes, notes);
+    return;
+  }
+  try {
+    *this = LoadPng(stream, max_pixel_bytes, notes);
+  } catch (const std::bad_alloc&) {
+    Raise<EOutOfResources>(kOutOfSystemResources);
+  }
+}
+
+void TBitmap::LoadTemplateFromFile(const std::string& path, std::uint64_t max_pixel_bytes,
+                                   LoadNotes* notes) {
+  TFileStream file(path, FileMode::kOpenRead);
+  LoadTemplateFromStream(file, max_pixel_bytes, notes);
 }
 
 }  // namespace dravex

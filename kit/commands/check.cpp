@@ -124,7 +124,7 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
   std::optional<std::string> failure;
   try {
     // The loader as dravex runs it; the notes change nothing it makes.
-    image.LoadFromFile(template_path, kMaxPixelBytes, &notes);
+    image.LoadTemplateFromFile(template_path, kMaxPixelBytes, &notes);
     image.SetPixelFormat(TPixelFormat::pf24bit);
   } catch (const Exception& error) {
     failure = std::string(error.ClassName()) + ": " + error.Message();
