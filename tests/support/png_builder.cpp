@@ -64,7 +64,9 @@ Bytes Rgb8Png(int width, int height, const PixelFn& pixel, const std::vector<Png
                       Bytes row;
                       for (int x = 0; x < width; ++x) {
                         const Rgb c = pixel(x, y);
-                        row.insert(row.end(), {c.r, c.g, c.b});
+                        row.push_back(c.r);
+                        row.push_back(c.g);
+                        row.push_back(c.b);
                       }
                       return row;
                     }))});
