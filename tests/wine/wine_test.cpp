@@ -474,8 +474,11 @@ class WineTool : public ::testing::Test {
 
   // The BMP `bmp` in the test's folder saved beside it as the PNG `png` by
   // ImageMagick, as a paint program saves one; "" or why no PNG can be
-  // made here.
-  std::string MakePng(const std::string& bmp, const std::string& png) {
+  // made here. With `critical_only` the chunks that ImageMagick adds of its
+  // own (gamma, background, time...), which its versions choose
+  // differently, are taken out again: check then says the same of it on
+  // every machine.
+  std::string MakePng(const std::string& bmp, const std::string& png, bool critical_only = false) {
     if (std::string(DRAVEX_CONVERT).empty()) {
       return "ImageMagick's convert not found: no PNG template can be made (Debian package "
              "imagemagick)";
@@ -483,10 +486,25 @@ class WineTool : public ::testing::Test {
     const ProcessResult run = RunProcess({DRAVEX_CONVERT, dir_ / bmp, dir_ / png});
     const Bytes made = Exists(dir_ / png) ? ReadFile(dir_ / png) : Bytes{};
     const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const std::string failed = "ImageMagick's convert made no PNG of " + bmp + " here: ";
     if (run.exit_code != 0 || made.size() < signature.size() ||
         !std::equal(signature.begin(), signature.end(), made.begin())) {
-      return "ImageMagick's convert made no PNG of " + bmp + " here: " + run.out + run.err;
+      return failed + run.out + run.err;
     }
+    if (!critical_only) return "";
+    // Each chunk: its length (4 bytes, big-endian), type (4), data, CRC (4);
+    // a critical one's type begins with a capital.
+    Bytes kept(signature);
+    for (std::size_t at = signature.size(); at < made.size();) {
+      if (made.size() - at < 12) return failed + "a chunk is cut short";
+      const std::size_t length = std::size_t{made[at]} << 24 | std::size_t{made[at + 1]} << 16 |
+                                 std::size_t{made[at + 2]} << 8 | made[at + 3];
+      if (length > made.size() - at - 12) return failed + "a chunk is cut short";
+      const auto end = made.begin() + static_cast<std::ptrdiff_t>(at + 12 + length);
+      if ((made[at + 4] & 0x20) == 0) kept.insert(kept.end(), made.begin() + at, end);
+      at += 12 + length;
+    }
+    WriteFile(dir_ / png, kept);
     return "";
   }
 
@@ -2021,24 +2039,20 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
 }
 
 // A PNG template dropped onto dravex-kit.exe: check's text and page as for
-// its BMP twin, under a kind of its own, since the kit reads it.
+// its BMP twin, under the PNG's own kind.
 TEST_F(WineConsole, PngTemplateDroppedOntoTheKit) {
   MakeTemplate("t.bmp");
-  const std::string missing = MakePng("t.bmp", "t.png");
+  const std::string missing = MakePng("t.bmp", "t.png", true);
   if (!missing.empty()) GTEST_SKIP() << missing;
   Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
   Associate(DRAVEX_WIN_BROWSER);
   ASSERT_FALSE(HasFailure());
   const std::string t = WindowsPath(dir_ / "t.png"), page_shown = WindowsPath(DropPage());
   const ConsoleRun run = DropOntoTheKit("t.png");
-  ASSERT_EQ(run.lines.size(), 7u) << Shown(run.lines);
-  EXPECT_EQ(run.lines[0], "template: " + t);
-  EXPECT_EQ(run.lines[1].rfind("kind: ", 0), 0u) << run.lines[1];
-  EXPECT_EQ(run.lines[1].find("not a BMP"), std::string::npos) << run.lines[1];
-  EXPECT_EQ(std::vector<std::string>(run.lines.begin() + 2, run.lines.end()),
-            (std::vector<std::string>{
-                "size: 667 x 1089 pixels", std::string(kExpectedAllPiecesInside),
-                std::string(kExpectedWholeCutVerdict), "map: " + page_shown, kWaitLine}))
+  EXPECT_EQ(run.lines, (std::vector<std::string>{
+                           "template: " + t, "kind: PNG, RGB, 8 bits a sample",
+                           "size: 667 x 1089 pixels", std::string(kExpectedAllPiecesInside),
+                           std::string(kExpectedWholeCutVerdict), "map: " + page_shown, kWaitLine}))
       << Shown(run.lines);
   EXPECT_TRUE(run.waited);
   EXPECT_EQ(run.exit_code, 0);
