@@ -482,7 +482,7 @@ CheckRun RunCheck(const Bytes& file) {
   return run;
 }
 
-std::uint32_t Grey(int, int) { return 0x808080; }
+Rgb Grey(int, int) { return {0x80, 0x80, 0x80}; }
 
 TEST(PngCheck, NamesTheKind) {
   const Bytes idat1 = Deflated(StoredRows(kTemplateHeight, [](int) { return Bytes(667, 0); }));
