@@ -1923,7 +1923,7 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   const ConsoleRun guide = RunInConsole(kit + " guide", Console::kOwn);
   EXPECT_EQ(guide.lines,
             (std::vector<std::string>{"dravex-kit guide: OUT.bmp is missing",
-                                      "Usage: dravex-kit guide OUT.bmp [--force]",
+                                      "Usage: dravex-kit guide OUT.bmp [--overlay] [--force]",
                                       "dravex-kit guide --help tells more", kWaitLine}))
       << Shown(guide.lines);
   EXPECT_EQ(guide.exit_code, 64);
@@ -2017,7 +2017,7 @@ TEST_F(WineConsole, KitFirstTellsOfTheDrops) {
   EXPECT_EQ(help.out.find("Drop a template onto dravex-kit.exe to check it and see its map in "
                           "your\r\nbrowser; drop it onto cut-skin.exe to cut it into the folder "
                           "named in\r\nskin-folder.txt.\r\n\r\nUsage: dravex-kit COMMAND "
-                          "ARGUMENTS\r\n\r\n  guide OUT.bmp [--force]\r\n"),
+                          "ARGUMENTS\r\n\r\n  guide OUT.bmp [--overlay] [--force]\r\n"),
             0u)
       << help.out;
 }
