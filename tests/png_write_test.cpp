@@ -1,8 +1,6 @@
-// The PNG pictures the kit writes: the encoder's files taken apart and
-// inflated here, and the built dravex-kit's PNG pictures read back by an
-// independent decoder, Pillow, to exactly the pixels (and the alpha) meant.
-#include <zlib.h>
-
+// The PNG pictures the kit writes: the encoder's files taken apart by the
+// tests' own decoder, and the built dravex-kit's PNG pictures read back by
+// an independent one, Pillow, to exactly the pixels (and the alpha) meant.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +18,7 @@
 #include "kit/render/guide.h"
 #include "platform/errors.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/png_file.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -34,87 +33,7 @@ bool BeginsWith(const Bytes& bytes, const void* start, std::size_t size) {
 }
 
 // ------------------------------------------------- the encoder, taken apart
-
-std::uint32_t BigEndian(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-// A PNG file as this test reads it: what IHDR says, the rows unfiltered
-// (top row first), the filter of each row and the chunks' types in order.
-struct Decoded {
-  std::uint32_t width = 0, height = 0;
-  int bit_depth = 0, colour_type = 0, interlace = -1;
-  std::vector<std::string> chunks;
-  std::set<int> filters;
-  Bytes pixels;
-};
-
-int PaethOf(int a, int b, int c) {
-  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
-
-// Decodes the file; a fault (a bad CRC, data that does not inflate, a row
-// of an unknown filter) is a test failure.
-Decoded Decode(const Bytes& file) {
-  Decoded d;
-  EXPECT_TRUE(BeginsWith(file, kSignature, 8));
-  Bytes deflated;
-  std::size_t at = 8;
-  while (at + 12 <= file.size()) {
-    const std::uint32_t length = BigEndian(&file[at]);
-    if (length > file.size() - at - 12) {
-      ADD_FAILURE() << "a chunk runs past the file's end";
-      return d;
-    }
-    const std::string type(reinterpret_cast<const char*>(&file[at + 4]), 4);
-    const std::uint8_t* data = &file[at + 8];
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), &file[at + 4], length + 4);
-    EXPECT_EQ(BigEndian(data + length), crc) << type;
-    d.chunks.push_back(type);
-    if (type == "IHDR" && length == 13) {
-      d.width = BigEndian(data);
-      d.height = BigEndian(data + 4);
-      d.bit_depth = data[8];
-      d.colour_type = data[9];
-      EXPECT_EQ(data[10], 0);  // deflate
-      EXPECT_EQ(data[11], 0);  // adaptive filtering
-      d.interlace = data[12];
-    }
-    if (type == "IDAT") deflated.insert(deflated.end(), data, data + length);
-    at += 12 + length;
-  }
-  EXPECT_EQ(at, file.size()) << "bytes after the last chunk";
-  const std::size_t bpp = d.colour_type == 6 ? 4 : 3;
-  const std::size_t stride = d.width * bpp;
-  Bytes raw((stride + 1) * d.height);
-  uLongf raw_size = raw.size();
-  EXPECT_EQ(uncompress(raw.data(), &raw_size, deflated.data(), deflated.size()), Z_OK);
-  EXPECT_EQ(raw_size, raw.size());
-  d.pixels.assign(stride * d.height, 0);
-  for (std::size_t y = 0; y < d.height; ++y) {
-    const int filter = raw[y * (stride + 1)];
-    d.filters.insert(filter);
-    const std::uint8_t* in = &raw[y * (stride + 1) + 1];
-    std::uint8_t* row = &d.pixels[y * stride];
-    const std::uint8_t* up = y > 0 ? row - stride : nullptr;
-    for (std::size_t i = 0; i < stride; ++i) {
-      const int a = i >= bpp ? row[i - bpp] : 0, b = up ? up[i] : 0;
-      const int c = up && i >= bpp ? up[i - bpp] : 0;
-      int predicted = 0;
-      switch (filter) {
-        case 0: predicted = 0; break;
-        case 1: predicted = a; break;
-        case 2: predicted = b; break;
-        case 3: predicted = (a + b) / 2; break;
-        case 4: predicted = PaethOf(a, b, c); break;
-        default: ADD_FAILURE() << "row " << y << ": filter " << filter; return d;
-      }
-      row[i] = static_cast<std::uint8_t>(in[i] + predicted);
-    }
-  }
-  return d;
-}
+// (tests/support/png_file.h)
 
 Bytes SavedBytes(const auto& picture) {
   Bytes bytes;
@@ -208,7 +127,8 @@ TEST_P(PngEncoder, FileInflatesToThePicture) {
     }
     file = SavedBytes(image);
   }
-  const Decoded d = Decode(file);
+  const PngFile d = DecodePng(file);
+  ASSERT_EQ(d.fault, "");
   EXPECT_EQ(d.width, static_cast<std::uint32_t>(c.width));
   EXPECT_EQ(d.height, static_cast<std::uint32_t>(c.height));
   EXPECT_EQ(d.bit_depth, 8);
@@ -238,7 +158,8 @@ TEST(PngEncoderFilters, EveryFilterIsUsedAndRight) {
   const TBitmap image = Picture(97, 61, [](int x, int y) -> Colour {
     return {Banded(x, y, 0), Banded(x, y, 1), Banded(x, y, 2)};
   });
-  const Decoded d = Decode(SavedBytes(image));
+  const PngFile d = DecodePng(SavedBytes(image));
+  ASSERT_EQ(d.fault, "");
   EXPECT_EQ(d.filters, (std::set<int>{0, 1, 2, 3, 4}));
 }
 
