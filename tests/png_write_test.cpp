@@ -470,5 +470,33 @@ TEST_F(KitPictureNames, APngFollowsTheRulesOfEveryOutput) {
   }
 }
 
+// A PNG the kit writes is a template: the guide and a packed template cut
+// into the pieces their BMPs cut into.
+TEST_F(KitPictureNames, APngWrittenCutsAsItsBmp) {
+  const std::string t = dir_ / "t.bmp";
+  WriteFile(t, Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
+  ASSERT_EQ(Kit({"cut", t, dir_ / "skin"}).exit_code, 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> png_run, bmp_run;
+  } const cases[] = {
+      {"guide", {"guide", dir_ / "g.png"}, {"guide", dir_ / "g.bmp"}},
+      {"pack", {"pack", dir_ / "skin", dir_ / "p.png"}, {"pack", dir_ / "skin", dir_ / "p.bmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Kit(c.png_run).exit_code, 0);
+    ASSERT_EQ(Kit(c.bmp_run).exit_code, 0);
+    const std::string png = c.png_run.back(), bmp = c.bmp_run.back();
+    ASSERT_EQ(Kit({"cut", png, png + ".skin"}).exit_code, 0);
+    ASSERT_EQ(Kit({"cut", bmp, bmp + ".skin"}).exit_code, 0);
+    for (const LayoutEntry& e : SkinLayout) {
+      EXPECT_EQ(ReadFile(PieceFile(png + ".skin", e.Name)),
+                ReadFile(PieceFile(bmp + ".skin", e.Name)))
+          << e.Name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dravex::test
