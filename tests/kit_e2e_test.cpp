@@ -17,6 +17,7 @@
 #include "kit/render/guide.h"
 #include "tests/support/console_lines.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/png_builder.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -1210,6 +1211,29 @@ TEST_F(KitRun, CutCountsThePiecesStillToPaint) {
     EXPECT_EQ(run.exit_code, 0) << run.out;
     EXPECT_EQ(run.out, c.line);
     EXPECT_EQ(run.err, "");
+  }
+}
+
+// A PNG template is checked and cut as its BMP twin is: the same pieces,
+// the same counts.
+TEST_F(KitRun, APngTemplateIsCheckedAndCutAsItsBmpTwin) {
+  const TBitmap guide = kit::RenderGuide();
+  const auto pixel = [&](int x, int y) { return PixelAt(guide, x, y); };
+  WriteFile(dir_ / "t.png", Rgb8Png(kTemplateWidth, kTemplateHeight, pixel));
+  guide.SaveToFile(dir_ / "t.bmp");
+  const ProcessResult check = Kit({"check", dir_ / "t.png"});
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_NE(check.out.find("\nkind: PNG, RGB, 8 bits a sample\n"), std::string::npos) << check.out;
+  for (const char* name : {"t.png", "t.bmp"}) {
+    const ProcessResult run = Kit({"cut", dir_ / name, dir_ / (std::string(name) + ".skin")});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "198 pieces written to " + dir_ / (std::string(name) + ".skin") +
+                           ", 198 still to paint.\n");
+  }
+  for (const LayoutEntry& e : SkinLayout) {
+    ASSERT_EQ(ReadFile(PieceFile(dir_ / "t.png.skin", e.Name)),
+              ReadFile(PieceFile(dir_ / "t.bmp.skin", e.Name)))
+        << e.Name;
   }
 }
 

@@ -28,7 +28,10 @@ Bytes SmallRows(int rows = kH, std::uint8_t filter = 0) {
   Bytes out = StoredRows(rows, [](int y) {
     Bytes row;
     for (int x = 0; x < kW; ++x) {
-      row.insert(row.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7});
+      // One push at a time: g++ 12 takes an insert of a list here for an overflow.
+      row.push_back(static_cast<std::uint8_t>(x));
+      row.push_back(static_cast<std::uint8_t>(y));
+      row.push_back(7);
     }
     return row;
   });
@@ -482,7 +485,7 @@ CheckRun RunCheck(const Bytes& file) {
   return run;
 }
 
-std::uint32_t Grey(int, int) { return 0x808080; }
+Rgb Grey(int, int) { return {0x80, 0x80, 0x80}; }
 
 TEST(PngCheck, NamesTheKind) {
   const Bytes idat1 = Deflated(StoredRows(kTemplateHeight, [](int) { return Bytes(667, 0); }));

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
+#include "tests/support/png_builder.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -475,8 +476,13 @@ TEST_F(Watch, OnlyAWholeTemplateIsCut) {
   for (int i = 0; i < 4; ++i) {
     run_length_sized_short[34 + i] = static_cast<std::uint8_t>(half_codes >> 8 * i);
   }
+  const Bytes png = Rgb8Png(kTemplateWidth, kTemplateHeight, Inverted);
   const Case cases[] = {
       {"empty", {}, "the file is empty"},
+      {"a PNG template", png, ""},
+      {"a PNG cut short in its image data",
+       Bytes(png.begin(), png.begin() + static_cast<long>(png.size() / 2)),
+       "it does not load: Bitmap image is not valid"},
       {"not a picture",
        Bytes{'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P', '.', '.', '.', '.', '.', '.', '.', '.'},
        "it does not load: Bitmap image is not valid"},

@@ -56,17 +56,17 @@ Bytes Deflated(const Bytes& bytes) {
   return out;
 }
 
-Bytes Rgb8Png(int width, int height, const RgbFn& rgb, const std::vector<PngChunk>& before) {
+Bytes Rgb8Png(int width, int height, const PixelFn& pixel, const std::vector<PngChunk>& before) {
   std::vector<PngChunk> chunks{
       Ihdr(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 8, 2)};
   chunks.insert(chunks.end(), before.begin(), before.end());
   chunks.push_back({"IDAT", Deflated(StoredRows(height, [&](int y) {
                       Bytes row;
                       for (int x = 0; x < width; ++x) {
-                        const std::uint32_t c = rgb(x, y);
-                        row.insert(row.end(), {static_cast<std::uint8_t>(c >> 16),
-                                               static_cast<std::uint8_t>(c >> 8),
-                                               static_cast<std::uint8_t>(c)});
+                        const Rgb c = pixel(x, y);
+                        row.push_back(c.r);
+                        row.push_back(c.g);
+                        row.push_back(c.b);
                       }
                       return row;
                     }))});

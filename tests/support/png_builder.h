@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bmp_builder.h"
 #include "tests/support/files.h"
 
 namespace dravex::test {
@@ -32,9 +33,9 @@ Bytes StoredRows(int height, const RowBytes& row);
 // zlib's stream of the bytes.
 Bytes Deflated(const Bytes& bytes);
 
-// A whole sound PNG of width x height at 8-bit RGB, every pixel `rgb(x, y)`
-// (red in the top byte), with `before` chunks ahead of the image data.
-using RgbFn = std::function<std::uint32_t(int x, int y)>;
-Bytes Rgb8Png(int width, int height, const RgbFn& rgb, const std::vector<PngChunk>& before = {});
+// A whole sound PNG of width x height at 8-bit RGB, every pixel `pixel(x,
+// y)`, with `before` chunks ahead of the image data.
+Bytes Rgb8Png(int width, int height, const PixelFn& pixel,
+              const std::vector<PngChunk>& before = {});
 
 }  // namespace dravex::test
