@@ -28,6 +28,7 @@
 
 #include "app/layout.h"
 #include "tests/support/console_lines.h"
+#include "tests/support/png_file.h"
 #include "tests/test_support.h"
 #include "tests/wine/terminal.h"
 
@@ -812,6 +813,42 @@ TEST_F(WineTool, KitCommands) {
   EXPECT_EQ(short_check.exit_code, 1) << short_check.out;
   EXPECT_NE(short_check.out.find("dravex would stop at entry 1, btn_back.bmp"), std::string::npos)
       << short_check.out;
+}
+
+// dravex-kit.exe's PNG pictures: the guide's pixels, whatever the name's
+// letter case; the overlay the Linux kit writes, pixel and alpha; an
+// overlay to a BMP's name refused, and nothing written.
+TEST_F(WineTool, KitWritesPngPictures) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  ASSERT_EQ(Run("dravex-kit.exe guide g.PNG").exit_code, 0);
+  const PngFile guide = DecodePng(ReadFile(dir_ / "g.PNG"));
+  EXPECT_EQ(guide.fault, "");
+  EXPECT_EQ(guide.colour_type, 2);
+  TBitmap expected;
+  expected.LoadFromFile(DRAVEX_SOURCE_DIR "/examples/template.bmp");
+  Bytes rgb;
+  for (int y = 0; y < expected.Height(); ++y) {
+    for (int x = 0; x < expected.Width(); ++x) {
+      const Colour c = PixelAt(expected, x, y);
+      rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    }
+  }
+  EXPECT_TRUE(guide.pixels == rgb) << "the guide's pixels differ";
+
+  ASSERT_EQ(Run("dravex-kit.exe guide --overlay o.png").exit_code, 0);
+  ASSERT_EQ(RunProcess({DRAVEX_KIT_EXE, "guide", "--overlay", dir_ / "linux.png"}).exit_code, 0);
+  const PngFile overlay = DecodePng(ReadFile(dir_ / "o.png"));
+  const PngFile linux_overlay = DecodePng(ReadFile(dir_ / "linux.png"));
+  EXPECT_EQ(overlay.fault, "");
+  EXPECT_EQ(overlay.colour_type, 6);
+  EXPECT_TRUE(overlay.pixels == linux_overlay.pixels) << "the overlay's pixels differ";
+
+  const ProcessResult refused = Run("dravex-kit.exe guide --overlay o.bmp");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err,
+            "dravex-kit guide: o.bmp does not end in .png: --overlay writes a PNG picture, for its "
+            "transparency, which a BMP has not; nothing written\r\n");
+  EXPECT_FALSE(Exists(dir_ / "o.bmp"));
 }
 
 // dravex-kit.exe pieces writes the layout in LF line ends, as on every
@@ -2011,7 +2048,7 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   const ConsoleRun guide = RunInConsole(kit + " guide", Console::kOwn);
   EXPECT_EQ(guide.lines,
             (std::vector<std::string>{"dravex-kit guide: OUT.bmp is missing",
-                                      "Usage: dravex-kit guide OUT.bmp [--force]",
+                                      "Usage: dravex-kit guide OUT.bmp [--overlay] [--force]",
                                       "dravex-kit guide --help tells more", kWaitLine}))
       << Shown(guide.lines);
   EXPECT_EQ(guide.exit_code, 64);
@@ -2129,7 +2166,7 @@ TEST_F(WineConsole, KitFirstTellsOfTheDrops) {
   EXPECT_EQ(help.out.find("Drop a template onto dravex-kit.exe to check it and see its map in "
                           "your\r\nbrowser; drop it onto cut-skin.exe to cut it into the folder "
                           "named in\r\nskin-folder.txt.\r\n\r\nUsage: dravex-kit COMMAND "
-                          "ARGUMENTS\r\n\r\n  guide OUT.bmp [--force]\r\n"),
+                          "ARGUMENTS\r\n\r\n  guide OUT.bmp [--overlay] [--force]\r\n"),
             0u)
       << help.out;
 }
