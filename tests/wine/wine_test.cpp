@@ -472,6 +472,42 @@ class WineTool : public ::testing::Test {
     return name;
   }
 
+  // The BMP `bmp` in the test's folder saved beside it as the PNG `png` by
+  // ImageMagick, as a paint program saves one; "" or why no PNG can be
+  // made here. With `critical_only` the chunks that ImageMagick adds of its
+  // own (gamma, background, time...), which its versions choose
+  // differently, are taken out again: check then says the same of it on
+  // every machine.
+  std::string MakePng(const std::string& bmp, const std::string& png, bool critical_only = false) {
+    if (std::string(DRAVEX_CONVERT).empty()) {
+      return "ImageMagick's convert not found: no PNG template can be made (Debian package "
+             "imagemagick)";
+    }
+    const ProcessResult run = RunProcess({DRAVEX_CONVERT, dir_ / bmp, dir_ / png});
+    const Bytes made = Exists(dir_ / png) ? ReadFile(dir_ / png) : Bytes{};
+    const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const std::string failed = "ImageMagick's convert made no PNG of " + bmp + " here: ";
+    if (run.exit_code != 0 || made.size() < signature.size() ||
+        !std::equal(signature.begin(), signature.end(), made.begin())) {
+      return failed + run.out + run.err;
+    }
+    if (!critical_only) return "";
+    // Each chunk: its length (4 bytes, big-endian), type (4), data, CRC (4);
+    // a critical one's type begins with a capital.
+    Bytes kept(signature);
+    for (std::size_t at = signature.size(); at < made.size();) {
+      if (made.size() - at < 12) return failed + "a chunk is cut short";
+      const std::size_t length = std::size_t{made[at]} << 24 | std::size_t{made[at + 1]} << 16 |
+                                 std::size_t{made[at + 2]} << 8 | made[at + 3];
+      if (length > made.size() - at - 12) return failed + "a chunk is cut short";
+      const auto end = made.begin() + static_cast<std::ptrdiff_t>(at + 12 + length);
+      if ((made[at + 4] & 0x20) == 0) kept.insert(kept.end(), made.begin() + at, end);
+      at += 12 + length;
+    }
+    WriteFile(dir_ / png, kept);
+    return "";
+  }
+
   // All 198 pieces in `skin` (a folder below the test's folder), exact.
   void ExpectSkin(const std::string& skin) {
     for (const LayoutEntry& e : SkinLayout) {
@@ -1544,7 +1580,8 @@ TEST_F(WineTool, CutSkinCutsOneTemplateOnly) {
   const std::string t = WindowsPath(dir_ / "t.bmp"),
                     uv = "\"" + WindowsPath(dir_ / "u v.bmp") + "\"";
   const std::string one_at_a_time =
-      "cut-skin.exe cuts one template at a time: drop one template (a .bmp file) onto it.\r\n";
+      "cut-skin.exe cuts one template at a time: drop one template (a .bmp or .png file) onto "
+      "it.\r\n";
   const std::string no_folder = "dravex-kit cut: no skin folder in '" + WindowsPath(folder_file) +
                                 "': write the skin folder's path into it with a text editor such "
                                 "as Notepad\r\n";
@@ -1556,12 +1593,13 @@ TEST_F(WineTool, CutSkinCutsOneTemplateOnly) {
       {"", "skin",
        "No template was dropped onto cut-skin.exe.\r\n"
        "Write the skin folder's path into skin-folder.txt with Notepad, then drop\r\n"
-       "your template picture (a .bmp file) onto cut-skin.exe to cut it there.\r\n",
+       "your template picture (a .bmp or .png file) onto cut-skin.exe to cut it there.\r\n",
        64},
       {" " + t + " " + uv, "skin", one_at_a_time, 64},
       {" " + uv + " " + t + " " + t, "skin", one_at_a_time, 64},
       {" \"" + WindowsPath(dir_ / "a folder") + "\"", "skin",
-       "A folder was dropped onto cut-skin.exe: drop a template (a .bmp file) onto it.\r\n", 64},
+       "A folder was dropped onto cut-skin.exe: drop a template (a .bmp or .png file) onto it.\r\n",
+       64},
       {" " + t, "", no_folder, 1},
       {" " + t, "\"\r\n", no_folder, 1},
       // UTF-16 saved without its byte-order mark.
@@ -1581,6 +1619,49 @@ TEST_F(WineTool, CutSkinCutsOneTemplateOnly) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Listing(dir_.path()), before);
     EXPECT_EQ(Listing(dir_ / release).count("skin"), 0u);
+  }
+}
+
+// PNG templates, saved from their BMP twins by ImageMagick: dravex.exe,
+// dravex-kit.exe cut and a drop onto cut-skin.exe each cut one into the
+// pieces the Linux tool cuts out of its twin, byte for byte. The twins: the
+// example template, as an author starts from, and a picture of every
+// position's own colour, in which a pixel taken from the wrong place shows.
+TEST_F(WineTool, PngTemplatesCutAsTheirBmpTwins) {
+  fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", dir_ / "example.bmp");
+  MakeTemplate("position.bmp");
+  for (const std::string twin : {"example", "position"}) {
+    const std::string missing = MakePng(twin + ".bmp", twin + ".png");
+    if (!missing.empty()) GTEST_SKIP() << missing;
+  }
+  ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  const std::string release = UnpackRelease(dir_.path());
+  WriteFile(dir_ / (release + "/skin-folder.txt"), {'s', 'k', 'i', 'n'});
+  const std::string cut_skin = AsExplorerPasses(WindowsPath(dir_ / (release + "/cut-skin.exe")));
+  const std::string in_release = WindowsPath(dir_ / release) + "\\skin";
+  struct Case {
+    std::string line, twin;
+    std::string skin;  // below the test's folder
+    std::string out;
+  };
+  const Case cases[] = {
+      {"dravex.exe example.png skin", "example", "skin", ""},
+      {"dravex.exe position.png skin", "position", "skin", ""},
+      {"dravex-kit.exe cut position.png skin", "position", "skin",
+       "198 pieces written to skin.\r\n"},
+      // The example's pieces are all still the guide's.
+      {cut_skin + " " + AsExplorerPasses(WindowsPath(dir_ / "example.png")), "example",
+       release + "/skin", "198 pieces written to " + in_release + ", 198 still to paint.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ProcessResult run = Run(c.line);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    ExpectSkinAsLinuxCuts(c.skin, c.twin + ".bmp");
+    fs::remove_all(dir_ / c.skin);
   }
 }
 
@@ -1717,6 +1798,64 @@ class WineConsole : public WineTool {
     return quoted;
   }
 
+  // Makes `program` open every .html file, as the user's default browser:
+  // the stand-in browser before any drop onto the kit, since Wine's own
+  // handler would hand the page to a browser outside Wine. Windows looks the
+  // user's choice up under HKCU first; Wine 8 looks under HKLM alone.
+  void Associate(const std::string& program) {
+    std::string open = "\"";
+    open += WindowsPath(program) + "\" \"%1\"";
+    for (const std::string classes : {"HKCU\\Software\\Classes", "HKLM\\Software\\Classes"}) {
+      for (const std::vector<std::string>& value :
+           {std::vector<std::string>{classes + "\\.html", "DravexTest.Page"},
+            std::vector<std::string>{classes + "\\DravexTest.Page\\shell\\open\\command", open}}) {
+        // A start that Wine refuses is tried again, as every other start is.
+        int code = -1;
+        for (int attempt = 1; attempt <= kWineAttempts && code != 0; ++attempt) {
+          if (attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(500 * attempt));
+          code =
+              Quietly({DRAVEX_WINE, "reg", "add", value[0], "/ve", "/d", value[1], "/f"}).exit_code;
+        }
+        EXPECT_EQ(code, 0) << value[0];
+      }
+    }
+  }
+
+  // The page of a drop onto the kit, in the program's TEMP.
+  std::string DropPage() const { return Temp() + "/Dravex/check.html"; }
+
+  // The file in the test's folder dropped onto dravex-kit.exe (copied in
+  // already), in a console of its own. A drop whose page the system could
+  // not hand to the stand-in says so: on a loaded machine Wine now and then
+  // refuses to start a program, here the stand-in, which starts at the next
+  // try. Such a drop is made again.
+  ConsoleRun DropOntoTheKit(const std::string& file) {
+    const std::string not_opened = "map: not opened in a browser: open the file above yourself";
+    ConsoleRun run;
+    for (int attempt = 1; attempt <= kWineAttempts; ++attempt) {
+      run = RunInConsole(Quoted("dravex-kit.exe") + " " + Quoted(file), Console::kOwn);
+      if (std::find(run.lines.begin(), run.lines.end(), not_opened) == run.lines.end()) break;
+      std::cerr << "[wine] Wine did not start the stand-in browser for " << file << ", try "
+                << attempt + 1 << " of " << kWineAttempts << "\n";
+    }
+    return run;
+  }
+
+  // What the stand-in was given, the n-th time, once it has it: the page's
+  // path and its copy.
+  std::pair<std::string, std::string> Given(int n) const {
+    const std::string path = Browser() + "/given-" + std::to_string(n) + ".txt";
+    // A hang guard only: the kit started the stand-in before it said anything.
+    for (int waited = 0; waited < 12000 && !Exists(path); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(Exists(path)) << "the page was not opened";
+    const Bytes name = Exists(path) ? ReadFile(path) : Bytes{};
+    const std::string copy = Browser() + "/page-" + std::to_string(n) + ".html";
+    const Bytes bytes = Exists(copy) ? ReadFile(copy) : Bytes{};
+    return {std::string(name.begin(), name.end()), std::string(bytes.begin(), bytes.end())};
+  }
+
   TempDir aside_;
 };
 
@@ -1797,52 +1936,15 @@ TEST_F(WineConsole, ReportsAndTheUsageTextWaitInAConsoleOfItsOwn) {
 // get the one line; anything else is an ordinary command line.
 TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
-  // The stand-in browser opens every .html file, before any drop: Wine's own
-  // handler would hand the page to a browser outside Wine. Windows looks the
-  // user's choice up under HKCU first; Wine 8 looks under HKLM alone.
-  const auto associate = [&](const std::string& program) {
-    std::string open = "\"";
-    open += WindowsPath(program) + "\" \"%1\"";
-    for (const std::string classes : {"HKCU\\Software\\Classes", "HKLM\\Software\\Classes"}) {
-      for (const std::vector<std::string>& value :
-           {std::vector<std::string>{classes + "\\.html", "DravexTest.Page"},
-            std::vector<std::string>{classes + "\\DravexTest.Page\\shell\\open\\command", open}}) {
-        // A start that Wine refuses is tried again, as every other start is.
-        int code = -1;
-        for (int attempt = 1; attempt <= kWineAttempts && code != 0; ++attempt) {
-          if (attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(500 * attempt));
-          code =
-              Quietly({DRAVEX_WINE, "reg", "add", value[0], "/ve", "/d", value[1], "/f"}).exit_code;
-        }
-        EXPECT_EQ(code, 0) << value[0];
-      }
-    }
-  };
-  associate(DRAVEX_WIN_BROWSER);
+  Associate(DRAVEX_WIN_BROWSER);
   ASSERT_FALSE(HasFailure());
   MakeTemplate("t.bmp");
   WriteFile(dir_ / "short.bmp", Bmp24(kTemplateWidth, 100, PositionColour));
   WriteFile(dir_ / "bad.bmp", Bytes(64, 'x'));  // no BMP at all
   fs::create_directory(dir_ / "folder");
   const std::string kit = Quoted("dravex-kit.exe");
-  const std::string page = Temp() + "/Dravex/check.html";
+  const std::string page = DropPage();
   const std::string page_shown = WindowsPath(page);
-
-  // What the stand-in was given, the n-th time, once it has it: the page's
-  // path and its copy.
-  const auto given = [&](int n) {
-    const std::string path = Browser() + "/given-" + std::to_string(n) + ".txt";
-    // A hang guard only: the kit started the stand-in before it said anything.
-    for (int waited = 0; waited < 12000 && !Exists(path); ++waited) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(Exists(path)) << "the page was not opened";
-    const Bytes name = Exists(path) ? ReadFile(path) : Bytes{};
-    const std::string copy = Browser() + "/page-" + std::to_string(n) + ".html";
-    const Bytes bytes = Exists(copy) ? ReadFile(copy) : Bytes{};
-    return std::pair{std::string(name.begin(), name.end()),
-                     std::string(bytes.begin(), bytes.end())};
-  };
   // The templates' paths, as the kit shows them.
   const std::string t = WindowsPath(dir_ / "t.bmp"), short_t = WindowsPath(dir_ / "short.bmp"),
                     bad_t = WindowsPath(dir_ / "bad.bmp");
@@ -1853,22 +1955,7 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
     return lines;
   };
 
-  // A drop whose page the system could not hand to the stand-in says so: on
-  // a loaded machine Wine now and then refuses to start a program, here the
-  // stand-in, which starts at the next try. Such a drop is made again.
-  const auto drop = [&](const std::string& file) {
-    const std::string not_opened = "map: not opened in a browser: open the file above yourself";
-    ConsoleRun run;
-    for (int attempt = 1; attempt <= kWineAttempts; ++attempt) {
-      run = RunInConsole(kit + " " + Quoted(file), Console::kOwn);
-      if (std::find(run.lines.begin(), run.lines.end(), not_opened) == run.lines.end()) break;
-      std::cerr << "[wine] Wine did not start the stand-in browser for " << file << ", try "
-                << attempt + 1 << " of " << kWineAttempts << "\n";
-    }
-    return run;
-  };
-
-  const ConsoleRun first = drop("t.bmp");
+  const ConsoleRun first = DropOntoTheKit("t.bmp");
   EXPECT_EQ(first.lines,
             check_lines(t, {"kind: 24-bit", "size: 667 x 1089 pixels",
                             std::string(kExpectedAllPiecesInside),
@@ -1876,19 +1963,19 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
       << Shown(first.lines);
   EXPECT_TRUE(first.waited);
   EXPECT_EQ(first.exit_code, 0);
-  const auto [first_path, first_page] = given(1);
+  const auto [first_path, first_page] = Given(1);
   EXPECT_EQ(first_path, page_shown);
   EXPECT_NE(first_page.find("<title>dravex-kit check: " + t + "</title>"), std::string::npos);
   EXPECT_NE(first_page.find(std::string(kExpectedWholeCutVerdict)), std::string::npos);
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
 
-  const ConsoleRun second = drop("short.bmp");
+  const ConsoleRun second = DropOntoTheKit("short.bmp");
   ASSERT_GE(second.lines.size(), 3u) << Shown(second.lines);
   EXPECT_EQ(second.lines.front(), "template: " + short_t);
   EXPECT_EQ(second.lines[second.lines.size() - 2], "map: " + page_shown) << Shown(second.lines);
   EXPECT_EQ(second.lines.back(), kWaitLine);
   EXPECT_EQ(second.exit_code, 1);
-  const auto [second_path, second_page] = given(2);
+  const auto [second_path, second_page] = Given(2);
   EXPECT_EQ(second_path, page_shown);
   EXPECT_NE(second_page.find("dravex-kit check: " + short_t), std::string::npos);
   EXPECT_NE(second_page.find("dravex would stop at entry 1, btn_back.bmp"), std::string::npos);
@@ -1896,7 +1983,7 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   EXPECT_EQ(std::string(replaced.begin(), replaced.end()), second_page);
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
 
-  const ConsoleRun bad = drop("bad.bmp");
+  const ConsoleRun bad = DropOntoTheKit("bad.bmp");
   EXPECT_EQ(bad.lines, check_lines(bad_t, {"kind: unreadable",
                                            "dravex would stop before the first piece, writing "
                                            "nothing: EInvalidGraphic: Bitmap image is not valid",
@@ -1908,7 +1995,8 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{});
 
   const std::string explained =
-      "Drop one template (a .bmp file) onto dravex-kit.exe to check it and see its map in your "
+      "Drop one template (a .bmp or .png file) onto dravex-kit.exe to check it and see its map in "
+      "your "
       "browser.";
   for (const std::string& drop : {Quoted("folder"), Quoted("t.bmp") + " " + Quoted("short.bmp"),
                                   Quoted("folder") + " " + Quoted("t.bmp")}) {
@@ -1940,9 +2028,9 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
 
   // No program to open the page: the page is written all the same, and a
   // line says that it was not opened.
-  associate(dir_ / "no-browser.exe");
+  Associate(dir_ / "no-browser.exe");
   const ConsoleRun unopened = RunInConsole(kit + " " + Quoted("t.bmp"), Console::kOwn);
-  associate(DRAVEX_WIN_BROWSER);
+  Associate(DRAVEX_WIN_BROWSER);
   ASSERT_GE(unopened.lines.size(), 3u) << Shown(unopened.lines);
   EXPECT_EQ(std::vector<std::string>(unopened.lines.end() - 3, unopened.lines.end()),
             (std::vector<std::string>{"map: " + page_shown,
@@ -1951,6 +2039,30 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
       << Shown(unopened.lines);
   EXPECT_EQ(unopened.exit_code, 0);
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
+}
+
+// A PNG template dropped onto dravex-kit.exe: check's text and page as for
+// its BMP twin, under the PNG's own kind.
+TEST_F(WineConsole, PngTemplateDroppedOntoTheKit) {
+  MakeTemplate("t.bmp");
+  const std::string missing = MakePng("t.bmp", "t.png", true);
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Associate(DRAVEX_WIN_BROWSER);
+  ASSERT_FALSE(HasFailure());
+  const std::string t = WindowsPath(dir_ / "t.png"), page_shown = WindowsPath(DropPage());
+  const ConsoleRun run = DropOntoTheKit("t.png");
+  EXPECT_EQ(run.lines, (std::vector<std::string>{
+                           "template: " + t, "kind: PNG, RGB, 8 bits a sample",
+                           "size: 667 x 1089 pixels", std::string(kExpectedAllPiecesInside),
+                           std::string(kExpectedWholeCutVerdict), "map: " + page_shown, kWaitLine}))
+      << Shown(run.lines);
+  EXPECT_TRUE(run.waited);
+  EXPECT_EQ(run.exit_code, 0);
+  const auto [path, page] = Given(1);
+  EXPECT_EQ(path, page_shown);
+  EXPECT_NE(page.find("<title>dravex-kit check: " + t + "</title>"), std::string::npos);
+  EXPECT_NE(page.find(std::string(kExpectedWholeCutVerdict)), std::string::npos);
 }
 
 // cut-skin.exe dropped onto in Explorer, in a console of its own: the line
@@ -1974,7 +2086,7 @@ TEST_F(WineConsole, CutSkinWaitsInAConsoleOfItsOwn) {
   const ConsoleRun two = RunInConsole(
       exe + " " + Quoted("R&B 100%.bmp") + " " + Quoted("R&B 100%.bmp"), Console::kOwn);
   EXPECT_EQ(two.lines, (std::vector<std::string>{"cut-skin.exe cuts one template at a time: drop "
-                                                 "one template (a .bmp file) onto it.",
+                                                 "one template (a .bmp or .png file) onto it.",
                                                  kWaitLine}))
       << Shown(two.lines);
   EXPECT_TRUE(two.waited);
@@ -1982,12 +2094,12 @@ TEST_F(WineConsole, CutSkinWaitsInAConsoleOfItsOwn) {
 
   // Double-clicked, with nothing dropped: what to do, and the wait.
   const ConsoleRun clicked = RunInConsole(exe, Console::kOwn);
-  EXPECT_EQ(
-      clicked.lines,
-      (std::vector<std::string>{
-          "No template was dropped onto cut-skin.exe.",
-          "Write the skin folder's path into skin-folder.txt with Notepad, then drop",
-          "your template picture (a .bmp file) onto cut-skin.exe to cut it there.", kWaitLine}))
+  EXPECT_EQ(clicked.lines,
+            (std::vector<std::string>{
+                "No template was dropped onto cut-skin.exe.",
+                "Write the skin folder's path into skin-folder.txt with Notepad, then drop",
+                "your template picture (a .bmp or .png file) onto cut-skin.exe to cut it there.",
+                kWaitLine}))
       << Shown(clicked.lines);
   EXPECT_TRUE(clicked.waited);
   EXPECT_EQ(clicked.exit_code, 64);
