@@ -21,7 +21,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <signal.h>
 
@@ -37,7 +36,6 @@
 #include <filesystem>
 #include <optional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +47,7 @@
 #include "kit/render/guide.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/files.h"
+#include "tests/support/png_builder.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -645,19 +644,6 @@ Rgb PaintedAt(int x, int y) {
   return {paint(base.r), paint(base.g), paint(base.b)};
 }
 
-void PutBe32(Bytes& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void PutChunk(Bytes& out, const char* type, const std::uint8_t* data, std::size_t size) {
-  PutBe32(out, static_cast<std::uint32_t>(size));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data, data + size);
-  PutBe32(out, static_cast<std::uint32_t>(
-                   crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-}
-
 // An RGB PNG of the picture whose rows take the five filter types in turn, its image data
 // split over many IDAT chunks: ImageMagick's adaptive choice leaves some filters out, and puts
 // all the data in few chunks.
@@ -682,24 +668,17 @@ Bytes EveryFilterPng(int width, int height, const PixelFn& pixel) {
     }
     above.swap(row);
   }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  Bytes packed(packed_size);
-  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6) !=
-      Z_OK) {
-    throw std::runtime_error("compress2");
-  }
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes ihdr;
-  PutBe32(ihdr, static_cast<std::uint32_t>(width));
-  PutBe32(ihdr, static_cast<std::uint32_t>(height));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  PutChunk(png, "IHDR", ihdr.data(), ihdr.size());
+  const Bytes packed = Deflated(raw);
+  std::vector<PngChunk> chunks = {
+      Ihdr(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 8, 2)};
   constexpr std::size_t kIdatBytes = 5000;
-  for (std::size_t at = 0; at < packed_size; at += kIdatBytes) {
-    PutChunk(png, "IDAT", packed.data() + at, std::min<std::size_t>(kIdatBytes, packed_size - at));
+  for (std::size_t at = 0; at < packed.size(); at += kIdatBytes) {
+    const auto from = packed.begin() + static_cast<std::ptrdiff_t>(at);
+    const std::size_t count = std::min(kIdatBytes, packed.size() - at);
+    chunks.push_back({"IDAT", Bytes(from, from + static_cast<std::ptrdiff_t>(count))});
   }
-  PutChunk(png, "IEND", nullptr, 0);
-  return png;
+  chunks.push_back({"IEND", {}});
+  return BuildPng(chunks);
 }
 
 // Dies unless the PNG file is an RGB one of 8 bits, not interlaced, of the size: the figures are
