@@ -1,7 +1,8 @@
 // The least work a run of dravex cannot avoid, as the benchmark's yardstick: read the template
 // once, make the two folders, and put each piece in place with one write() and one rename().
-// It assumes a bottom-up 24-bit template with a 54-byte header and checks only what keeps it
-// from reading past the buffer; any failure exits 1.
+// It assumes a bottom-up 24-bit BMP template with a 54-byte header, or an 8-bit RGB PNG one
+// without interlace (png_floor.cpp: inflated and un-filtered into the same 24-bit rows), and
+// checks only what keeps it from reading past the buffer; any failure exits 1.
 //
 // Usage: dravex_floor TEMPLATE SKINDIR
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "app/layout.h"
+#include "bench/png_floor.h"
 
 namespace {
 
@@ -65,15 +67,29 @@ int main(int argc, char** argv) {
   }
   close(in);
 
-  if (file_size < kHeaderSize) Fail();
-  const std::int32_t width = GetI32(&file[18]);
-  const std::int32_t height = GetI32(&file[22]);
-  const std::size_t stride = Stride(width);
-  if (width < dravex::kTemplateWidth || height < dravex::kTemplateHeight ||
-      file_size < kHeaderSize + stride * static_cast<std::size_t>(height)) {
-    Fail();
+  std::int32_t width = 0, height = 0;
+  std::size_t stride = 0;
+  const std::uint8_t* pixels = nullptr;
+  dravex::bench::StoredPicture png;
+  // A PNG file begins with byte 0x89, a BMP one with "BM".
+  if (file_size > 0 && file[0] == 0x89) {
+    if (!dravex::bench::ReadRgbPng(file.get(), file_size, png)) Fail();
+    width = png.width;
+    height = png.height;
+    stride = png.stride;
+    pixels = png.pixels.get();
+  } else {
+    if (file_size < kHeaderSize) Fail();
+    width = GetI32(&file[18]);
+    height = GetI32(&file[22]);
+    stride = Stride(width);
+    if (width < dravex::kTemplateWidth || height < dravex::kTemplateHeight ||
+        file_size < kHeaderSize + stride * static_cast<std::size_t>(height)) {
+      Fail();
+    }
+    pixels = &file[kHeaderSize];
   }
-  const std::uint8_t* pixels = &file[kHeaderSize];
+  if (width < dravex::kTemplateWidth || height < dravex::kTemplateHeight) Fail();
 
   MakeFolder(argv[2]);
   if (chdir(argv[2]) != 0) Fail();

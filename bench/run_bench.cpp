@@ -12,6 +12,10 @@
 // voluntary context switches. With --polling-kit (dravex_interrupted_run), the same watch where
 // the system sends no notices: its time from a save to its line, and its processor time idle for
 // a minute (figures, no goal).
+// PNG templates that ImageMagick saves (RGB, 8 bits), of the template's size and of 10 times its
+// width and height: dravex's median wall time within 1.15 x the floor's and below both Pillow's
+// and ImageMagick's cutting the same pieces, its net peak RSS within the 24-bit pixel bytes, two
+// stored rows and 1 MiB.
 // Misses are printed, not fatal: the exit code is 1 only when a run fails.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -43,6 +47,7 @@
 #include "kit/render/guide.h"
 #include "tests/support/bmp_builder.h"
 #include "tests/support/files.h"
+#include "tests/support/png_builder.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -610,6 +615,377 @@ void MeasureWatch(const std::string& kit, const std::string& tmpl, const fs::pat
   PrintOtherLines(*polling);
 }
 
+// The PNG templates: dravex beside the floor (which inflates, un-filters and writes, nothing
+// more) and beside Pillow and ImageMagick cutting the same file into the same pieces, one
+// process each, for a template-sized picture and one 10 times as wide and high.
+constexpr double kPngTimeGoal = 1.15;
+
+struct PngSize {
+  int width, height;
+};
+constexpr PngSize kPngSizes[] = {{dravex::kTemplateWidth, dravex::kTemplateHeight},
+                                 {dravex::kTemplateWidth * 10, dravex::kTemplateHeight * 10}};
+
+// The PNG templates' picture, as an author paints one: the benchmark picture's blocks under a
+// smooth light, down every 32 rows and across every 64 columns, with a brush grain on every
+// other block. It has thousands of colours, so that ImageMagick saves it as RGB, where it
+// would give the 64 colours of the BMP kinds a palette.
+Rgb PaintedAt(int x, int y) {
+  const Rgb base = PictureAt(x, y);
+  const int light = y % 32 * 2 + x % 64 / 8;
+  const int grain =
+      IndexAt(x, y) % 2
+          ? static_cast<int>(
+                (static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u) % 7)
+          : 0;
+  auto paint = [&](std::uint8_t v) {
+    return static_cast<std::uint8_t>(std::min(255, v * 3 / 4 + light + grain));
+  };
+  return {paint(base.r), paint(base.g), paint(base.b)};
+}
+
+// An RGB PNG of the picture whose rows take the five filter types in turn, its image data
+// split over many IDAT chunks: ImageMagick's adaptive choice leaves some filters out, and puts
+// all the data in few chunks.
+Bytes EveryFilterPng(int width, int height, const PixelFn& pixel) {
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+  Bytes raw, above(row_bytes, 0), row(row_bytes);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = pixel(x, y);
+      std::uint8_t* p = &row[static_cast<std::size_t>(x) * 3];
+      p[0] = c.r;
+      p[1] = c.g;
+      p[2] = c.b;
+    }
+    const int filter = y % 5;
+    raw.push_back(static_cast<std::uint8_t>(filter));
+    for (std::size_t i = 0; i < row_bytes; ++i) {
+      const int a = i >= 3 ? row[i - 3] : 0, b = above[i], c = i >= 3 ? above[i - 3] : 0;
+      const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      const int predicted[] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+      raw.push_back(static_cast<std::uint8_t>(row[i] - predicted[filter]));
+    }
+    above.swap(row);
+  }
+  const Bytes packed = Deflated(raw);
+  std::vector<PngChunk> chunks = {
+      Ihdr(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 8, 2)};
+  constexpr std::size_t kIdatBytes = 5000;
+  for (std::size_t at = 0; at < packed.size(); at += kIdatBytes) {
+    const auto from = packed.begin() + static_cast<std::ptrdiff_t>(at);
+    const std::size_t count = std::min(kIdatBytes, packed.size() - at);
+    chunks.push_back({"IDAT", Bytes(from, from + static_cast<std::ptrdiff_t>(count))});
+  }
+  chunks.push_back({"IEND", {}});
+  return BuildPng(chunks);
+}
+
+// Dies unless the PNG file is an RGB one of 8 bits, not interlaced, of the size: the figures are
+// of that kind, which ImageMagick writes unless a picture fits a palette or grey.
+void CheckRgbPng(const std::string& path, const PngSize& size) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::uint8_t h[29] = {};
+  const bool read = file != nullptr && std::fread(h, 1, sizeof h, file) == sizeof h;
+  if (file != nullptr) std::fclose(file);
+  auto be32 = [&](int at) {
+    return static_cast<std::uint32_t>(h[at]) << 24 | static_cast<std::uint32_t>(h[at + 1]) << 16 |
+           static_cast<std::uint32_t>(h[at + 2]) << 8 | h[at + 3];
+  };
+  if (!read || h[0] != 0x89 || std::memcmp(h + 12, "IHDR", 4) != 0) {
+    Die(path + " is not a PNG file");
+  }
+  if (be32(16) != static_cast<std::uint32_t>(size.width) ||
+      be32(20) != static_cast<std::uint32_t>(size.height) || h[24] != 8 || h[25] != 2 ||
+      h[28] != 0) {
+    Die(path + ": ImageMagick wrote " + std::to_string(be32(16)) + " x " +
+        std::to_string(be32(20)) + ", bit depth " + std::to_string(h[24]) + ", colour type " +
+        std::to_string(h[25]) + ", interlace " + std::to_string(h[28]) + "; the figures need " +
+        std::to_string(size.width) + " x " + std::to_string(size.height) +
+        ", 8 bits, RGB (colour type 2), not interlaced");
+  }
+}
+
+// The layout as `dravex-kit pieces` prints it, which is what the competitors are given.
+struct LayoutPiece {
+  std::string file, folder;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::vector<LayoutPiece> LayoutOf(const std::string& csv) {
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);  // the column names
+  std::vector<LayoutPiece> layout;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+    if (line.ends_with(',')) fields.emplace_back();
+    if (fields.size() != 6)
+      Die("the layout has a line of " + std::to_string(fields.size()) + " fields: " + line);
+    layout.push_back({fields[0], fields[1], std::stoi(fields[2]), std::stoi(fields[3]),
+                      std::stoi(fields[4]), std::stoi(fields[5])});
+  }
+  if (layout.size() != std::size(dravex::SkinLayout)) Die("the layout has no 198 pieces");
+  return layout;
+}
+
+std::string PiecePath(const std::string& skin, const LayoutPiece& piece) {
+  return (piece.folder.empty() ? fs::path(skin) : fs::path(skin) / piece.folder) / piece.file;
+}
+
+// A BMP file's pixel rows, bottom-up, when it is a 24-bit uncompressed one of the size; else
+// why not.
+std::optional<std::string> Rows24Of(const Bytes& bmp, int width, int height,
+                                    std::vector<std::uint8_t>& rows) {
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(bmp[at]) | static_cast<std::uint32_t>(bmp[at + 1]) << 8 |
+           static_cast<std::uint32_t>(bmp[at + 2]) << 16 |
+           static_cast<std::uint32_t>(bmp[at + 3]) << 24;
+  };
+  if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return "not a BMP file";
+  const auto w = static_cast<std::int32_t>(u32(18)), h = static_cast<std::int32_t>(u32(22));
+  const unsigned bits = bmp[28] | bmp[29] << 8;
+  if (bits != 24 || u32(30) != 0) {
+    return std::to_string(bits) + " bits, compression " + std::to_string(u32(30)) +
+           ", not 24-bit uncompressed";
+  }
+  if (w != width || h != height) {
+    return std::to_string(w) + " x " + std::to_string(h) + " pixels (bottom-up), not " +
+           std::to_string(width) + " x " + std::to_string(height);
+  }
+  const std::size_t offset = u32(10), row_bytes = static_cast<std::size_t>(width) * 3;
+  const std::size_t stride = (row_bytes + 3) & ~std::size_t{3};
+  if (offset > bmp.size() || (bmp.size() - offset) / stride < static_cast<std::size_t>(height)) {
+    return "fewer pixel bytes than its size";
+  }
+  rows.clear();
+  for (int r = 0; r < height; ++r) {
+    const auto at = bmp.begin() + static_cast<std::ptrdiff_t>(offset + r * stride);
+    rows.insert(rows.end(), at, at + static_cast<std::ptrdiff_t>(row_bytes));
+  }
+  return std::nullopt;
+}
+
+// A competitor's pieces against the floor's: each a 24-bit BMP of the piece's size with the
+// same pixels. Their headers may differ (a resolution, a colour table's room).
+void CheckCompetitorSkin(const std::string& who, const std::string& skin,
+                         const std::string& floor_skin, const std::vector<LayoutPiece>& layout) {
+  std::vector<std::uint8_t> theirs, floors;
+  for (const LayoutPiece& piece : layout) {
+    const std::string path = PiecePath(skin, piece);
+    if (!Exists(path)) Die(who + " wrote no " + path);
+    if (const auto why = Rows24Of(ReadFile(path), piece.width, piece.height, theirs)) {
+      Die(who + " wrote " + path + ": " + *why);
+    }
+    if (const auto why =
+            Rows24Of(ReadFile(PiecePath(floor_skin, piece)), piece.width, piece.height, floors)) {
+      Die("the floor wrote " + PiecePath(floor_skin, piece) + ": " + *why);
+    }
+    if (theirs != floors) Die(who + " and the floor differ in the pixels of " + path);
+  }
+}
+
+// In a child process, as WriteTemplates: the painted picture as a 24-bit BMP, and as the PNG
+// with every filter.
+void WritePngSources(const std::string& bmp, const std::string& every_filter) {
+  const pid_t pid = fork();
+  if (pid < 0) Die("fork failed");
+  if (pid == 0) {
+    try {
+      Picture(dravex::kTemplateWidth, dravex::kTemplateHeight, PaintedAt).SaveToFile(bmp);
+      WriteFile(every_filter,
+                EveryFilterPng(dravex::kTemplateWidth, dravex::kTemplateHeight, PaintedAt));
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Die("cannot write " + bmp + " and " + every_filter);
+  }
+}
+
+// A program of the comparison, the skin folder it writes, its runs' times and highest peak.
+struct Contender {
+  Contender(std::string name_, std::vector<std::string> args_, std::string skin_,
+            bool competitor_ = false)
+      : name(std::move(name_)),
+        args(std::move(args_)),
+        skin(std::move(skin_)),
+        competitor(competitor_) {}
+
+  std::string name;
+  std::vector<std::string> args;
+  std::string skin;
+  bool competitor;  // Pillow or ImageMagick, which dravex is to be ahead of
+  std::vector<double> ms;
+  long peak_kib = 0;
+};
+
+// dravex's first run on a PNG template: whether it cut it, and the floor's pieces; else it is
+// left out of the figures with what it said.
+bool DravexCuts(const std::string& dravex, const std::string& png, const std::string& skin,
+                const std::string& floor_skin, std::string& refusal) {
+  const ProcessResult run = RunProcess({dravex, png, skin});
+  if (run.exit_code != 0) {
+    // Its message: the last line it wrote, on either stream.
+    std::string said = run.out + run.err;
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    refusal = DescribeExit(run.exit_code) + ": " + said.substr(said.rfind('\n') + 1);
+    return false;
+  }
+  CheckSameSkin(skin, floor_skin);
+  return true;
+}
+
+// Returns false when dravex refused a PNG template, which the caller counts as a failed run.
+bool MeasurePng(const std::string& dravex, const std::string& floor, const fs::path& work,
+                int rounds, long baseline_kib) {
+  std::printf("\n[PNG templates: dravex, the floor, Pillow and ImageMagick, %d rounds]\n", rounds);
+  if (std::strlen(DRAVEX_BENCH_CONVERT) == 0) {
+    std::printf(
+        "  missing: ImageMagick's convert is not installed (Debian package imagemagick); "
+        "it makes the PNG templates\n");
+    return true;
+  }
+  const std::string convert = DRAVEX_BENCH_CONVERT;
+  const fs::path folder = work / "png";
+  fs::create_directories(folder);
+
+  // The painted picture, cut by the BMP floor: the pieces every run below must give.
+  const std::string painted_bmp = (folder / "painted.bmp").string();
+  const std::string every_filter = (folder / "every-filter.png").string();
+  WritePngSources(painted_bmp, every_filter);
+  const std::string reference = (folder / "reference-skin").string();
+  Run({floor, painted_bmp, reference});
+
+  // The floor and dravex un-filter each filter type as the BMP floor reads the picture.
+  Run({floor, every_filter, (folder / "every-filter-floor").string()});
+  CheckSameSkin((folder / "every-filter-floor").string(), reference);
+  std::string refusal;
+  bool reads_png = DravexCuts(dravex, every_filter, (folder / "every-filter-dravex").string(),
+                              reference, refusal);
+
+  std::string csv;
+  {
+    std::ostringstream out;
+    dravex::kit::Pieces(out);
+    csv = out.str();
+  }
+  const std::string layout_csv = (folder / "pieces.csv").string();
+  WriteFile(layout_csv, Bytes(csv.begin(), csv.end()));
+  const std::vector<LayoutPiece> layout = LayoutOf(csv);
+
+  std::string pillow_missing;
+  if (std::strlen(DRAVEX_BENCH_PYTHON3) == 0) {
+    pillow_missing = "python3 is not installed (Debian packages python3, python3-pil)";
+  } else if (RunProcess({DRAVEX_BENCH_PYTHON3, "-c", "import PIL"}).exit_code != 0) {
+    pillow_missing = "Pillow is not installed (Debian package python3-pil)";
+  }
+
+  for (const PngSize& size : kPngSizes) {
+    const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+    const std::string png = (folder / (name + ".png")).string();
+    // ImageMagick's default PNG, as an author's `convert in.bmp out.png` saves it; the large
+    // one is the picture tiled, so that its pieces (at the top left) are the small one's.
+    if (size.width == dravex::kTemplateWidth) {
+      Run({convert, painted_bmp, png});
+    } else {
+      Run({convert, "-size", std::to_string(size.width) + "x" + std::to_string(size.height),
+           "tile:" + painted_bmp, png});
+    }
+    CheckRgbPng(png, size);
+
+    const std::string skin = (folder / (name + "-skin")).string();
+    std::vector<Contender> contenders;
+    const std::string floor_skin = skin + "-floor";
+    contenders.emplace_back("floor", std::vector<std::string>{floor, png, floor_skin}, floor_skin);
+    Run(contenders.back().args);
+    CheckSameSkin(floor_skin, reference);
+    const bool dravex_cuts =
+        reads_png && DravexCuts(dravex, png, skin + "-dravex", reference, refusal);
+    reads_png = reads_png && dravex_cuts;
+    if (dravex_cuts) {
+      contenders.emplace_back("dravex", std::vector<std::string>{dravex, png, skin + "-dravex"},
+                              skin + "-dravex");
+    }
+    if (pillow_missing.empty()) {
+      const std::string to = skin + "-pillow";
+      contenders.push_back(
+          {"Pillow", {DRAVEX_BENCH_PYTHON3, DRAVEX_BENCH_PIL_CUT, png, layout_csv, to}, to, true});
+    }
+    // One process: the template read once, then each piece cropped from it and written as a
+    // 24-bit BMP (TrueColor, else a piece of few colours gets a palette).
+    Contender magick{"ImageMagick", {convert, png, "-type", "TrueColor"}, skin + "-magick", true};
+    for (const LayoutPiece& piece : layout) {
+      const std::string to = PiecePath(magick.skin, piece);
+      fs::create_directories(fs::path(to).parent_path());  // convert makes no folders
+      const std::string geometry = std::to_string(piece.width) + "x" +
+                                   std::to_string(piece.height) + "+" + std::to_string(piece.x) +
+                                   "+" + std::to_string(piece.y);
+      magick.args.insert(magick.args.end(), {"(", "+clone", "-crop", geometry, "+repage", "-write",
+                                             "BMP3:" + to, "+delete", ")"});
+    }
+    magick.args.push_back("null:");
+    contenders.push_back(magick);
+    for (const Contender& c : contenders) {
+      if (!c.competitor) continue;
+      Run(c.args);
+      CheckCompetitorSkin(c.name, c.skin, floor_skin, layout);
+    }
+
+    // In turn, the order rotating from round to round, as the BMP kinds.
+    for (int round = 0; round < rounds; ++round) {
+      for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
+        Contender& c = contenders[(turn + static_cast<std::size_t>(round)) % contenders.size()];
+        const RunResult r = Run(c.args);
+        c.ms.push_back(r.ms);
+        c.peak_kib = std::max(c.peak_kib, r.peak_kib);
+      }
+    }
+
+    std::printf("\n[PNG %d x %d, RGB 8-bit, %ju bytes]\n", size.width, size.height,
+                static_cast<std::uintmax_t>(fs::file_size(png)));
+    if (!pillow_missing.empty()) {
+      std::printf("  Pillow           missing: %s\n", pillow_missing.c_str());
+    }
+    for (const Contender& c : contenders) {
+      std::printf("  %-16s median %9.3f ms  min %9.3f ms  peak RSS %ld KiB\n", c.name.c_str(),
+                  Median(c.ms), Min(c.ms), c.peak_kib);
+    }
+    if (!dravex_cuts) {
+      std::printf("  dravex           refused the template (%s): no figures\n", refusal.c_str());
+      continue;
+    }
+    const double floor_median = Median(contenders[0].ms), dravex_median = Median(contenders[1].ms);
+    const double ratio = dravex_median / floor_median;
+    std::printf("  vs floor         %.3f (goal <= %.2f)  %s\n", ratio, kPngTimeGoal,
+                Verdict(ratio <= kPngTimeGoal));
+    for (const Contender& c : contenders) {
+      if (!c.competitor) continue;
+      const double versus = dravex_median / Median(c.ms);
+      std::printf("  vs %-13s %.3f (goal < 1: ahead)  %s\n", c.name.c_str(), versus,
+                  Verdict(versus < 1));
+    }
+    // The picture's 24-bit rows, and two of the file's stored rows (filter byte and RGB), the
+    // row being un-filtered and the one above it.
+    const long pixel_bytes =
+        static_cast<long>(dravex::RowStride(static_cast<std::uint64_t>(size.width), 24)) *
+        size.height;
+    const long stored_row = 1 + 3L * size.width;
+    const long budget_kib = (pixel_bytes + 2 * stored_row + (1L << 20)) / 1024;
+    const long net_kib = contenders[1].peak_kib - baseline_kib;
+    std::printf("  peak RSS         %ld KiB, net %ld KiB\n", contenders[1].peak_kib, net_kib);
+    std::printf(
+        "  budget           %ld KiB (%ld 24-bit bytes + 2 stored rows of %ld + 1 MiB)  %s\n",
+        budget_kib, pixel_bytes, stored_row, Verdict(net_kib <= budget_kib));
+  }
+  return reads_png;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -704,6 +1080,8 @@ int main(int argc, char** argv) {
                 pixel_bytes, Verdict(net_kib <= budget_kib));
   }
 
+  const bool png_cut = MeasurePng(dravex, floor, work, rounds, baseline_kib);
+
   if (!options.kit.empty()) {
     MeasurePage(options.kit, series[0].tmpl, work, rounds);
     MeasurePaintLeft(series[0].tmpl, work, rounds);
@@ -711,6 +1089,7 @@ int main(int argc, char** argv) {
     if (!dravex::bench::MeasureWineWatch(series[0].tmpl, work)) Die("the watch under Wine failed");
   }
 
+  if (!png_cut) Die("dravex refused a PNG template");
   fs::remove_all(work);
   return 0;
 }
