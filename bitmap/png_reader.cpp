@@ -241,6 +241,11 @@ class RowSink {
   virtual ~RowSink() = default;
   virtual void Row(const std::uint8_t* pixels, std::int32_t y, const PngPass& pass,
                    std::size_t count) = 0;
+  // A sink that undoes the filter itself, straight into the picture, is
+  // handed the filtered rows instead (Filtered), and no row before them
+  // is kept for it.
+  virtual bool TakesFiltered() const { return false; }
+  virtual void Filtered(std::uint8_t, const std::uint8_t*, std::int32_t, std::size_t) {}
 };
 
 template <class Decoder>
@@ -275,11 +280,14 @@ class DecodedRows final : public RowSink {
   const PixelWatch* watch_;
 };
 
-std::uint8_t Paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-  const int p = int{a} + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
+// The predictor, the nearest of a, b and c to a + b - c (ties to a, then
+// b), without branches: where 3c - (a + b) falls against the lower and
+// the higher of a and b tells which is nearest.
+int Paeth(int a, int b, int c) {
+  const int threshold = c * 3 - (a + b);
+  const int low = std::min(a, b), high = std::max(a, b);
+  const int not_low = high <= threshold ? low : c;
+  return threshold <= low ? high : not_low;
 }
 
 // Each filter undone in place, given the row before it in its pass (all
@@ -371,7 +379,9 @@ class StoredRows {
         unfilters_(UnfiltersFor(pixel_bits_)) {
     const std::uint64_t widest = StoredRowBytes(header.width, pixel_bits_);
     row_.assign(static_cast<std::size_t>(widest), 0);
-    prior_.assign(static_cast<std::size_t>(widest), 0);
+    // A sink that undoes the filters itself keeps the row above in the
+    // picture.
+    if (!sink.TakesFiltered()) prior_.assign(static_cast<std::size_t>(widest), 0);
     pass_ = static_cast<std::size_t>(-1);
     NextPass();
   }
@@ -392,11 +402,15 @@ class StoredRows {
       Refuse(notes_, "its image data's " + Where() + " has filter type " + std::to_string(filter) +
                          ", which PNG does not have");
     }
-    unfilters_[filter](row_.data() + 1, prior_.data() + 1, row_bytes_ - 1);
     const PngPass& pass = passes_[pass_];
-    sink_.Row(row_.data() + 1, static_cast<std::int32_t>(pass.y0 + row_in_pass_ * pass.dy), pass,
-              size_.width);
-    std::swap(row_, prior_);
+    const auto y = static_cast<std::int32_t>(pass.y0 + row_in_pass_ * pass.dy);
+    if (sink_.TakesFiltered()) {
+      sink_.Filtered(filter, row_.data() + 1, y, size_.width);
+    } else {
+      unfilters_[filter](row_.data() + 1, prior_.data() + 1, row_bytes_ - 1);
+      sink_.Row(row_.data() + 1, y, pass, size_.width);
+      std::swap(row_, prior_);
+    }
     filled_ = 0;
     if (++row_in_pass_ == size_.height) NextPass();
   }
@@ -422,7 +436,9 @@ class StoredRows {
       if (size_.height == 0) continue;  // a small picture's empty pass
       row_bytes_ = static_cast<std::size_t>(StoredRowBytes(size_.width, pixel_bits_));
       row_in_pass_ = 0;
-      std::fill(prior_.begin(), prior_.begin() + static_cast<std::ptrdiff_t>(row_bytes_), 0);
+      if (!prior_.empty()) {
+        std::fill(prior_.begin(), prior_.begin() + static_cast<std::ptrdiff_t>(row_bytes_), 0);
+      }
       return;
     }
   }
@@ -484,6 +500,54 @@ class ImageData {
   std::uint8_t spill_[4096] = {};
 };
 
+// 8-bit RGB not interlaced, the kind nearly every paint program saves:
+// each filter works on one channel at a time (a byte's left neighbour is
+// the same channel a pixel earlier), so red and blue trade places in the
+// same pass that undoes it, with the picture's row above, already blue,
+// green, red, as the row above. No stored row is kept but the one inflate
+// fills.
+class StraightRgbRows final : public RowSink {
+ public:
+  explicit StraightRgbRows(TBitmap& image)
+      : image_(image), zeros_(static_cast<std::size_t>(image.Width()) * 3, 0) {}
+
+  void Row(const std::uint8_t*, std::int32_t, const PngPass&, std::size_t) override {}
+  bool TakesFiltered() const override { return true; }
+
+  void Filtered(std::uint8_t filter, const std::uint8_t* from, std::int32_t y,
+                std::size_t count) override {
+    std::uint8_t* to = image_.ScanLine(y);
+    const std::uint8_t* above = y > 0 ? image_.ScanLine(y - 1) : zeros_.data();
+    switch (filter) {
+      case kFilterNone: Undo(from, above, to, count, [](int, int, int) { return 0; }); break;
+      case kFilterSub: Undo(from, above, to, count, [](int a, int, int) { return a; }); break;
+      case kFilterUp: Undo(from, above, to, count, [](int, int b, int) { return b; }); break;
+      case kFilterAverage:
+        Undo(from, above, to, count, [](int a, int b, int) { return (a + b) >> 1; });
+        break;
+      case kFilterPaeth: Undo(from, above, to, count, Paeth); break;
+    }
+  }
+
+ private:
+  template <class Predict>
+  static void Undo(const std::uint8_t* from, const std::uint8_t* above, std::uint8_t* to,
+                   std::size_t count, Predict predict) {
+    for (int c = 0; c < 3; ++c) {
+      to[c] = static_cast<std::uint8_t>(from[2 - c] + predict(0, above[c], 0));
+    }
+    for (std::size_t i = 3; i < count * 3; i += 3) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        to[i + c] = static_cast<std::uint8_t>(
+            from[i + 2 - c] + predict(to[i - 3 + c], above[i + c], above[i - 3 + c]));
+      }
+    }
+  }
+
+  TBitmap& image_;
+  std::vector<std::uint8_t> zeros_;  // the row above the first
+};
+
 // The colour of every grey value of bit depths up to 8: the value's bits
 // repeated to fill a byte.
 std::array<Bgr, kMaxPaletteEntries> GreyTable(unsigned bits) {
@@ -497,12 +561,15 @@ std::array<Bgr, kMaxPaletteEntries> GreyTable(unsigned bits) {
 }
 
 // The sink for the picture's kind, decided once.
-std::unique_ptr<RowSink> SinkFor(PngKind kind, TBitmap& image,
+std::unique_ptr<RowSink> SinkFor(PngKind kind, bool straight, TBitmap& image,
                                  const std::array<Bgr, kMaxPaletteEntries>& palette,
                                  const PixelWatch* watch) {
   const auto make = [&](const auto& decoder) -> std::unique_ptr<RowSink> {
     return std::make_unique<DecodedRows<std::decay_t<decltype(decoder)>>>(image, decoder, watch);
   };
+  if (kind == PngKind::kRgb8 && straight && watch == nullptr) {
+    return std::make_unique<StraightRgbRows>(image);
+  }
   switch (kind) {
     case PngKind::kGrey1: return make(TableDecoder<1>(GreyTable(1)));
     case PngKind::kGrey2: return make(TableDecoder<2>(GreyTable(2)));
@@ -692,7 +759,7 @@ TBitmap LoadPng(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
                              header.colour_type == kPngRgba || transparency.key_set;
           if (looks) watch.emplace(header, transparency, *notes);
         }
-        sink = SinkFor(*kind, image, palette, watch ? &*watch : nullptr);
+        sink = SinkFor(*kind, header.interlace == 0, image, palette, watch ? &*watch : nullptr);
         const std::span<const PngPass> passes = header.interlace == 1
                                                     ? std::span<const PngPass>(kAdam7Passes)
                                                     : std::span<const PngPass>(kStraightPasses);
