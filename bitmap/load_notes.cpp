@@ -57,4 +57,11 @@ void LoadNotes::Begin(BmpKind picture_kind, std::int32_t picture_width,
   for (PixelMarks& marks : unset_by) marks.Reset(width, height);
 }
 
+void LoadNotes::BeginPng(std::int32_t picture_width, std::int32_t picture_height) {
+  width = picture_width;
+  height = picture_height;
+  past_table.Reset(width, height);
+  not_opaque.Reset(width, height);
+}
+
 }  // namespace dravex

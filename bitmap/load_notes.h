@@ -11,10 +11,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "bitmap/bmp_header.h"
 #include "bitmap/pixel_kinds.h"
+#include "bitmap/png_header.h"
 
 namespace dravex {
 
@@ -44,6 +46,30 @@ enum RunLengthGap : std::uint8_t {
   kGapKinds,  // how many there are
 };
 
+// What reading a PNG template found besides its pixels. Its transparent
+// pixels and its palette indices past the palette are the marks every kind
+// shares (not_opaque, past_table).
+struct PngNotes {
+  std::optional<PngHeader> header;  // once the IHDR chunk is read
+  std::uint32_t palette_entries = 0;
+  // The tRNS chunk was taken: a colour or palette entries made transparent.
+  bool transparency = false;
+  // The colour-space chunks the cut ignores (gAMA, cHRM, sRGB, iCCP), by
+  // name, in the file's order.
+  std::vector<std::string> colour_chunks;
+  // Ancillary chunks read past: a wrong CRC, or a tRNS out of place or of a
+  // wrong length, each said as "tRNS (its CRC is wrong)".
+  std::vector<std::string> skipped;
+  // The whole image data is there and the file ends before its IEND chunk.
+  bool end_missing = false;
+  // Why the picture is not read, naming the chunk or the row; empty when it
+  // is read.
+  std::string fault;
+  // The file ends before the image data does, as a file still being
+  // written would.
+  bool ends_in_image_data = false;
+};
+
 struct LoadNotes {
   // The file's headers, kept as soon as they are read, so that they are
   // here also when loading then fails (a kind dravex does not read, a
@@ -55,6 +81,9 @@ struct LoadNotes {
   std::array<std::uint8_t, 16> first_bytes{};
   std::size_t first_count = 0;
   std::optional<BmpHeader> header;
+
+  // A PNG file's notes (the BMP fields above and kind stay unset).
+  std::optional<PngNotes> png;
 
   // The rest is known once the picture's kind and size are.
   BmpKind kind = BmpKind::kRgb24;
@@ -98,6 +127,8 @@ struct LoadNotes {
   // Readies the records for a picture of this size; the loader clears the
   // notes whole before it reads the headers.
   void Begin(BmpKind picture_kind, std::int32_t picture_width, std::int32_t picture_height);
+  // The same for a PNG picture, whose marks are taken alone.
+  void BeginPng(std::int32_t picture_width, std::int32_t picture_height);
 };
 
 }  // namespace dravex
