@@ -239,7 +239,8 @@ void TBitmap::LoadTemplateFromStream(TStream& stream, std::uint64_t max_pixel_by
   std::uint8_t first[sizeof kPngSignature];
   const std::size_t count = stream.Read(first, sizeof first);
   stream.Rewind();
-  if (!BeginsAsPng(first, count)) {
+  // A file too short for a BMP's file header keeps the read error of one.
+  if (stream.Size() < kFileHeaderSize || !BeginsAsPng(first, count)) {
     LoadFromStream(stream, max_pixel_bytes, notes);
     return;
   }

@@ -367,8 +367,8 @@ class StoredRows {
     if (filled_ < row_bytes_) return;
     const std::uint8_t filter = row_[0];
     if (filter > kFilterPaeth) {
-      Refuse(notes_,
-             Where() + " has filter type " + std::to_string(filter) + ", which PNG does not have");
+      Refuse(notes_, "its image data's " + Where() + " has filter type " + std::to_string(filter) +
+                         ", which PNG does not have");
     }
     Unfilter(filter, row_.data() + 1, prior_.data() + 1, row_bytes_ - 1, unit_);
     const PngPass& pass = passes_[pass_];
@@ -459,7 +459,7 @@ class ImageData {
   LoadNotes* notes_;
   z_stream stream_{};
   bool ended_ = false;
-  std::uint8_t spill_[4096];
+  std::uint8_t spill_[4096] = {};
 };
 
 // The colour of every grey value of bit depths up to 8: the value's bits
@@ -641,6 +641,9 @@ TBitmap LoadPng(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
       chunks.Data(bytes, chunks.Length());
       if (!chunks.CrcMatches()) bad_crc();
       have_palette = true;
+      if (notes != nullptr && header.colour_type == kPngPalette) {
+        notes->png->palette_entries = entries;
+      }
       // A colour picture's palette is only a suggestion for few-colour
       // screens; its pixels are its own.
       if (header.colour_type == kPngPalette) {
@@ -660,7 +663,6 @@ TBitmap LoadPng(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
         image.MakeBlack(static_cast<std::int32_t>(header.width),
                         static_cast<std::int32_t>(header.height));
         if (notes != nullptr) {
-          notes->png->palette_entries = palette_entries;
           notes->colour_entries = palette_entries;
           notes->BeginPng(image.Width(), image.Height());
           const bool looks = header.colour_type == kPngPalette ||

@@ -490,7 +490,8 @@ TEST(CheckKind, NamesTheKindAlsoWhenLoadingFails) {
     if (file.size() > 2) file.resize(64, 0);
     return file;
   };
-  const std::string save_as_bmp = ", not a BMP: save it from your paint program as BMP";
+  const std::string save_as_bmp =
+      ", not a BMP or PNG: save it from your paint program as PNG or BMP";
   const KindCase cases[] = {
       {"24-bit", Bmp24(kW, kH, PositionColour), "24-bit", ""},
       {"1-bit", BuildBmp(Indexed(1, Ones)), "1-bit indexed, 2-entry colour table", ""},
@@ -538,7 +539,6 @@ TEST(CheckKind, NamesTheKindAlsoWhenLoadingFails) {
        not_valid},
       {"a RIFF file of sound", Signed(std::string("RIFF\x24\0\0\0WAVEfmt ", 16)), "unreadable",
        not_valid},
-      {"PNG", Signed("\x89PNG\r\n\x1A\n"), "a PNG picture" + save_as_bmp, not_valid},
       {"Photoshop", Signed("8BPS"), "a Photoshop file" + save_as_bmp, not_valid},
       {"GIMP", Signed("gimp xcf v011"), "a GIMP file" + save_as_bmp, not_valid},
       {"a JPEG signature cut short", Signed("\xFF\xD8"), "unreadable",

@@ -17,6 +17,7 @@
 #include "kit/render/guide.h"
 #include "tests/support/console_lines.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/png_builder.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -130,7 +131,13 @@ const char* const kCheckHelp =
     "    and drops the alpha. Only a file that declares alpha is looked at (bit\n"
     "    fields with a header of 56 bytes or more and a nonzero alpha mask); the\n"
     "    fourth byte of a plain 32-bit file is no alpha and is never warned about.\n"
-    "Pixels outside every piece are never warned about.\n"
+    "    A PNG's transparent pixels (its alpha channel, or the colour its tRNS\n"
+    "    chunk names) and its palette indices past the palette, likewise.\n"
+    "Pixels outside every piece are never warned about. A PNG template (any\n"
+    "colour type and bit depth, interlaced or not) is read by its signature: a\n"
+    "colour profile or gamma it carries, which the cut ignores, gets a 'note: '\n"
+    "line, which is no warning; a PNG that is not sound (a wrong CRC, image data\n"
+    "that ends early) is not cut, and the line says which chunk or which row.\n"
     "Then, no warning, the pieces still to paint: 'not painted:' those whose\n"
     "own pixels are all still what dravex-kit guide draws there, 'partly\n"
     "painted:' those where at least half of them still are. The letters of\n"
@@ -1195,6 +1202,29 @@ TEST_F(KitRun, CutCountsThePiecesStillToPaint) {
   }
 }
 
+// A PNG template is checked and cut as its BMP twin is: the same pieces,
+// the same counts.
+TEST_F(KitRun, APngTemplateIsCheckedAndCutAsItsBmpTwin) {
+  const TBitmap guide = kit::RenderGuide();
+  const auto pixel = [&](int x, int y) { return PixelAt(guide, x, y); };
+  WriteFile(dir_ / "t.png", Rgb8Png(kTemplateWidth, kTemplateHeight, pixel));
+  guide.SaveToFile(dir_ / "t.bmp");
+  const ProcessResult check = Kit({"check", dir_ / "t.png"});
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_NE(check.out.find("\nkind: PNG, RGB, 8 bits a sample\n"), std::string::npos) << check.out;
+  for (const char* name : {"t.png", "t.bmp"}) {
+    const ProcessResult run = Kit({"cut", dir_ / name, dir_ / (std::string(name) + ".skin")});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "198 pieces written to " + dir_ / (std::string(name) + ".skin") +
+                           ", 198 still to paint.\n");
+  }
+  for (const LayoutEntry& e : SkinLayout) {
+    ASSERT_EQ(ReadFile(PieceFile(dir_ / "t.png.skin", e.Name)),
+              ReadFile(PieceFile(dir_ / "t.bmp.skin", e.Name)))
+        << e.Name;
+  }
+}
+
 // The kit's own lines fit an 80-column console, broken between words, so
 // that the console cuts none mid-word: check's findings and verdict, cut's
 // and pack's lines, its errors. dravex's own report, in cut's output, stays
@@ -1280,7 +1310,7 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
       {"empty", Bytes{}, 1, 0, "skin",
        "kind: an empty file: save the template again from your paint program\r\n"},
       {"a JPEG", jpeg, 1, 0, "skin",
-       "kind: a JPEG picture, not a BMP: save it from your paint program as BMP\r\n"},
+       "kind: a JPEG picture, not a BMP or PNG: save it from your paint program as PNG or BMP\r\n"},
       {"missing", std::nullopt, 1},
       {"skin folder's parent missing", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 1, 0,
        "none/skin",

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
+#include "tests/support/png_builder.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -475,15 +476,20 @@ TEST_F(Watch, OnlyAWholeTemplateIsCut) {
   for (int i = 0; i < 4; ++i) {
     run_length_sized_short[34 + i] = static_cast<std::uint8_t>(half_codes >> 8 * i);
   }
+  const Bytes png = Rgb8Png(kTemplateWidth, kTemplateHeight, Inverted);
   const Case cases[] = {
       {"empty", {}, "the file is empty"},
+      {"a PNG template", png, ""},
+      {"a PNG cut short in its image data",
+       Bytes(png.begin(), png.begin() + static_cast<long>(png.size() / 2)),
+       "it does not load: Bitmap image is not valid"},
       {"not a picture",
        Bytes{'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P', '.', '.', '.', '.', '.', '.', '.', '.'},
        "it does not load: Bitmap image is not valid"},
       {"a JPEG picture",
        Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1},
        "it does not load: Bitmap image is not valid",
-       "kind: a JPEG picture, not a BMP: save it from your paint program as BMP"},
+       "kind: a JPEG picture, not a BMP or PNG: save it from your paint program as PNG or BMP"},
       {"run-length data cut short",
        Bytes(run_length.begin(), run_length.begin() + static_cast<long>(run_length.size() / 2)),
        "the file ends inside its run-length data, before the end of the picture"},

@@ -10,6 +10,8 @@
 #include "app/layout.h"
 #include "bitmap/bmp_header.h"
 #include "bitmap/load_notes.h"
+#include "bitmap/png_format.h"
+#include "bitmap/png_header.h"
 #include "kit/commands/commands.h"
 #include "kit/commands/file_kind.h"
 #include "kit/commands/findings.h"
@@ -29,8 +31,45 @@ namespace {
 // The kind as the file's headers give it, from the loader's notes: the
 // file is read once, by the loader, whether loading then works or not. A
 // file of another format is named by its first bytes.
+std::string PngKindText(const PngNotes& png) {
+  if (!png.header) return "PNG";
+  const PngHeader& header = *png.header;
+  std::string text = "PNG, " + ColourTypeName(header.colour_type) + ", " +
+                     std::to_string(header.bit_depth) +
+                     (header.bit_depth == 1 ? " bit a sample" : " bits a sample");
+  if (header.colour_type == kPngPalette && png.palette_entries > 0) {
+    text += ", " + std::to_string(png.palette_entries) + "-entry palette";
+  }
+  if (header.interlace == 1) text += ", interlaced";
+  return text;
+}
+
+// What the cut passes over in a PNG that it reads: no warning, since the
+// pieces are the same either way.
+std::vector<std::string> PngNoteLines(const PngNotes& png) {
+  std::vector<std::string> lines;
+  if (!png.colour_chunks.empty()) {
+    std::string names;
+    for (std::size_t i = 0; i < png.colour_chunks.size(); ++i) {
+      if (i > 0) names += i + 1 == png.colour_chunks.size() ? " and " : ", ";
+      names += png.colour_chunks[i];
+    }
+    lines.push_back("note: the cut ignores the colour profile or gamma of the file's " + names +
+                    (png.colour_chunks.size() == 1 ? " chunk" : " chunks") +
+                    ": the pieces get the stored colours, as from a BMP");
+  }
+  for (const std::string& skipped : png.skipped) {
+    lines.push_back("note: the chunk " + skipped + " is read past");
+  }
+  if (png.end_missing) {
+    lines.push_back("note: the file ends before its IEND chunk; its image data is whole");
+  }
+  return lines;
+}
+
 std::string KindText(const std::string& path, const LoadNotes& notes) {
   if (notes.empty_file) return kEmptyKind;
+  if (notes.png) return PngKindText(*notes.png);
   if (!notes.header) {
     if (IsFolder(path)) return kFolderKind;
     return ForeignKind(notes.first_bytes.data(), notes.first_count).value_or("unreadable");
@@ -128,6 +167,7 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
     image.SetPixelFormat(TPixelFormat::pf24bit);
   } catch (const Exception& error) {
     failure = std::string(error.ClassName()) + ": " + error.Message();
+    if (notes.png && !notes.png->fault.empty()) *failure += "; " + notes.png->fault;
   }
   say("kind: " + KindText(template_path, notes));
   if (failure) {
@@ -150,6 +190,9 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
   }
   const TemplateFindings findings = FindInTemplate(notes, image.Width(), image.Height());
   for (const std::string& warning : findings.warnings) say(warning);
+  if (notes.png) {
+    for (const std::string& line : PngNoteLines(*notes.png)) say(line);
+  }
 
   std::vector<PieceFinding> states(SkinLayout.size());
   for (std::size_t i : findings.touched) states[i].finding = Finding::kWarned;

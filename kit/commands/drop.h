@@ -31,7 +31,8 @@ DropAction ReadDrop(bool own_console, const std::vector<std::string>& words,
 
 // The one line a drop of anything but one file gets.
 inline constexpr std::string_view kDropExplained =
-    "Drop one template (a .bmp file) onto dravex-kit.exe to check it and see its map in your "
+    "Drop one template (a .bmp or .png file) onto dravex-kit.exe to check it and see its map in "
+    "your "
     "browser.";
 
 // What the overview starts with where a drop starts a program (Windows),

@@ -1,4 +1,4 @@
-// What a template that is no BMP file is, told from its first bytes as the
+// What a template that is no BMP or PNG file is, told from its first bytes as the
 // formats sign themselves, and what the author can do about it: for check's
 // "kind:" line and the line cut and watch add to their report.
 #pragma once
@@ -15,12 +15,15 @@ inline constexpr const char* kFolderKind =
 inline constexpr const char* kEmptyKind =
     "an empty file: save the template again from your paint program";
 
+inline constexpr const char* kDamagedPngKind =
+    "a PNG picture damaged in transfer (its first bytes were changed)";
+
 // How many of a file's first bytes tell the formats apart.
 inline constexpr std::size_t kSignatureBytes = 16;
 
 // The kind of a file that begins with these bytes (all of it, when it is
-// shorter), when they are another format's signature; none for anything
-// else, a BMP among them.
+// shorter), when they are another format's signature or a PNG signature
+// damaged; none for anything else, a BMP or PNG among them.
 std::optional<std::string> ForeignKind(const std::uint8_t* bytes, std::size_t count);
 
 // The same for the file at `path`, read for its first bytes; a folder and an

@@ -116,7 +116,8 @@ class Findings {
 
   void FindPastTable() {
     if (!notes_.past_table.Any()) return;
-    Warn("pixel indices past the colour table's " + std::to_string(notes_.colour_entries) +
+    const char* table = notes_.png ? "palette's " : "colour table's ";
+    Warn("pixel indices past the " + std::string(table) + std::to_string(notes_.colour_entries) +
              (notes_.colour_entries == 1 ? " entry" : " entries") + " come out as #000000 (black)",
          PiecesWhere([&](std::int32_t x, std::int32_t y) { return notes_.past_table.Test(x, y); }));
   }
@@ -159,6 +160,18 @@ class Findings {
 
   void FindAlpha() {
     if (!notes_.not_opaque.Any()) return;
+    const auto transparent = [&](std::int32_t x, std::int32_t y) {
+      return notes_.not_opaque.Test(x, y);
+    };
+    if (notes_.png) {
+      Warn(notes_.png->transparency
+               ? "the tRNS chunk makes pixels transparent, and the cut keeps their colour and "
+                 "drops the transparency"
+               : "the alpha channel has transparent pixels, and the cut keeps their colour and "
+                 "drops the alpha",
+           PiecesWhere(transparent));
+      return;
+    }
     Warn("the alpha channel (mask " + HexDigits(notes_.alpha_mask) +
              ") has transparent pixels, and the cut keeps their colour and drops the alpha",
          PiecesWhere([&](std::int32_t x, std::int32_t y) { return notes_.not_opaque.Test(x, y); }));
