@@ -71,6 +71,13 @@ Decoded PillowPixels(const TempDir& dir, const std::string& file) {
   return d;
 }
 
+// Appended piece by piece: g++ 12 warns (-Wrestrict, wrongly) on a literal
+// put before a temporary string.
+std::string Point(int x, int y) {
+  std::string text = "(";
+  return text.append(std::to_string(x)).append(", ").append(std::to_string(y)).append(")");
+}
+
 std::string Show(const Rgb& c) {
   std::string text = "(";
   text.append(std::to_string(c.r)).append(", ").append(std::to_string(c.g)).append(", ");
@@ -109,8 +116,8 @@ TEST_P(SoundFile, DecodesAsPillowDoes) {
       const Rgb got = PixelAt(image, x, y);
       if (got == want) continue;
       if (mismatches++ == 0) {
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): ours " + Show(got) +
-                ", Pillow's " + Show(want);
+        first = Point(x, y).append(": ours ").append(Show(got)).append(", Pillow's ");
+        first.append(Show(want));
       }
     }
   }

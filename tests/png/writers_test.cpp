@@ -338,6 +338,13 @@ Rgb CutoutPixel(const Bytes& file, int width, int height, int x, int y) {
   return {file[p + 2], file[p + 1], file[p]};
 }
 
+// Appended piece by piece: g++ 12 warns (-Wrestrict, wrongly) on a literal
+// put before a temporary string.
+std::string Point(int x, int y) {
+  std::string text = "(";
+  return text.append(std::to_string(x)).append(", ").append(std::to_string(y)).append(")");
+}
+
 std::string Show(const Rgb& c) {
   std::string text = "(";
   text.append(std::to_string(c.r)).append(", ").append(std::to_string(c.g)).append(", ");
@@ -382,9 +389,9 @@ void ExpectSameCut(const TempDir& dir, const Form& form, const std::string& png,
         const Rgb a = CutoutPixel(ours, e.Width, e.Height, x, y);
         const Rgb b = CutoutPixel(want, e.Width, e.Height, x, y);
         if (a == b) continue;
-        first += ", first at template pixel (" + std::to_string(e.X + x) + ", " +
-                 std::to_string(e.Y + y) + "): from the PNG " + Show(a) + ", from the BMP " +
-                 Show(b) + PillowsPixel(dir, png, e.X + x, e.Y + y);
+        first.append(", first at template pixel ").append(Point(e.X + x, e.Y + y));
+        first.append(": from the PNG ").append(Show(a)).append(", from the BMP ").append(Show(b));
+        first.append(PillowsPixel(dir, png, e.X + x, e.Y + y));
         break;
       }
     }
