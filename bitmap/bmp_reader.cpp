@@ -217,15 +217,21 @@ TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   return image;
 }
 
+// The picture a reader makes. The decoders' own tables and buffers: the
+// loader is where memory ran out.
+template <class Reader>
+TBitmap Read(const Reader& reader) {
+  try {
+    return reader();
+  } catch (const std::bad_alloc&) {
+    Raise<EOutOfResources>(kOutOfSystemResources);
+  }
+}
+
 }  // namespace
 
 void TBitmap::LoadFromStream(TStream& stream, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
-  try {
-    *this = Load(stream, max_pixel_bytes, notes);
-  } catch (const std::bad_alloc&) {
-    // The decoders' own tables and buffers: the loader is where memory ran out.
-    Raise<EOutOfResources>(kOutOfSystemResources);
-  }
+  *this = Read([&] { return Load(stream, max_pixel_bytes, notes); });
 }
 
 void TBitmap::LoadFromFile(const std::string& path, std::uint64_t max_pixel_bytes,
@@ -244,11 +250,7 @@ void TBitmap::LoadTemplateFromStream(TStream& stream, std::uint64_t max_pixel_by
     LoadFromStream(stream, max_pixel_bytes, notes);
     return;
   }
-  try {
-    *this = LoadPng(stream, max_pixel_bytes, notes);
-  } catch (const std::bad_alloc&) {
-    Raise<EOutOfResources>(kOutOfSystemResources);
-  }
+  *this = Read([&] { return LoadPng(stream, max_pixel_bytes, notes); });
 }
 
 void TBitmap::LoadTemplateFromFile(const std::string& path, std::uint64_t max_pixel_bytes,

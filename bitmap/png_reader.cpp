@@ -282,36 +282,58 @@ std::uint8_t Paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
   return pb <= pc ? b : c;
 }
 
-// Undoes a row's filter in place, given the row before it in its pass (all
-// zero for a pass's first row); `unit` is the bytes of a pixel, at least 1.
-void Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t n,
-              std::size_t unit) {
-  switch (filter) {
-    case kFilterNone: break;
-    case kFilterSub:
-      for (std::size_t i = unit; i < n; ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + row[i - unit]);
-      break;
-    case kFilterUp:
-      for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
-      break;
-    case kFilterAverage:
-      for (std::size_t i = 0; i < std::min(unit, n); ++i) {
-        row[i] = static_cast<std::uint8_t>(row[i] + prior[i] / 2);
-      }
-      for (std::size_t i = unit; i < n; ++i) {
-        row[i] = static_cast<std::uint8_t>(row[i] + (row[i - unit] + prior[i]) / 2);
-      }
-      break;
-    case kFilterPaeth:
-      for (std::size_t i = 0; i < std::min(unit, n); ++i) {
-        row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
-      }
-      for (std::size_t i = unit; i < n; ++i) {
-        row[i] =
-            static_cast<std::uint8_t>(row[i] + Paeth(row[i - unit], prior[i], prior[i - unit]));
-      }
-      break;
+// Each filter undone in place, given the row before it in its pass (all
+// zero for a pass's first row). `Unit` is the bytes of a pixel, at least 1:
+// a constant, so that the byte before a pixel's is one fixed step back.
+using Unfilter = void (*)(std::uint8_t* row, const std::uint8_t* prior, std::size_t n);
+
+void UnfilterNone(std::uint8_t*, const std::uint8_t*, std::size_t) {}
+
+template <std::size_t Unit>
+void UnfilterSub(std::uint8_t* row, const std::uint8_t*, std::size_t n) {
+  for (std::size_t i = Unit; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - Unit]);
+}
+
+void UnfilterUp(std::uint8_t* row, const std::uint8_t* prior, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+}
+
+template <std::size_t Unit>
+void UnfilterAverage(std::uint8_t* row, const std::uint8_t* prior, std::size_t n) {
+  for (std::size_t i = 0; i < std::min(Unit, n); ++i) {
+    row[i] = static_cast<std::uint8_t>(row[i] + prior[i] / 2);
+  }
+  for (std::size_t i = Unit; i < n; ++i) {
+    row[i] = static_cast<std::uint8_t>(row[i] + (row[i - Unit] + prior[i]) / 2);
+  }
+}
+
+template <std::size_t Unit>
+void UnfilterPaeth(std::uint8_t* row, const std::uint8_t* prior, std::size_t n) {
+  for (std::size_t i = 0; i < std::min(Unit, n); ++i) {
+    row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+  }
+  for (std::size_t i = Unit; i < n; ++i) {
+    row[i] = static_cast<std::uint8_t>(row[i] + Paeth(row[i - Unit], prior[i], prior[i - Unit]));
+  }
+}
+
+// The five filters by their type byte, for a pixel of `Unit` bytes.
+using Unfilters = std::array<Unfilter, kFilterPaeth + 1>;
+template <std::size_t Unit>
+constexpr Unfilters kUnfilters = {UnfilterNone, UnfilterSub<Unit>, UnfilterUp,
+                                  UnfilterAverage<Unit>, UnfilterPaeth<Unit>};
+
+// The filters for the picture's pixel size, decided once: 1 byte (8 bits or
+// fewer), 2, 3, 4, 6 or 8.
+const Unfilters& UnfiltersFor(unsigned pixel_bits) {
+  switch (pixel_bits) {
+    case 16: return kUnfilters<2>;
+    case 24: return kUnfilters<3>;
+    case 32: return kUnfilters<4>;
+    case 48: return kUnfilters<6>;
+    case 64: return kUnfilters<8>;
+    default: return kUnfilters<1>;
   }
 }
 
@@ -346,7 +368,7 @@ class StoredRows {
         sink_(sink),
         notes_(notes),
         pixel_bits_(PixelBits(header)),
-        unit_(std::max(1u, pixel_bits_ / 8)) {
+        unfilters_(UnfiltersFor(pixel_bits_)) {
     const std::uint64_t widest = StoredRowBytes(header.width, pixel_bits_);
     row_.assign(static_cast<std::size_t>(widest), 0);
     prior_.assign(static_cast<std::size_t>(widest), 0);
@@ -370,7 +392,7 @@ class StoredRows {
       Refuse(notes_, "its image data's " + Where() + " has filter type " + std::to_string(filter) +
                          ", which PNG does not have");
     }
-    Unfilter(filter, row_.data() + 1, prior_.data() + 1, row_bytes_ - 1, unit_);
+    unfilters_[filter](row_.data() + 1, prior_.data() + 1, row_bytes_ - 1);
     const PngPass& pass = passes_[pass_];
     sink_.Row(row_.data() + 1, static_cast<std::int32_t>(pass.y0 + row_in_pass_ * pass.dy), pass,
               size_.width);
@@ -410,7 +432,7 @@ class StoredRows {
   RowSink& sink_;
   LoadNotes* notes_;
   unsigned pixel_bits_;
-  std::size_t unit_;
+  const Unfilters& unfilters_;
   std::vector<std::uint8_t> row_, prior_;
   std::size_t pass_ = 0;
   PassSize size_;

@@ -16,6 +16,14 @@ if(NOT DRAVEX_MINGW_CXX)
   return()
 endif()
 
+# zlib, linked into the exes from Debian's mingw-w64 build of it.
+find_file(DRAVEX_MINGW_ZLIB libz.a PATHS /usr/x86_64-w64-mingw32/lib NO_DEFAULT_PATH)
+if(NOT DRAVEX_MINGW_ZLIB)
+  message(STATUS "zlib for mingw-w64 not found: dravex.exe is not built and its tests under "
+                 "Wine will be reported as skipped (Debian package libz-mingw-w64-dev)")
+  return()
+endif()
+
 include(ExternalProject)
 ExternalProject_Add(dravex_windows
   SOURCE_DIR ${PROJECT_SOURCE_DIR}

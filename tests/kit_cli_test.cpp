@@ -171,7 +171,7 @@ TEST(KitCommandLine, EachMistakeIsToldInItsLine) {
 
 TEST(KitCommandLine, EachRowMakesItsSynopsis) {
   const std::map<std::string, std::string> expected = {
-      {"guide", "guide OUT.bmp [--force]"},
+      {"guide", "guide OUT.bmp [--overlay] [--force]"},
       {"pack", "pack SKINDIR OUT.bmp [--map MAP] [--force]"},
       {"check", "check TEMPLATE [--map MAP] [--force]"},
       {"cut", "cut TEMPLATE {SKINDIR | --folder-file FILE}"},

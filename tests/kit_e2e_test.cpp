@@ -54,7 +54,7 @@ TBitmap LoadPicture(const std::string& path) {
 const char* const kUsage =
     "Usage: dravex-kit COMMAND ARGUMENTS\n"
     "\n"
-    "  guide OUT.bmp [--force]\n"
+    "  guide OUT.bmp [--overlay] [--force]\n"
     "                          write a guide template: every piece's rectangle in a\n"
     "                          colour of its own, outlined and labelled\n"
     "  pack SKINDIR OUT.bmp [--map MAP] [--force]\n"
@@ -71,13 +71,21 @@ const char* const kUsage =
     "'dravex-kit COMMAND --help' tells more about a command.\n";
 
 const char* const kGuideHelp =
-    "Usage: dravex-kit guide OUT.bmp [--force]\n"
+    "Usage: dravex-kit guide OUT.bmp [--overlay] [--force]\n"
     "\n"
     "Writes a 667 x 1089 24-bit template in which every piece's rectangle is\n"
     "filled with a light colour of its own, outlined one pixel inside its edge\n"
     "and labelled with its file name where the name fits. Pieces that lie inside\n"
     "another (the base window's buttons and title bar, the dialog's parts) are\n"
-    "drawn over it. Paint over it and cut it with dravex.\n"
+    "drawn over it. Paint over it and cut it with dravex. OUT.bmp ending in\n"
+    ".png, in any letter case, gets a PNG picture (RGB, 8 bits), any other\n"
+    "name a BMP file.\n"
+    "\n"
+    "--overlay writes the guide's outlines and names alone on a transparent\n"
+    "ground instead, as a PNG picture (RGBA), to lay over the painting as a\n"
+    "layer and hide when done; the names are white with a dark edge, to show\n"
+    "over any paint. It takes only a name ending in .png (a BMP has no\n"
+    "transparency): any other gets one line saying so, and nothing is written.\n"
     "\n"
     "An existing OUT.bmp is not written over unless --force is given.\n"
     "\n"
@@ -96,10 +104,13 @@ const char* const kPackHelp =
     "size or kind (skipped), a piece that differs from its container, the two\n"
     "pieces of the same rectangle (btn_resize, dialog_resize) disagreeing. The\n"
     "template is written all the same, and one line on standard output says\n"
-    "so: '198 pieces packed into OUT.bmp', with the problems counted.\n"
+    "so: '198 pieces packed into OUT.bmp', with the problems counted. OUT.bmp\n"
+    "ending in .png, in any letter case, gets a PNG picture (RGB, 8 bits), any\n"
+    "other name a BMP file.\n"
     "\n"
     "--map MAP also writes a map of the new template, as check --map does: a\n"
-    "page for a browser when MAP ends in .html or .htm, else a picture; every\n"
+    "page for a browser when MAP ends in .html or .htm, else a picture (PNG or\n"
+    "BMP by its name's ending, as OUT.bmp is); every\n"
     "piece with a problem in yellow, and in the page its problem shown when\n"
     "pointing at it.\n"
     "\n"
@@ -151,7 +162,8 @@ const char* const kCheckHelp =
     "pixel wide, no problem; yellow three pixels wide inside it and hatched,\n"
     "touched by a warning; red the same, the piece a dravex run would stop on\n"
     "(a piece under 7 pixels across is filled whole); a legend in a band below\n"
-    "the picture.\n"
+    "the picture. A name ending in .png, in any letter case, gets a PNG\n"
+    "picture (RGB, 8 bits), any other a BMP file.\n"
     "\n"
     "--map OUT.html (a name ending in .html or .htm, in any letter case) writes\n"
     "a page to open in a browser instead: the template as dravex reads it, every\n"
@@ -305,7 +317,7 @@ TEST_F(KitRun, MistakesGetTheirLineAndTheUsageLine) {
            "dravex-kit check --help tells more\n"},
       {{"--force", "guide", o},
        "dravex-kit guide: --force comes before the command; options come after it\n"
-       "Usage: dravex-kit guide OUT.bmp [--force]\n"
+       "Usage: dravex-kit guide OUT.bmp [--overlay] [--force]\n"
        "dravex-kit guide --help tells more\n"},
       {{"watch", t, "--force"},
        "dravex-kit watch: unknown option '--force'\n"

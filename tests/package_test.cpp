@@ -99,9 +99,11 @@ TEST(Packages, DebControlFields) {
   EXPECT_EQ(control["Priority"], "optional");
   EXPECT_NE(control["Maintainer"].find(" <"), std::string::npos) << control["Maintainer"];
   EXPECT_EQ(control["Maintainer"].back(), '>');
-  // Computed from the binaries by dpkg-shlibdeps: the C and C++ runtimes.
+  // Computed from the binaries by dpkg-shlibdeps: the C and C++ runtimes,
+  // and zlib, which reads PNG templates.
   EXPECT_NE(control["Depends"].find("libc6 (>= "), std::string::npos) << control["Depends"];
   EXPECT_NE(control["Depends"].find("libstdc++6"), std::string::npos) << control["Depends"];
+  EXPECT_NE(control["Depends"].find("zlib1g (>= "), std::string::npos) << control["Depends"];
   const std::string& description = control["Description"];
   EXPECT_EQ(description.substr(0, description.find('\n')),
             "cut a game-interface skin out of one painted template");

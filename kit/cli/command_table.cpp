@@ -9,7 +9,7 @@ namespace dravex::kit {
 namespace {
 
 int RunGuide(const Invocation& given, const KitStreams& to) {
-  return Guide({given.arguments[0], given.Given("--force")}, to.err);
+  return Guide({given.arguments[0], given.Given("--force")}, to.err, given.Given("--overlay"));
 }
 
 int RunPack(const Invocation& given, const KitStreams& to) {
@@ -57,7 +57,7 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"guide",
        {"OUT.bmp"},
-       {{"--force", ""}},
+       {{"--overlay", ""}, {"--force", ""}},
        {"OUT.bmp"},
        "write a guide template: every piece's rectangle in a\n"
        "colour of its own, outlined and labelled",

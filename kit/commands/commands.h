@@ -61,8 +61,10 @@ struct Output {
   bool force = false;
 };
 
-// Writes the guide template.
-int Guide(const Output& out, std::ostream& err);
+// Writes the guide template; with `overlay`, the guide's outlines and names
+// alone on a transparent ground (RenderGuideOverlay), which only a PNG's
+// name takes: any other is refused, and nothing written.
+int Guide(const Output& out, std::ostream& err, bool overlay = false);
 
 // Paints the pieces of an existing skin folder into a new template; one line
 // on `err` for every problem, and once it is written one line on `text`
@@ -75,7 +77,8 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& text, 
 // Says what a dravex run would make of the template, with a warning line for
 // every silent loss in a piece; with a map path (not empty), also writes the
 // map there: a page (kit/render/page.h) for a name ending in .html or .htm, in
-// any letter case, else the picture (kit/render/map.h). A refused map, and one
+// any letter case, else the picture (kit/render/map.h), a PNG file for a
+// name ending in .png, a BMP file for any other. A refused map, and one
 // that cannot be written, is a line on `err`. After the findings, the
 // pieces still to paint (kit/render/paint_left.h), unless `paint_left` is
 // off (the benchmark times the comparison so).

@@ -1,5 +1,7 @@
 #include "kit/commands/output.h"
 
+#include <algorithm>
+
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/system.h"
@@ -82,10 +84,28 @@ void SayNotWritten(const char* command, const Output& output, std::string_view r
   err << LineStart(command) << output.path << ": not written: " << reason << "\n";
 }
 
+bool IsPngPath(std::string_view path) {
+  constexpr std::string_view kEnding = ".png";
+  if (path.size() < kEnding.size()) return false;
+  const std::string_view tail = path.substr(path.size() - kEnding.size());
+  return std::equal(tail.begin(), tail.end(), kEnding.begin(), [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+  });
+}
+
 bool Save(const char* command, const TBitmap& picture, const Output& output, std::ostream& err) {
   return Refusing(command, output, err, [&] {
-    output.force ? picture.SaveToFile(output.path) : picture.SaveToNewFile(output.path);
+    if (IsPngPath(output.path)) {
+      SavePng(picture, output.path, output.force);
+    } else {
+      output.force ? picture.SaveToFile(output.path) : picture.SaveToNewFile(output.path);
+    }
   });
+}
+
+bool Save(const char* command, const RgbaPicture& picture, const Output& output,
+          std::ostream& err) {
+  return Refusing(command, output, err, [&] { SavePng(picture, output.path, output.force); });
 }
 
 bool SaveText(const char* command, const std::function<void(const TextSink&)>& write,

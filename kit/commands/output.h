@@ -10,6 +10,7 @@
 
 #include "app/layout.h"
 #include "bitmap/bitmap.h"
+#include "bitmap/png_writer.h"
 #include "kit/commands/commands.h"
 
 namespace dravex::kit {
@@ -47,10 +48,18 @@ const LayoutEntry* PieceTheTemplateIs(const std::string& template_path,
 void SayNotWritten(const char* command, const Output& output, std::string_view reason,
                    std::ostream& err);
 
-// Saves the picture as the output allows. A file that took the name since
+// Whether a picture the kit writes at `path` is a PNG file: a name ending
+// in .png, in any letter case. Every other picture is a BMP file.
+bool IsPngPath(std::string_view path);
+
+// Saves the picture as the output allows, as a PNG file for a PNG's name
+// (IsPngPath), else as a BMP file. A file that took the name since
 // RefusedAsExisting looked gets its line on `err` and false; any other
 // failure raises, as TBitmap's saving does.
 bool Save(const char* command, const TBitmap& picture, const Output& output, std::ostream& err);
+// The same for a picture with transparency, which only a PNG file holds:
+// the caller has refused any other name.
+bool Save(const char* command, const RgbaPicture& picture, const Output& output, std::ostream& err);
 
 // The same for a file of text that `write` hands to the sink it is given,
 // in pieces.

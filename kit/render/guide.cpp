@@ -106,13 +106,16 @@ std::optional<std::vector<LabelLine>> GuideLabel(std::size_t index) {
   return std::nullopt;
 }
 
-TBitmap RenderGuide() {
-  TBitmap guide;
-  guide.SetPixelFormat(TPixelFormat::pf24bit);
-  guide.SetWidth(kTemplateWidth);
-  guide.SetHeight(kTemplateHeight);
+namespace {
+
+// Paints the guide through put(x, y, colour, shown): every pixel of the
+// ground and then of each piece in the guide's order, a later pixel at a
+// place over an earlier one. `shown` is whether the overlay shows the pixel:
+// outlines, pieces too thin to have an inside, and the labels' letters.
+template <class Put>
+void PaintGuide(const Put& put) {
   for (int y = 0; y < kTemplateHeight; ++y) {
-    for (int x = 0; x < kTemplateWidth; ++x) SetPixel(guide, x, y, kGuideBackground);
+    for (int x = 0; x < kTemplateWidth; ++x) put(x, y, kGuideBackground, false);
   }
   for (std::size_t index : PaintOrder()) {
     const LayoutEntry& e = SkinLayout[index];
@@ -123,12 +126,50 @@ TBitmap RenderGuide() {
       for (int x = e.X; x < e.X + e.Width; ++x) {
         const bool border =
             outlined && (x == e.X || y == e.Y || x == e.X + e.Width - 1 || y == e.Y + e.Height - 1);
-        SetPixel(guide, x, y, border ? edge : fill);
+        put(x, y, border ? edge : fill, border || !outlined);
       }
     }
-    for (const LabelPixel& p : LabelPixels(index)) SetPixel(guide, p.x, p.y, kGuideText);
+    for (const LabelPixel& p : LabelPixels(index)) put(p.x, p.y, kGuideText, true);
   }
+}
+
+}  // namespace
+
+TBitmap RenderGuide() {
+  TBitmap guide;
+  guide.SetPixelFormat(TPixelFormat::pf24bit);
+  guide.SetWidth(kTemplateWidth);
+  guide.SetHeight(kTemplateHeight);
+  PaintGuide([&](int x, int y, Colour colour, bool) { SetPixel(guide, x, y, colour); });
   return guide;
+}
+
+RgbaPicture RenderGuideOverlay() {
+  RgbaPicture overlay(kTemplateWidth, kTemplateHeight);
+  PaintGuide([&](int x, int y, Colour colour, bool shown) {
+    overlay.Set(x, y, shown ? colour : Colour{}, shown ? 255 : 0);
+  });
+  // The letters in white, each ringed by a dark pixel wherever no letter is,
+  // so that a name shows over light paint and dark paint alike.
+  std::vector<bool> letter(static_cast<std::size_t>(kTemplateWidth) * kTemplateHeight);
+  const auto at = [](int x, int y) { return static_cast<std::size_t>(y) * kTemplateWidth + x; };
+  for (std::size_t index = 0; index < SkinLayout.size(); ++index) {
+    for (const LabelPixel& p : LabelPixels(index)) {
+      letter[at(p.x, p.y)] = true;
+      overlay.Set(p.x, p.y, kOverlayText);
+    }
+  }
+  for (std::size_t index = 0; index < SkinLayout.size(); ++index) {
+    for (const LabelPixel& p : LabelPixels(index)) {
+      for (int y = p.y - 1; y <= p.y + 1; ++y) {
+        for (int x = p.x - 1; x <= p.x + 1; ++x) {
+          if (x < 0 || y < 0 || x >= kTemplateWidth || y >= kTemplateHeight) continue;
+          if (!letter[at(x, y)]) overlay.Set(x, y, kOverlayEdge);
+        }
+      }
+    }
+  }
+  return overlay;
 }
 
 std::vector<LabelPixel> LabelPixels(std::size_t index) {

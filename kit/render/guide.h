@@ -15,11 +15,15 @@
 #include "app/layout_facts.h"
 #include "bitmap/bitmap.h"
 #include "bitmap/colour.h"
+#include "bitmap/png_writer.h"
 
 namespace dravex::kit {
 
 inline constexpr Colour kGuideBackground{128, 128, 128};
 inline constexpr Colour kGuideText{0, 0, 0};
+// The overlay's letters, and the ring of pixels around each of them.
+inline constexpr Colour kOverlayText{255, 255, 255};
+inline constexpr Colour kOverlayEdge{0, 0, 0};
 
 // The colours of entry `index` of SkinLayout.
 Colour GuideFill(std::size_t index);
@@ -44,5 +48,12 @@ std::vector<LabelPixel> LabelPixels(std::size_t index);
 
 // The 667 x 1089 24-bit guide.
 TBitmap RenderGuide();
+
+// The guide's lines and names alone, for the author to lay over a painting
+// as a layer: opaque where the guide shows an outline or a piece too thin
+// to have an inside, in the guide's colour there; the letters of the labels
+// in kOverlayText, every pixel around a letter pixel (its eight neighbours)
+// that is no letter's in kOverlayEdge; transparent black everywhere else.
+RgbaPicture RenderGuideOverlay();
 
 }  // namespace dravex::kit

@@ -28,6 +28,7 @@
 
 #include "app/layout.h"
 #include "tests/support/console_lines.h"
+#include "tests/support/png_file.h"
 #include "tests/test_support.h"
 #include "tests/wine/terminal.h"
 
@@ -472,6 +473,42 @@ class WineTool : public ::testing::Test {
     return name;
   }
 
+  // The BMP `bmp` in the test's folder saved beside it as the PNG `png` by
+  // ImageMagick, as a paint program saves one; "" or why no PNG can be
+  // made here. With `critical_only` the chunks that ImageMagick adds of its
+  // own (gamma, background, time...), which its versions choose
+  // differently, are taken out again: check then says the same of it on
+  // every machine.
+  std::string MakePng(const std::string& bmp, const std::string& png, bool critical_only = false) {
+    if (std::string(DRAVEX_CONVERT).empty()) {
+      return "ImageMagick's convert not found: no PNG template can be made (Debian package "
+             "imagemagick)";
+    }
+    const ProcessResult run = RunProcess({DRAVEX_CONVERT, dir_ / bmp, dir_ / png});
+    const Bytes made = Exists(dir_ / png) ? ReadFile(dir_ / png) : Bytes{};
+    const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const std::string failed = "ImageMagick's convert made no PNG of " + bmp + " here: ";
+    if (run.exit_code != 0 || made.size() < signature.size() ||
+        !std::equal(signature.begin(), signature.end(), made.begin())) {
+      return failed + run.out + run.err;
+    }
+    if (!critical_only) return "";
+    // Each chunk: its length (4 bytes, big-endian), type (4), data, CRC (4);
+    // a critical one's type begins with a capital.
+    Bytes kept(signature);
+    for (std::size_t at = signature.size(); at < made.size();) {
+      if (made.size() - at < 12) return failed + "a chunk is cut short";
+      const std::size_t length = std::size_t{made[at]} << 24 | std::size_t{made[at + 1]} << 16 |
+                                 std::size_t{made[at + 2]} << 8 | made[at + 3];
+      if (length > made.size() - at - 12) return failed + "a chunk is cut short";
+      const auto end = made.begin() + static_cast<std::ptrdiff_t>(at + 12 + length);
+      if ((made[at + 4] & 0x20) == 0) kept.insert(kept.end(), made.begin() + at, end);
+      at += 12 + length;
+    }
+    WriteFile(dir_ / png, kept);
+    return "";
+  }
+
   // All 198 pieces in `skin` (a folder below the test's folder), exact.
   void ExpectSkin(const std::string& skin) {
     for (const LayoutEntry& e : SkinLayout) {
@@ -776,6 +813,42 @@ TEST_F(WineTool, KitCommands) {
   EXPECT_EQ(short_check.exit_code, 1) << short_check.out;
   EXPECT_NE(short_check.out.find("dravex would stop at entry 1, btn_back.bmp"), std::string::npos)
       << short_check.out;
+}
+
+// dravex-kit.exe's PNG pictures: the guide's pixels, whatever the name's
+// letter case; the overlay the Linux kit writes, pixel and alpha; an
+// overlay to a BMP's name refused, and nothing written.
+TEST_F(WineTool, KitWritesPngPictures) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  ASSERT_EQ(Run("dravex-kit.exe guide g.PNG").exit_code, 0);
+  const PngFile guide = DecodePng(ReadFile(dir_ / "g.PNG"));
+  EXPECT_EQ(guide.fault, "");
+  EXPECT_EQ(guide.colour_type, 2);
+  TBitmap expected;
+  expected.LoadFromFile(DRAVEX_SOURCE_DIR "/examples/template.bmp");
+  Bytes rgb;
+  for (int y = 0; y < expected.Height(); ++y) {
+    for (int x = 0; x < expected.Width(); ++x) {
+      const Colour c = PixelAt(expected, x, y);
+      rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    }
+  }
+  EXPECT_TRUE(guide.pixels == rgb) << "the guide's pixels differ";
+
+  ASSERT_EQ(Run("dravex-kit.exe guide --overlay o.png").exit_code, 0);
+  ASSERT_EQ(RunProcess({DRAVEX_KIT_EXE, "guide", "--overlay", dir_ / "linux.png"}).exit_code, 0);
+  const PngFile overlay = DecodePng(ReadFile(dir_ / "o.png"));
+  const PngFile linux_overlay = DecodePng(ReadFile(dir_ / "linux.png"));
+  EXPECT_EQ(overlay.fault, "");
+  EXPECT_EQ(overlay.colour_type, 6);
+  EXPECT_TRUE(overlay.pixels == linux_overlay.pixels) << "the overlay's pixels differ";
+
+  const ProcessResult refused = Run("dravex-kit.exe guide --overlay o.bmp");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err,
+            "dravex-kit guide: o.bmp does not end in .png: --overlay writes a PNG picture, for its "
+            "transparency, which a BMP has not; nothing written\r\n");
+  EXPECT_FALSE(Exists(dir_ / "o.bmp"));
 }
 
 // dravex-kit.exe pieces writes the layout in LF line ends, as on every
@@ -1586,6 +1659,49 @@ TEST_F(WineTool, CutSkinCutsOneTemplateOnly) {
   }
 }
 
+// PNG templates, saved from their BMP twins by ImageMagick: dravex.exe,
+// dravex-kit.exe cut and a drop onto cut-skin.exe each cut one into the
+// pieces the Linux tool cuts out of its twin, byte for byte. The twins: the
+// example template, as an author starts from, and a picture of every
+// position's own colour, in which a pixel taken from the wrong place shows.
+TEST_F(WineTool, PngTemplatesCutAsTheirBmpTwins) {
+  fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", dir_ / "example.bmp");
+  MakeTemplate("position.bmp");
+  for (const std::string twin : {"example", "position"}) {
+    const std::string missing = MakePng(twin + ".bmp", twin + ".png");
+    if (!missing.empty()) GTEST_SKIP() << missing;
+  }
+  ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  const std::string release = UnpackRelease(dir_.path());
+  WriteFile(dir_ / (release + "/skin-folder.txt"), {'s', 'k', 'i', 'n'});
+  const std::string cut_skin = AsExplorerPasses(WindowsPath(dir_ / (release + "/cut-skin.exe")));
+  const std::string in_release = WindowsPath(dir_ / release) + "\\skin";
+  struct Case {
+    std::string line, twin;
+    std::string skin;  // below the test's folder
+    std::string out;
+  };
+  const Case cases[] = {
+      {"dravex.exe example.png skin", "example", "skin", ""},
+      {"dravex.exe position.png skin", "position", "skin", ""},
+      {"dravex-kit.exe cut position.png skin", "position", "skin",
+       "198 pieces written to skin.\r\n"},
+      // The example's pieces are all still the guide's.
+      {cut_skin + " " + AsExplorerPasses(WindowsPath(dir_ / "example.png")), "example",
+       release + "/skin", "198 pieces written to " + in_release + ", 198 still to paint.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ProcessResult run = Run(c.line);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    ExpectSkinAsLinuxCuts(c.skin, c.twin + ".bmp");
+    fs::remove_all(dir_ / c.skin);
+  }
+}
+
 // dravex-kit.exe cut: the warnings, then the line of what was written, in
 // the console's line ends; a template that stops the cut gets dravex.exe's
 // own report with the kit's name in it.
@@ -1719,6 +1835,64 @@ class WineConsole : public WineTool {
     return quoted;
   }
 
+  // Makes `program` open every .html file, as the user's default browser:
+  // the stand-in browser before any drop onto the kit, since Wine's own
+  // handler would hand the page to a browser outside Wine. Windows looks the
+  // user's choice up under HKCU first; Wine 8 looks under HKLM alone.
+  void Associate(const std::string& program) {
+    std::string open = "\"";
+    open += WindowsPath(program) + "\" \"%1\"";
+    for (const std::string classes : {"HKCU\\Software\\Classes", "HKLM\\Software\\Classes"}) {
+      for (const std::vector<std::string>& value :
+           {std::vector<std::string>{classes + "\\.html", "DravexTest.Page"},
+            std::vector<std::string>{classes + "\\DravexTest.Page\\shell\\open\\command", open}}) {
+        // A start that Wine refuses is tried again, as every other start is.
+        int code = -1;
+        for (int attempt = 1; attempt <= kWineAttempts && code != 0; ++attempt) {
+          if (attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(500 * attempt));
+          code =
+              Quietly({DRAVEX_WINE, "reg", "add", value[0], "/ve", "/d", value[1], "/f"}).exit_code;
+        }
+        EXPECT_EQ(code, 0) << value[0];
+      }
+    }
+  }
+
+  // The page of a drop onto the kit, in the program's TEMP.
+  std::string DropPage() const { return Temp() + "/Dravex/check.html"; }
+
+  // The file in the test's folder dropped onto dravex-kit.exe (copied in
+  // already), in a console of its own. A drop whose page the system could
+  // not hand to the stand-in says so: on a loaded machine Wine now and then
+  // refuses to start a program, here the stand-in, which starts at the next
+  // try. Such a drop is made again.
+  ConsoleRun DropOntoTheKit(const std::string& file) {
+    const std::string not_opened = "map: not opened in a browser: open the file above yourself";
+    ConsoleRun run;
+    for (int attempt = 1; attempt <= kWineAttempts; ++attempt) {
+      run = RunInConsole(Quoted("dravex-kit.exe") + " " + Quoted(file), Console::kOwn);
+      if (std::find(run.lines.begin(), run.lines.end(), not_opened) == run.lines.end()) break;
+      std::cerr << "[wine] Wine did not start the stand-in browser for " << file << ", try "
+                << attempt + 1 << " of " << kWineAttempts << "\n";
+    }
+    return run;
+  }
+
+  // What the stand-in was given, the n-th time, once it has it: the page's
+  // path and its copy.
+  std::pair<std::string, std::string> Given(int n) const {
+    const std::string path = Browser() + "/given-" + std::to_string(n) + ".txt";
+    // A hang guard only: the kit started the stand-in before it said anything.
+    for (int waited = 0; waited < 12000 && !Exists(path); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(Exists(path)) << "the page was not opened";
+    const Bytes name = Exists(path) ? ReadFile(path) : Bytes{};
+    const std::string copy = Browser() + "/page-" + std::to_string(n) + ".html";
+    const Bytes bytes = Exists(copy) ? ReadFile(copy) : Bytes{};
+    return {std::string(name.begin(), name.end()), std::string(bytes.begin(), bytes.end())};
+  }
+
   TempDir aside_;
 };
 
@@ -1799,52 +1973,15 @@ TEST_F(WineConsole, ReportsAndTheUsageTextWaitInAConsoleOfItsOwn) {
 // get the one line; anything else is an ordinary command line.
 TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
-  // The stand-in browser opens every .html file, before any drop: Wine's own
-  // handler would hand the page to a browser outside Wine. Windows looks the
-  // user's choice up under HKCU first; Wine 8 looks under HKLM alone.
-  const auto associate = [&](const std::string& program) {
-    std::string open = "\"";
-    open += WindowsPath(program) + "\" \"%1\"";
-    for (const std::string classes : {"HKCU\\Software\\Classes", "HKLM\\Software\\Classes"}) {
-      for (const std::vector<std::string>& value :
-           {std::vector<std::string>{classes + "\\.html", "DravexTest.Page"},
-            std::vector<std::string>{classes + "\\DravexTest.Page\\shell\\open\\command", open}}) {
-        // A start that Wine refuses is tried again, as every other start is.
-        int code = -1;
-        for (int attempt = 1; attempt <= kWineAttempts && code != 0; ++attempt) {
-          if (attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(500 * attempt));
-          code =
-              Quietly({DRAVEX_WINE, "reg", "add", value[0], "/ve", "/d", value[1], "/f"}).exit_code;
-        }
-        EXPECT_EQ(code, 0) << value[0];
-      }
-    }
-  };
-  associate(DRAVEX_WIN_BROWSER);
+  Associate(DRAVEX_WIN_BROWSER);
   ASSERT_FALSE(HasFailure());
   MakeTemplate("t.bmp");
   WriteFile(dir_ / "short.bmp", Bmp24(kTemplateWidth, 100, PositionColour));
   WriteFile(dir_ / "bad.bmp", Bytes(64, 'x'));  // no BMP at all
   fs::create_directory(dir_ / "folder");
   const std::string kit = Quoted("dravex-kit.exe");
-  const std::string page = Temp() + "/Dravex/check.html";
+  const std::string page = DropPage();
   const std::string page_shown = WindowsPath(page);
-
-  // What the stand-in was given, the n-th time, once it has it: the page's
-  // path and its copy.
-  const auto given = [&](int n) {
-    const std::string path = Browser() + "/given-" + std::to_string(n) + ".txt";
-    // A hang guard only: the kit started the stand-in before it said anything.
-    for (int waited = 0; waited < 12000 && !Exists(path); ++waited) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(Exists(path)) << "the page was not opened";
-    const Bytes name = Exists(path) ? ReadFile(path) : Bytes{};
-    const std::string copy = Browser() + "/page-" + std::to_string(n) + ".html";
-    const Bytes bytes = Exists(copy) ? ReadFile(copy) : Bytes{};
-    return std::pair{std::string(name.begin(), name.end()),
-                     std::string(bytes.begin(), bytes.end())};
-  };
   // The templates' paths, as the kit shows them.
   const std::string t = WindowsPath(dir_ / "t.bmp"), short_t = WindowsPath(dir_ / "short.bmp"),
                     bad_t = WindowsPath(dir_ / "bad.bmp");
@@ -1855,22 +1992,7 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
     return lines;
   };
 
-  // A drop whose page the system could not hand to the stand-in says so: on
-  // a loaded machine Wine now and then refuses to start a program, here the
-  // stand-in, which starts at the next try. Such a drop is made again.
-  const auto drop = [&](const std::string& file) {
-    const std::string not_opened = "map: not opened in a browser: open the file above yourself";
-    ConsoleRun run;
-    for (int attempt = 1; attempt <= kWineAttempts; ++attempt) {
-      run = RunInConsole(kit + " " + Quoted(file), Console::kOwn);
-      if (std::find(run.lines.begin(), run.lines.end(), not_opened) == run.lines.end()) break;
-      std::cerr << "[wine] Wine did not start the stand-in browser for " << file << ", try "
-                << attempt + 1 << " of " << kWineAttempts << "\n";
-    }
-    return run;
-  };
-
-  const ConsoleRun first = drop("t.bmp");
+  const ConsoleRun first = DropOntoTheKit("t.bmp");
   EXPECT_EQ(first.lines,
             check_lines(t, {"kind: 24-bit", "size: 667 x 1089 pixels",
                             std::string(kExpectedAllPiecesInside),
@@ -1878,19 +2000,19 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
       << Shown(first.lines);
   EXPECT_TRUE(first.waited);
   EXPECT_EQ(first.exit_code, 0);
-  const auto [first_path, first_page] = given(1);
+  const auto [first_path, first_page] = Given(1);
   EXPECT_EQ(first_path, page_shown);
   EXPECT_NE(first_page.find("<title>dravex-kit check: " + t + "</title>"), std::string::npos);
   EXPECT_NE(first_page.find(std::string(kExpectedWholeCutVerdict)), std::string::npos);
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
 
-  const ConsoleRun second = drop("short.bmp");
+  const ConsoleRun second = DropOntoTheKit("short.bmp");
   ASSERT_GE(second.lines.size(), 3u) << Shown(second.lines);
   EXPECT_EQ(second.lines.front(), "template: " + short_t);
   EXPECT_EQ(second.lines[second.lines.size() - 2], "map: " + page_shown) << Shown(second.lines);
   EXPECT_EQ(second.lines.back(), kWaitLine);
   EXPECT_EQ(second.exit_code, 1);
-  const auto [second_path, second_page] = given(2);
+  const auto [second_path, second_page] = Given(2);
   EXPECT_EQ(second_path, page_shown);
   EXPECT_NE(second_page.find("dravex-kit check: " + short_t), std::string::npos);
   EXPECT_NE(second_page.find("dravex would stop at entry 1, btn_back.bmp"), std::string::npos);
@@ -1898,7 +2020,7 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   EXPECT_EQ(std::string(replaced.begin(), replaced.end()), second_page);
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
 
-  const ConsoleRun bad = drop("bad.bmp");
+  const ConsoleRun bad = DropOntoTheKit("bad.bmp");
   EXPECT_EQ(bad.lines, check_lines(bad_t, {"kind: unreadable",
                                            "dravex would stop before the first piece, writing "
                                            "nothing: EInvalidGraphic: Bitmap image is not valid",
@@ -1926,7 +2048,7 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   const ConsoleRun guide = RunInConsole(kit + " guide", Console::kOwn);
   EXPECT_EQ(guide.lines,
             (std::vector<std::string>{"dravex-kit guide: OUT.bmp is missing",
-                                      "Usage: dravex-kit guide OUT.bmp [--force]",
+                                      "Usage: dravex-kit guide OUT.bmp [--overlay] [--force]",
                                       "dravex-kit guide --help tells more", kWaitLine}))
       << Shown(guide.lines);
   EXPECT_EQ(guide.exit_code, 64);
@@ -1943,9 +2065,9 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
 
   // No program to open the page: the page is written all the same, and a
   // line says that it was not opened.
-  associate(dir_ / "no-browser.exe");
+  Associate(dir_ / "no-browser.exe");
   const ConsoleRun unopened = RunInConsole(kit + " " + Quoted("t.bmp"), Console::kOwn);
-  associate(DRAVEX_WIN_BROWSER);
+  Associate(DRAVEX_WIN_BROWSER);
   ASSERT_GE(unopened.lines.size(), 3u) << Shown(unopened.lines);
   EXPECT_EQ(std::vector<std::string>(unopened.lines.end() - 3, unopened.lines.end()),
             (std::vector<std::string>{"map: " + page_shown,
@@ -1954,6 +2076,30 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
       << Shown(unopened.lines);
   EXPECT_EQ(unopened.exit_code, 0);
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{"check.html"});
+}
+
+// A PNG template dropped onto dravex-kit.exe: check's text and page as for
+// its BMP twin, under the PNG's own kind.
+TEST_F(WineConsole, PngTemplateDroppedOntoTheKit) {
+  MakeTemplate("t.bmp");
+  const std::string missing = MakePng("t.bmp", "t.png", true);
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Associate(DRAVEX_WIN_BROWSER);
+  ASSERT_FALSE(HasFailure());
+  const std::string t = WindowsPath(dir_ / "t.png"), page_shown = WindowsPath(DropPage());
+  const ConsoleRun run = DropOntoTheKit("t.png");
+  EXPECT_EQ(run.lines, (std::vector<std::string>{
+                           "template: " + t, "kind: PNG, RGB, 8 bits a sample",
+                           "size: 667 x 1089 pixels", std::string(kExpectedAllPiecesInside),
+                           std::string(kExpectedWholeCutVerdict), "map: " + page_shown, kWaitLine}))
+      << Shown(run.lines);
+  EXPECT_TRUE(run.waited);
+  EXPECT_EQ(run.exit_code, 0);
+  const auto [path, page] = Given(1);
+  EXPECT_EQ(path, page_shown);
+  EXPECT_NE(page.find("<title>dravex-kit check: " + t + "</title>"), std::string::npos);
+  EXPECT_NE(page.find(std::string(kExpectedWholeCutVerdict)), std::string::npos);
 }
 
 // cut-skin.exe dropped onto in Explorer, in a console of its own: the line
@@ -2020,7 +2166,7 @@ TEST_F(WineConsole, KitFirstTellsOfTheDrops) {
   EXPECT_EQ(help.out.find("Drop a template onto dravex-kit.exe to check it and see its map in "
                           "your\r\nbrowser; drop it onto cut-skin.exe to cut it into the folder "
                           "named in\r\nskin-folder.txt.\r\n\r\nUsage: dravex-kit COMMAND "
-                          "ARGUMENTS\r\n\r\n  guide OUT.bmp [--force]\r\n"),
+                          "ARGUMENTS\r\n\r\n  guide OUT.bmp [--overlay] [--force]\r\n"),
             0u)
       << help.out;
 }

@@ -2,13 +2,17 @@
 // the read-me, the licence, the third-party notices, the batch file that
 // cuts a dropped template and its empty folder file, and nothing else; the
 // debug zip beside it with the exes' debug information; the exes carry a
-// version resource (with the commit) and a manifest, and no link time.
+// version resource (with the commit) and a manifest, and no link time, and
+// import only Windows's own DLLs.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -92,8 +96,8 @@ TEST(WindowsRelease, ZipHoldsOneFolderWithTheExesTheExampleAndTheTexts) {
 }
 
 // Every component linked into the exes, with its licence: the mingw-w64
-// runtime (its start-up code, the number formatting of gdtoa) and GCC's
-// libgcc and libstdc++ under the runtime library exception.
+// runtime (its start-up code, the number formatting of gdtoa), GCC's
+// libgcc and libstdc++ under the runtime library exception, and zlib.
 TEST(WindowsRelease, NoticesNameEveryLinkedComponentAndItsLicence) {
   SKIP_WITHOUT_WINDOWS_BUILD();
   TempDir dir;
@@ -116,6 +120,11 @@ TEST(WindowsRelease, NoticesNameEveryLinkedComponentAndItsLicence) {
            "GNU General Public License",
            "GCC RUNTIME LIBRARY EXCEPTION\r\n\r\nVersion 3.1, 31 March 2009",
            "2. No Weakening of GCC Copyleft.",
+           "zlib",
+           "Debian package\r\nlibz-mingw-w64-dev 1.2.13",
+           "Copyright: 1995-2022 Jean-loup Gailly and Mark Adler",
+           "License: Zlib",
+           "3. This notice may not be removed or altered from any source distribution.",
        }) {
     EXPECT_NE(notices.find(part), std::string::npos) << part;
   }
@@ -271,6 +280,94 @@ TEST(WindowsRelease, ExesCarryNoLinkTime) {
     // COFF header: Machine (2 bytes), NumberOfSections (2), TimeDateStamp (4).
     const Bytes stamp(image.begin() + pe + 8, image.begin() + pe + 12);
     EXPECT_EQ(stamp, (Bytes{0, 0, 0, 0})) << exe;
+  }
+}
+
+// The names of the DLLs in an exe's import table, as the loader reads them:
+// the import directory (data directory 1 of the PE32+ optional header)
+// holds one 20-byte descriptor a DLL, up to an all-zero one, each with the
+// address of the DLL's name at byte 12. None when the image is not such
+// an exe or an address leads outside it.
+std::optional<std::vector<std::string>> ImportedDlls(const Bytes& image) {
+  const auto le16 = [&](std::size_t at) -> std::optional<std::uint32_t> {
+    if (at > image.size() || image.size() - at < 2) return std::nullopt;
+    return image[at] | image[at + 1] << 8;
+  };
+  const auto le32 = [&](std::size_t at) -> std::optional<std::uint32_t> {
+    if (at > image.size() || image.size() - at < 4) return std::nullopt;
+    return Le32(image, at);
+  };
+  const std::optional<std::uint32_t> pe = le32(0x3C);
+  if (!pe || !le32(*pe) || *le32(*pe) != 0x00004550u) return std::nullopt;  // "PE\0\0"
+  // COFF header: Machine, NumberOfSections, three 32-bit fields,
+  // SizeOfOptionalHeader; the optional header follows it.
+  const std::size_t coff = std::size_t{*pe} + 4;
+  const std::optional<std::uint32_t> sections = le16(coff + 2), optional_size = le16(coff + 16);
+  const std::size_t optional = coff + 20;
+  if (!sections || !optional_size || le16(optional) != 0x20Bu) return std::nullopt;  // PE32+
+  const std::optional<std::uint32_t> directories = le32(optional + 108);
+  const std::optional<std::uint32_t> import_rva = le32(optional + 112 + 8);
+  if (!directories || *directories < 2 || !import_rva || *optional_size < 112 + 16) {
+    return std::nullopt;
+  }
+  // An address in the loaded image as an offset in the file, through the
+  // section that holds it.
+  const std::size_t table = optional + *optional_size;
+  const auto offset_of = [&](std::uint32_t rva) -> std::optional<std::size_t> {
+    for (std::uint32_t i = 0; i < *sections; ++i) {
+      const std::size_t header = table + std::size_t{i} * 40;
+      const auto virtual_size = le32(header + 8), address = le32(header + 12),
+                 raw_size = le32(header + 16), raw = le32(header + 20);
+      if (!virtual_size || !address || !raw_size || !raw) return std::nullopt;
+      if (rva >= *address && rva - *address < std::max(*virtual_size, *raw_size)) {
+        if (rva - *address >= *raw_size) return std::nullopt;  // not in the file
+        return std::size_t{*raw} + (rva - *address);
+      }
+    }
+    return std::nullopt;
+  };
+  std::vector<std::string> names;
+  if (*import_rva == 0) return names;
+  const std::optional<std::size_t> first = offset_of(*import_rva);
+  if (!first) return std::nullopt;
+  for (std::size_t at = *first;; at += 20) {
+    if (at > image.size() || image.size() - at < 20) return std::nullopt;
+    if (std::all_of(image.begin() + at, image.begin() + at + 20, [](auto b) { return b == 0; })) {
+      return names;
+    }
+    const std::optional<std::size_t> name = offset_of(*le32(at + 12));
+    if (!name || *name >= image.size()) return std::nullopt;
+    const auto end = std::find(image.begin() + *name, image.end(), 0);
+    if (end == image.end()) return std::nullopt;
+    names.emplace_back(image.begin() + *name, end);
+  }
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The release ships no DLL: each exe may import only DLLs of Windows itself
+// (the C runtime msvcrt.dll is one). zlib and GCC's runtime are linked in;
+// had FindZLIB taken the import library beside libz.a, the exes would ask
+// for a zlib1.dll that a bare Windows lacks.
+TEST(WindowsRelease, ExesImportOnlyWindowsOwnDlls) {
+  SKIP_WITHOUT_WINDOWS_BUILD();
+  const std::set<std::string> windows_own = {"kernel32.dll", "msvcrt.dll", "ole32.dll",
+                                             "shell32.dll"};
+  for (const char* exe : {DRAVEX_WIN_EXE, DRAVEX_WIN_KIT_EXE, DRAVEX_WIN_CUT_SKIN_EXE}) {
+    SCOPED_TRACE(exe);
+    const std::optional<std::vector<std::string>> dlls = ImportedDlls(ReadFile(exe));
+    ASSERT_TRUE(dlls) << "no import table could be read";
+    std::set<std::string> imported;
+    for (const std::string& dll : *dlls) imported.insert(Lower(dll));
+    // Read as the loader reads it: every exe calls into KERNEL32.dll.
+    EXPECT_EQ(imported.count("kernel32.dll"), 1u);
+    EXPECT_EQ(imported.count("zlib1.dll"), 0u) << "zlib is to be linked in";
+    for (const std::string& dll : imported) {
+      EXPECT_EQ(windows_own.count(dll), 1u) << dll << " is not one of Windows's own DLLs";
+    }
   }
 }
 
