@@ -4,6 +4,16 @@
 // one of the tool's own errors is a fine outcome; any other exception, a
 // crash, a leak or undefined behaviour is a finding.
 //
+// Built with DRAVEX_FUZZ_TEMPLATES the bytes go through the template's
+// loading, which reads a file that begins with the PNG signature as PNG: the
+// PNG reader's target, seeded with the PngSuite. Without it they go to the
+// BMP loader alone, so that no fuzzing time of that target is spent on PNG.
+// A mutation seldom leaves a chunk's CRC right, and the reader refuses a
+// chunk whose CRC is wrong before it looks inside: so the PNG target first
+// puts every CRC right in a PNG input whose last byte is even, and fuzzing
+// reaches what the chunks hold; inputs with an odd last byte keep their
+// CRCs, so that the checks of them are fuzzed too.
+//
 // Built with -fsanitize=fuzzer this is the libFuzzer target. Built with
 // DRAVEX_FUZZ_REPLAY (any compiler) it gets a main of its own that runs the
 // target once on every file named, so that a build without libFuzzer can
@@ -14,6 +24,13 @@
 
 #include "bitmap/bitmap.h"
 #include "bitmap/load_notes.h"
+#ifdef DRAVEX_FUZZ_TEMPLATES
+#include <zlib.h>
+
+#include <vector>
+
+#include "bitmap/png_reader.h"
+#endif
 #include "platform/errors.h"
 #include "platform/stream.h"
 
@@ -22,6 +39,16 @@ namespace {
 // Far below the tool's cap: a header may declare a picture the file has no
 // bytes for, and every declared pixel is still decoded.
 constexpr std::uint64_t kFuzzMaxPixelBytes = DRAVEX_FUZZ_MAX_PIXEL_BYTES;
+
+// The loading under test, with the target's cap and, for check's sake,
+// with or without notes.
+void Load(dravex::TBitmap& image, dravex::TStream& stream, dravex::LoadNotes* notes = nullptr) {
+#ifdef DRAVEX_FUZZ_TEMPLATES
+  image.LoadTemplateFromStream(stream, kFuzzMaxPixelBytes, notes);
+#else
+  image.LoadFromStream(stream, kFuzzMaxPixelBytes, notes);
+#endif
+}
 
 // Folding every byte into a value that is stored where the compiler cannot
 // drop it keeps the reads of the rows from being optimised away.
@@ -52,13 +79,40 @@ void ReadEveryRow(const dravex::TBitmap& image) {
   g_sink = fold;
 }
 
+#ifdef DRAVEX_FUZZ_TEMPLATES
+// Every chunk's CRC, as far as whole chunks go, computed and stored.
+void RightEveryCrc(std::vector<std::uint8_t>& png) {
+  std::size_t at = sizeof dravex::kPngSignature;
+  while (png.size() - at >= 12) {
+    const std::uint8_t* p = png.data() + at;
+    const std::uint32_t length = static_cast<std::uint32_t>(p[0]) << 24 |
+                                 static_cast<std::uint32_t>(p[1]) << 16 |
+                                 static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+    if (length > png.size() - at - 12) return;
+    const std::uint32_t crc =
+        static_cast<std::uint32_t>(crc32(crc32(0, Z_NULL, 0), p + 4, 4 + length));
+    std::uint8_t* stored = png.data() + at + 8 + length;
+    for (int i = 0; i < 4; ++i) stored[i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    at += 12 + std::size_t{length};
+  }
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+#ifdef DRAVEX_FUZZ_TEMPLATES
+  std::vector<std::uint8_t> righted;
+  if (size > 0 && data[size - 1] % 2 == 0 && dravex::BeginsAsPng(data, size)) {
+    righted.assign(data, data + size);
+    RightEveryCrc(righted);
+    data = righted.data();
+  }
+#endif
   dravex::TBitmap image;
   try {
     dravex::TMemoryStream stream(data, size);
-    image.LoadFromStream(stream, kFuzzMaxPixelBytes);
+    Load(image, stream);
     image.SetPixelFormat(dravex::TPixelFormat::pf24bit);
   } catch (const dravex::Exception&) {
     // The tool reports these to the user: refusing bad bytes is correct.
@@ -70,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dravex::TBitmap noted;
   dravex::LoadNotes notes;
   dravex::TMemoryStream again(data, size);
-  noted.LoadFromStream(again, kFuzzMaxPixelBytes, &notes);
+  Load(noted, again, &notes);
   Check(noted.Width() == image.Width() && noted.Height() == image.Height());
   const std::size_t row_bytes = static_cast<std::size_t>(image.Width()) * 3;
   std::uint8_t fold = 0;

@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
 # Fuzzes the loader for a bounded time:
 #
-#   tests/fuzz/run_fuzzer.sh BUILD_DIR SECONDS
+#   tests/fuzz/run_fuzzer.sh BUILD_DIR SECONDS [TARGET]
 #
 # BUILD_DIR is a build with DRAVEX_FUZZ on (the asan preset's build/asan).
-# The seeds are made afresh; what the fuzzer finds worth keeping stays in
-# BUILD_DIR/fuzz/corpus, so later runs start from it. Any finding (crash,
-# leak, timeout, out of memory, undefined behaviour) fails the run and leaves
-# its input in BUILD_DIR/fuzz/findings. On success the number of inputs that
-# ran clean is printed.
+# TARGET is load_fuzzer, the BMP loader (the default), or png_fuzzer, the
+# template's loading with its PNG reader. load_fuzzer's seeds are made
+# afresh by make_seeds; png_fuzzer's are the PngSuite's files
+# (tests/pngsuite). What the fuzzer finds worth keeping stays in
+# BUILD_DIR/fuzz/corpus (png_fuzzer: BUILD_DIR/fuzz/png/corpus), so later
+# runs start from it. Any finding (crash, leak, timeout, out of memory,
+# undefined behaviour) fails the run and leaves its input in the findings
+# folder beside the corpus. On success the number of inputs that ran clean
+# is printed.
 set -euo pipefail
 
-if [ $# -ne 2 ] || ! [[ $2 =~ ^[1-9][0-9]*$ ]]; then
-  echo "usage: $0 BUILD_DIR SECONDS" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ] || ! [[ $2 =~ ^[1-9][0-9]*$ ]] ||
+  ! [[ ${3:-load_fuzzer} =~ ^(load_fuzzer|png_fuzzer)$ ]]; then
+  echo "usage: $0 BUILD_DIR SECONDS [load_fuzzer|png_fuzzer]" >&2
   exit 2
 fi
 build=$1
 seconds=$2
-fuzzer=$build/tests/fuzz/load_fuzzer
+target=${3:-load_fuzzer}
+fuzzer=$build/tests/fuzz/$target
 make_seeds=$build/tests/fuzz/make_seeds
 for tool in "$fuzzer" "$make_seeds"; do
   if [ ! -x "$tool" ]; then
@@ -27,15 +33,19 @@ for tool in "$fuzzer" "$make_seeds"; do
 done
 
 work=$build/fuzz
+if [ "$target" = png_fuzzer ]; then work=$build/fuzz/png; fi
 seeds=$work/seeds
 corpus=$work/corpus
 findings=$work/findings
 log=$work/fuzz.log
 rm -rf "$seeds" "$findings"
 mkdir -p "$seeds" "$corpus" "$findings"
+if [ "$target" = png_fuzzer ]; then
+  # The PNG tests decode every one of them (tests/png/pngsuite_test.cpp).
+  cp "$(dirname "$0")"/../pngsuite/*.png "$seeds"/
 # make_seeds loads every seed it writes: a loader that crashes on one, or no
 # longer reads one as its name says, fails here already.
-if ! "$make_seeds" "$seeds"; then
+elif ! "$make_seeds" "$seeds"; then
   echo "FAILED: the seed corpus could not be made (see above)" >&2
   exit 1
 fi
@@ -46,7 +56,7 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
-echo "fuzzing the loader for ${seconds} s; log in $log"
+echo "fuzzing with $target for ${seconds} s; log in $log"
 status=0
 # New inputs go to the first folder, the corpus; the seeds are only read.
 "$fuzzer" \
@@ -74,4 +84,4 @@ if [ -z "$executed" ]; then
   tail -n 20 "$log" >&2
   exit 1
 fi
-echo "load_fuzzer: $executed executions ran clean in ${seconds} s ($(find "$corpus" -type f | wc -l) inputs in the corpus)"
+echo "$target: $executed executions ran clean in ${seconds} s ($(find "$corpus" -type f | wc -l) inputs in the corpus)"
