@@ -68,6 +68,8 @@ const char* const kUsage =
     "  pieces                  print every piece's file, folder and rectangle as CSV\n"
     "  --version               print the version\n"
     "\n"
+    "A TEMPLATE is a BMP or a PNG file. A picture written to a name ending in\n"
+    ".png is a PNG, to any other name a BMP (a map's page aside).\n"
     "'dravex-kit COMMAND --help' tells more about a command.\n";
 
 const char* const kGuideHelp =

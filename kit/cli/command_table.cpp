@@ -135,7 +135,10 @@ std::string Overview() {
     text += OverviewEntry(Synopsis(command), command.summary);
   }
   text += OverviewEntry("--version", "print the version");
-  return text + "\n'dravex-kit COMMAND --help' tells more about a command.\n";
+  return text +
+         "\nA TEMPLATE is a BMP or a PNG file. A picture written to a name ending in\n"
+         ".png is a PNG, to any other name a BMP (a map's page aside).\n"
+         "'dravex-kit COMMAND --help' tells more about a command.\n";
 }
 
 std::string Help(const Command& command) { return UsageLine(&command) + "\n" + command.help; }
