@@ -280,16 +280,6 @@ class DecodedRows final : public RowSink {
   const PixelWatch* watch_;
 };
 
-// The predictor, the nearest of a, b and c to a + b - c (ties to a, then
-// b), without branches: where 3c - (a + b) falls against the lower and
-// the higher of a and b tells which is nearest.
-int Paeth(int a, int b, int c) {
-  const int threshold = c * 3 - (a + b);
-  const int low = std::min(a, b), high = std::max(a, b);
-  const int not_low = high <= threshold ? low : c;
-  return threshold <= low ? high : not_low;
-}
-
 // Each filter undone in place, given the row before it in its pass (all
 // zero for a pass's first row). `Unit` is the bytes of a pixel, at least 1:
 // a constant, so that the byte before a pixel's is one fixed step back.
@@ -322,7 +312,8 @@ void UnfilterPaeth(std::uint8_t* row, const std::uint8_t* prior, std::size_t n) 
     row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
   }
   for (std::size_t i = Unit; i < n; ++i) {
-    row[i] = static_cast<std::uint8_t>(row[i] + Paeth(row[i - Unit], prior[i], prior[i - Unit]));
+    row[i] = static_cast<std::uint8_t>(row[i] +
+                                       PaethPredictor(row[i - Unit], prior[i], prior[i - Unit]));
   }
 }
 
@@ -525,7 +516,7 @@ class StraightRgbRows final : public RowSink {
       case kFilterAverage:
         Undo(from, above, to, count, [](int a, int b, int) { return (a + b) >> 1; });
         break;
-      case kFilterPaeth: Undo(from, above, to, count, Paeth); break;
+      case kFilterPaeth: Undo(from, above, to, count, PaethPredictor); break;
     }
   }
 

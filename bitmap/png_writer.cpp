@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 
+#include "bitmap/png_format.h"
 #include "bitmap/png_reader.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
@@ -37,13 +38,6 @@ void SealChunk(std::uint8_t* p, std::uint32_t length) {
   PutU32Be(p + 8 + length, static_cast<std::uint32_t>(crc));
 }
 
-std::uint8_t Paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-  const int p = int{a} + int{b} - int{c};
-  const int pa = std::abs(p - int{a}), pb = std::abs(p - int{b}), pc = std::abs(p - int{c});
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
-}
-
 // The byte filter `type` makes of raw byte i of the row, bpp bytes a pixel,
 // `prior` the row above (all 0 above the first row).
 std::uint8_t Filtered(int type, const std::uint8_t* raw, const std::uint8_t* prior, std::size_t i,
@@ -56,7 +50,7 @@ std::uint8_t Filtered(int type, const std::uint8_t* raw, const std::uint8_t* pri
     case 1: return static_cast<std::uint8_t>(raw[i] - left);
     case 2: return static_cast<std::uint8_t>(raw[i] - up);
     case 3: return static_cast<std::uint8_t>(raw[i] - (left + up) / 2);
-    default: return static_cast<std::uint8_t>(raw[i] - Paeth(left, up, up_left));
+    default: return static_cast<std::uint8_t>(raw[i] - PaethPredictor(left, up, up_left));
   }
 }
 
