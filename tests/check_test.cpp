@@ -570,7 +570,7 @@ TEST(CheckKind, NoFileToReadIsNamed) {
     std::string name, kind;
   };
   const Case cases[] = {
-      {"folder.bmp", "a folder, not a file: give the template's BMP file itself"},
+      {"folder.bmp", "a folder, not a file: give the template's picture file itself"},
       {"none.bmp", "unreadable"},
   };
   for (const Case& c : cases) {

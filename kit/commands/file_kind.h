@@ -11,7 +11,7 @@
 namespace dravex::kit {
 
 inline constexpr const char* kFolderKind =
-    "a folder, not a file: give the template's BMP file itself";
+    "a folder, not a file: give the template's picture file itself";
 inline constexpr const char* kEmptyKind =
     "an empty file: save the template again from your paint program";
 
