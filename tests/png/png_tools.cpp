@@ -81,4 +81,17 @@ std::string Describe(const PngHeader& header) {
                                 : ", interlace " + std::to_string(header.interlace));
 }
 
+// Appended piece by piece: g++ 12 warns (-Wrestrict, wrongly) on a literal
+// put before a temporary string.
+std::string Point(int x, int y) {
+  std::string text = "(";
+  return text.append(std::to_string(x)).append(", ").append(std::to_string(y)).append(")");
+}
+
+std::string Show(const Rgb& c) {
+  std::string text = "(";
+  text.append(std::to_string(c.r)).append(", ").append(std::to_string(c.g)).append(", ");
+  return text.append(std::to_string(c.b)).append(")");
+}
+
 }  // namespace dravex::test

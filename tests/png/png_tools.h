@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bmp_builder.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
@@ -35,5 +36,10 @@ struct PngHeader {
 PngHeader ReadPngHeader(const Bytes& file);
 // "bit depth 8, colour type 2, not interlaced": a header for a failure's text.
 std::string Describe(const PngHeader& header);
+
+// "(12, 34)" and "(255, 0, 7)": a pixel's place and colour, for a failure's
+// text.
+std::string Point(int x, int y);
+std::string Show(const Rgb& c);
 
 }  // namespace dravex::test

@@ -71,19 +71,6 @@ Decoded PillowPixels(const TempDir& dir, const std::string& file) {
   return d;
 }
 
-// Appended piece by piece: g++ 12 warns (-Wrestrict, wrongly) on a literal
-// put before a temporary string.
-std::string Point(int x, int y) {
-  std::string text = "(";
-  return text.append(std::to_string(x)).append(", ").append(std::to_string(y)).append(")");
-}
-
-std::string Show(const Rgb& c) {
-  std::string text = "(";
-  text.append(std::to_string(c.r)).append(", ").append(std::to_string(c.g)).append(", ");
-  return text.append(std::to_string(c.b)).append(")");
-}
-
 class SoundFile : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {

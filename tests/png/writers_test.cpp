@@ -338,19 +338,6 @@ Rgb CutoutPixel(const Bytes& file, int width, int height, int x, int y) {
   return {file[p + 2], file[p + 1], file[p]};
 }
 
-// Appended piece by piece: g++ 12 warns (-Wrestrict, wrongly) on a literal
-// put before a temporary string.
-std::string Point(int x, int y) {
-  std::string text = "(";
-  return text.append(std::to_string(x)).append(", ").append(std::to_string(y)).append(")");
-}
-
-std::string Show(const Rgb& c) {
-  std::string text = "(";
-  text.append(std::to_string(c.r)).append(", ").append(std::to_string(c.g)).append(", ");
-  return text.append(std::to_string(c.b)).append(")");
-}
-
 // Pillow's value of one template pixel of the PNG, for a failure's text.
 std::string PillowsPixel(const TempDir& dir, const std::string& png, int x, int y) {
   if (!PillowMissing().empty()) return "";
