@@ -45,10 +45,10 @@
 #include "bitmap/bitmap.h"
 #include "kit/commands/commands.h"
 #include "kit/render/guide.h"
-#include "tests/support/bmp_builder.h"
-#include "tests/support/files.h"
-#include "tests/support/png_builder.h"
-#include "tests/support/process.h"
+#include "support/bmp_builder.h"
+#include "support/files.h"
+#include "support/png_builder.h"
+#include "support/process.h"
 
 namespace {
 

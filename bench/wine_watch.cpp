@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/files.h"
-#include "tests/support/process.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace dravex::bench {
 namespace {

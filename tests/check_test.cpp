@@ -20,7 +20,7 @@
 #include "kit/commands/commands.h"
 #include "kit/render/font.h"
 #include "kit/render/map.h"
-#include "tests/support/expected_texts.h"
+#include "support/expected_texts.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {

@@ -15,9 +15,9 @@
 
 #include "app/layout.h"
 #include "kit/render/guide.h"
-#include "tests/support/console_lines.h"
-#include "tests/support/expected_texts.h"
-#include "tests/support/png_builder.h"
+#include "support/console_lines.h"
+#include "support/expected_texts.h"
+#include "support/png_builder.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {

@@ -10,7 +10,7 @@
 #include "kit/commands/output.h"
 #include "kit/render/font.h"
 #include "kit/render/guide.h"
-#include "tests/support/expected_texts.h"
+#include "support/expected_texts.h"
 #include "tests/test_support.h"
 
 namespace dravex::kit {

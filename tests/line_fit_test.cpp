@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/support/console_lines.h"
+#include "support/console_lines.h"
 
 namespace dravex::kit {
 namespace {

@@ -16,7 +16,7 @@
 #include "kit/commands/commands.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
-#include "tests/support/png_builder.h"
+#include "support/png_builder.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {

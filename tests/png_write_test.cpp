@@ -17,8 +17,8 @@
 #include "kit/commands/output.h"
 #include "kit/render/guide.h"
 #include "platform/errors.h"
-#include "tests/support/expected_texts.h"
-#include "tests/support/png_file.h"
+#include "support/expected_texts.h"
+#include "support/png_file.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -33,7 +33,7 @@ bool BeginsWith(const Bytes& bytes, const void* start, std::size_t size) {
 }
 
 // ------------------------------------------------- the encoder, taken apart
-// (tests/support/png_file.h)
+// (support/png_file.h)
 
 Bytes SavedBytes(const auto& picture) {
   Bytes bytes;

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/process.h"
+#include "support/process.h"
 
 namespace dravex::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "app/driver.h"
 #include "platform/errors.h"
-#include "tests/support/expected_texts.h"
+#include "support/expected_texts.h"
 
 namespace dravex {
 namespace {
@@ -107,7 +107,7 @@ TEST(UsageText, ElevenLinesEndingInCrLf) {
   EXPECT_EQ(text.substr(text.size() - 24), "If it's not - mail me.\r\n");
 }
 
-// Against the text written out in tests/support/expected_texts.h.
+// Against the text written out in support/expected_texts.h.
 TEST(UsageText, EveryByte) { EXPECT_EQ(kUsageText, test::kExpectedUsageText); }
 
 // The version the tests expect is project()'s: a release changes both.

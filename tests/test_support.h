@@ -1,4 +1,4 @@
-// The tests' helpers: the shared library of tests/support, and the
+// The tests' helpers: the shared library of support/, and the
 // expectations built on GoogleTest.
 #pragma once
 
@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
-#include "tests/support/bmp_builder.h"
-#include "tests/support/expected_texts.h"
-#include "tests/support/files.h"
-#include "tests/support/process.h"
-#include "tests/support/reports.h"
+#include "support/bmp_builder.h"
+#include "support/expected_texts.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/reports.h"
 
 namespace dravex::test {
 

@@ -32,7 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
-#include "tests/support/png_builder.h"
+#include "support/png_builder.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {

@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
-#include "tests/support/expected_texts.h"
+#include "support/expected_texts.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {

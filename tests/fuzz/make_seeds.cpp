@@ -18,8 +18,8 @@
 #include "bitmap/bitmap.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
-#include "tests/support/bmp_builder.h"
-#include "tests/support/reports.h"
+#include "support/bmp_builder.h"
+#include "support/reports.h"
 
 namespace {
 

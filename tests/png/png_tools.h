@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/bmp_builder.h"
-#include "tests/support/files.h"
-#include "tests/support/process.h"
+#include "support/bmp_builder.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace dravex::test {
 

@@ -27,8 +27,8 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
-#include "tests/support/console_lines.h"
-#include "tests/support/png_file.h"
+#include "support/console_lines.h"
+#include "support/png_file.h"
 #include "tests/test_support.h"
 #include "tests/wine/terminal.h"
 
