@@ -667,6 +667,9 @@ TEST_F(KitRun, CutNamesTheSkinFolderThatCannotBeMade) {
   WriteFile(dir_ / "file", {});
   const std::string percent = "%HOME%/skin";
   WriteFile(dir_ / "percent.txt", Bytes(percent.begin(), percent.end()));
+  // Percent signs that hold no name between them.
+  const std::string doubled = dir_ / "a%%b%%c/skin";
+  WriteFile(dir_ / "doubled.txt", Bytes(doubled.begin(), doubled.end()));
   struct Case {
     std::vector<std::string> line;
     std::string cwd, last;
@@ -688,6 +691,10 @@ TEST_F(KitRun, CutNamesTheSkinFolderThatCannotBeMade) {
            dir_ / "percent.txt" + ", cannot be made: " + fs::current_path().string() +
            "/%HOME% does not exist (a %NAME% in it is not expanded: write the folder's whole "
            "path)\r\n"},
+      {{"cut", t, "--folder-file", dir_ / "doubled.txt"},
+       "",
+       "the skin folder " + dir_ / "a%%b%%c/skin" + ", read from " + dir_ / "doubled.txt" +
+           ", cannot be made: " + dir_ / "a%%b%%c" + " does not exist\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line.back());

@@ -61,9 +61,17 @@ std::optional<std::string> FolderNamedIn(const std::string& path, std::ostream& 
 }
 
 // A %NAME% as cmd would expand it, which a folder file's text keeps as it is.
+// Read from the left as cmd reads it, "%%" holds no name: "50%%" is no name,
+// nor is the "%b%" inside "a%%b%%c".
 bool HasPercentName(const std::string& text) {
-  const std::size_t open = text.find('%');
-  return open != std::string::npos && text.find('%', open + 2) != std::string::npos;
+  std::size_t open = text.find('%');
+  while (open != std::string::npos) {
+    const std::size_t close = text.find('%', open + 1);
+    if (close == std::string::npos) return false;
+    if (close > open + 1) return true;
+    open = text.find('%', close + 1);
+  }
+  return false;
 }
 
 }  // namespace
