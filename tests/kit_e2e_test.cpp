@@ -564,6 +564,30 @@ TEST_F(KitRun, NoCommandWritesOverAFileItReads) {
   EXPECT_EQ(Listing(dir_.path()), listing);
   EXPECT_EQ(Listing(skin), pieces);
   EXPECT_EQ(Listing(named_skin), std::set<std::string>{"btn_ok.bmp"});
+
+  // pack's two outputs that share only their folder or only their file name
+  // are two files: both written.
+  fs::create_directories(dir_ / "apart/a");
+  fs::create_directories(dir_ / "apart/b");
+  ASSERT_EQ(Kit({"pack", skin, dir_ / "apart/alone.bmp"}).exit_code, 0);
+  const Bytes packed = ReadFile(dir_ / "apart/alone.bmp");
+  struct Apart {
+    std::string out, map;
+  } const apart[] = {
+      {dir_ / "apart/a/n.bmp", dir_ / "apart/b/n.bmp"},
+      {dir_ / "apart/a/n.bmp", dir_ / "apart/a/m.bmp"},
+  };
+  for (const Apart& c : apart) {
+    SCOPED_TRACE(c.map);
+    fs::remove(c.out);
+    fs::remove(c.map);
+    const ProcessResult run = Kit({"pack", skin, c.out, "--map", c.map});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(c.out), packed);
+    EXPECT_EQ(LoadPicture(c.map).Width(), kTemplateWidth);
+    EXPECT_NE(ReadFile(c.map), packed);
+  }
 }
 
 // An output that cannot be made says why in the author's words after the
