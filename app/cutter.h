@@ -9,8 +9,9 @@
 
 namespace dravex {
 
-// The one program-wide image: the template, loaded and set to 24 bits by the
-// driver before the first cut, freed after the last.
+// The one program-wide image: the template, loaded and set to 24 bits by
+// CutSkin (app/skin_cut.h) before the first piece is cut, freed after the
+// last; dravex, dravex-kit cut and dravex-kit watch all cut through it.
 extern std::unique_ptr<TBitmap> TemplateBitmap;
 
 // Cuts the rectangle of TemplateBitmap whose top-left pixel is (X, Y) into a
