@@ -30,14 +30,14 @@ bool CutRegion(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t 
 // finds what a run would.
 TBitmap CutPiece(const TBitmap& Source, std::int32_t X, std::int32_t Y, std::int32_t Width,
                  std::int32_t Height);
-inline TBitmap CutPiece(const TBitmap& Source, const LayoutEntry& Entry) {
-  return CutPiece(Source, Entry.X, Entry.Y, Entry.Width, Entry.Height);
+inline TBitmap CutPiece(const TBitmap& Source, const LayoutEntry& Piece) {
+  return CutPiece(Source, Piece.X, Piece.Y, Piece.Width, Piece.Height);
 }
 
-// Whether the entry's rectangle lies inside an image of Width x Height
+// Whether the piece's rectangle lies inside an image of Width x Height
 // pixels: for a rectangle of at least one pixel, exactly when CutPiece of it
 // from such an image raises no error of the rows or columns.
-bool LiesInside(const LayoutEntry& Entry, std::int32_t Width, std::int32_t Height);
+bool LiesInside(const LayoutEntry& Piece, std::int32_t Width, std::int32_t Height);
 
 // Copies the rectangle of Source at (X, Y), Width x Height, into the top-left
 // corner of Dest, row by row from the top, bytes unchanged. A source row
