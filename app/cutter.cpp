@@ -64,9 +64,9 @@ TBitmap CutPiece(const TBitmap& Source, std::int32_t X, std::int32_t Y, std::int
   return piece;
 }
 
-bool LiesInside(const LayoutEntry& Entry, std::int32_t Width, std::int32_t Height) {
+bool LiesInside(const LayoutEntry& Piece, std::int32_t Width, std::int32_t Height) {
   // The rows as ScanLine tests them, the columns as CopyRegion does.
-  return SpanInside(Entry.Y, Entry.Height, Height) && SpanInside(Entry.X, Entry.Width, Width);
+  return SpanInside(Piece.Y, Piece.Height, Height) && SpanInside(Piece.X, Piece.Width, Width);
 }
 
 bool CutRegion(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t Height,

@@ -9,8 +9,9 @@
 
 namespace dravex {
 
-// The one program-wide image: the template, loaded and set to 24 bits by the
-// driver before the first cut, freed after the last.
+// The one program-wide image: the template, loaded and set to 24 bits by
+// CutSkin (app/skin_cut.h) before the first piece is cut, freed after the
+// last; dravex, dravex-kit cut and dravex-kit watch all cut through it.
 extern std::unique_ptr<TBitmap> TemplateBitmap;
 
 // Cuts the rectangle of TemplateBitmap whose top-left pixel is (X, Y) into a
@@ -29,14 +30,14 @@ bool CutRegion(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t 
 // finds what a run would.
 TBitmap CutPiece(const TBitmap& Source, std::int32_t X, std::int32_t Y, std::int32_t Width,
                  std::int32_t Height);
-inline TBitmap CutPiece(const TBitmap& Source, const LayoutEntry& Entry) {
-  return CutPiece(Source, Entry.X, Entry.Y, Entry.Width, Entry.Height);
+inline TBitmap CutPiece(const TBitmap& Source, const LayoutEntry& Piece) {
+  return CutPiece(Source, Piece.X, Piece.Y, Piece.Width, Piece.Height);
 }
 
-// Whether the entry's rectangle lies inside an image of Width x Height
+// Whether the piece's rectangle lies inside an image of Width x Height
 // pixels: for a rectangle of at least one pixel, exactly when CutPiece of it
 // from such an image raises no error of the rows or columns.
-bool LiesInside(const LayoutEntry& Entry, std::int32_t Width, std::int32_t Height);
+bool LiesInside(const LayoutEntry& Piece, std::int32_t Width, std::int32_t Height);
 
 // Copies the rectangle of Source at (X, Y), Width x Height, into the top-left
 // corner of Dest, row by row from the top, bytes unchanged. A source row

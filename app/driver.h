@@ -1,5 +1,5 @@
 // The tool's whole flow of control: command line, usage text, template,
-// skin folder, the cut-outs in table order, the error report, the exit code.
+// skin folder, the pieces in table order, the error report, the exit code.
 #pragma once
 
 #include <cstdint>

@@ -21,8 +21,8 @@ static_assert(NamesAreNoShorterThanTheirTemporaries());
 
 }  // namespace
 
-std::string ShownFileName(const LayoutEntry& entry) {
-  return NativePath(std::string(entry.Name) + ".bmp");
+std::string ShownFileName(const LayoutEntry& piece) {
+  return NativePath(std::string(piece.Name) + ".bmp");
 }
 
 bool Contains(const LayoutEntry& outer, const LayoutEntry& inner) {

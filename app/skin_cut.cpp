@@ -74,16 +74,16 @@ SkinCutCount CutSkin(const std::string& template_path, const std::string& skin_f
   EnterSkinFolder(skin_folder);
   CreateFolder(kSubfolder);
 
-  for (const LayoutEntry& entry : SkinLayout) {
+  for (const LayoutEntry& piece : SkinLayout) {
     try {
-      if (CutRegion(entry.X, entry.Y, entry.Width, entry.Height, entry.Name, choices.keep_equal)) {
+      if (CutRegion(piece.X, piece.Y, piece.Width, piece.Height, piece.Name, choices.keep_equal)) {
         ++count.written;
       } else {
         ++count.unchanged;
       }
     } catch (const EFCreateError& error) {
       if (!choices.held || !error.Held()) throw;
-      choices.held(entry);
+      choices.held(piece);
       ++count.held;
     }
   }

@@ -29,7 +29,7 @@ struct SkinCutChoices {
   // could not be saved because another program held its file for longer
   // than the save waits; the cut goes on with the next piece. Without it
   // that failure ends the cut, as every other does.
-  std::function<void(const LayoutEntry& entry)> held;
+  std::function<void(const LayoutEntry& piece)> held;
   // The current folder after the cut, failed or not, is the one before it.
   bool restore_current_folder = false;
 };

@@ -5,7 +5,10 @@
 //
 // Only the file's own name counts: events on every other name of the folder
 // (a cut's pieces among them) are read and dropped. A file named through a
-// symbolic link is heard of at the link and at what it points to.
+// symbolic link is heard of on Linux at the link and at the file it resolves
+// to (for a link to nothing yet, where it points); on Windows at the link's
+// own name alone, so that a save made through another name of its target
+// goes unheard.
 #pragma once
 
 #include <chrono>

@@ -10,14 +10,14 @@
 
 #include "app/layout.h"
 #include "kit/commands/commands.h"
-#include "kit/render/digest.h"
+#include "kit/render/base64.h"
 #include "kit/render/page.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
 namespace {
 
-TEST(PageDigest, Base64) {
+TEST(PageBase64, OfEachLengthWithItsPadding) {
   const struct {
     std::string bytes, text;
   } cases[] = {
@@ -36,7 +36,7 @@ TEST(PageDigest, Base64) {
 
 // Bytes in runs of any length give the digits of the whole, whichever runs
 // split the groups of three.
-TEST(PageDigest, Base64InRuns) {
+TEST(PageBase64, InRunsAsOfTheWhole) {
   std::string bytes;
   for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 131 % 256);
   const std::vector<std::vector<std::size_t>> splits = {

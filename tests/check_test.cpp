@@ -164,6 +164,15 @@ unsigned Ones(int, int) { return 1; }
 // One pixel of btn_back (282, 779, 42 x 20); (640, 100) lies in no piece.
 bool InBtnBack(int x, int y) { return x == 290 && y == 785; }
 bool OutsideEveryPiece(int x, int y) { return x == 640 && y == 100; }
+// One pixel in each of the first `count` pieces of the table: btn_back,
+// btn_back_a, btn_back_b (at y 779), btn_buy, btn_buy_a (at y 823).
+bool InFirstPieces(int count, int x, int y) {
+  const int places[][2] = {{290, 785}, {334, 785}, {378, 785}, {290, 829}, {334, 829}};
+  for (int i = 0; i < count; ++i) {
+    if (x == places[i][0] && y == places[i][1]) return true;
+  }
+  return false;
+}
 
 struct Case {
   const char* name;
@@ -415,6 +424,23 @@ std::vector<Case> Cases() {
            [](int x, int y) { return InBtnBack(x, y) || (x == 300 && y == 890) ? 0x80u : 0xFFu; }),
        {"warning: the alpha channel (mask FF000000) has transparent pixels, and the cut keeps "
         "their colour and drops the alpha; in 2 pieces: btn_back.bmp and btn_cancel.bmp"}},
+
+      // The pieces named: up to four all of them, else three and how many more.
+      {"transparent pixels in 3 pieces",
+       WithAlphaFile([](int x, int y) { return InFirstPieces(3, x, y) ? 0u : 0xFFu; }),
+       {"warning: the alpha channel (mask FF000000) has transparent pixels, and the cut keeps "
+        "their colour and drops the alpha; in 3 pieces: btn_back.bmp, btn_back_a.bmp and "
+        "btn_back_b.bmp"}},
+      {"transparent pixels in 4 pieces",
+       WithAlphaFile([](int x, int y) { return InFirstPieces(4, x, y) ? 0u : 0xFFu; }),
+       {"warning: the alpha channel (mask FF000000) has transparent pixels, and the cut keeps "
+        "their colour and drops the alpha; in 4 pieces: btn_back.bmp, btn_back_a.bmp, "
+        "btn_back_b.bmp and btn_buy.bmp"}},
+      {"transparent pixels in 5 pieces",
+       WithAlphaFile([](int x, int y) { return InFirstPieces(5, x, y) ? 0u : 0xFFu; }),
+       {"warning: the alpha channel (mask FF000000) has transparent pixels, and the cut keeps "
+        "their colour and drops the alpha; in 5 pieces: btn_back.bmp, btn_back_a.bmp, "
+        "btn_back_b.bmp and 2 more"}},
   };
 }
 

@@ -470,12 +470,12 @@ TEST_F(KitRun, AForcedFileKeepsItsPermissionBits) {
   }
 }
 
-// Not even with --force does a command write over a file it reads, by
-// whatever name it is given: a hard link, a symbolic link, another spelling
-// of its path; nor are pack's two outputs one file by two spellings, whether
-// or not it exists yet (its folder by identity, its name but for letter
-// case). One line names the file and what it is, exit 1, and the command
-// writes nothing.
+// Not even with --force does a command write over a file it reads (cut's
+// template or folder file), by whatever name it is given: a hard link, a
+// symbolic link, another spelling of its path; nor are pack's two outputs
+// one file by two spellings, whether or not it exists yet (its folder by
+// identity, its name but for letter case). One line names the file and what
+// it is, exit 1, and the command writes nothing.
 TEST_F(KitRun, NoCommandWritesOverAFileItReads) {
   const std::string skin = CutSkin();
   const std::string t = dir_ / "skin.bmp", piece = skin + "/basic_interface/arw_up.bmp";
@@ -485,6 +485,11 @@ TEST_F(KitRun, NoCommandWritesOverAFileItReads) {
   fs::create_symlink(piece, dir_ / "piece_soft.bmp");
   fs::create_directory(dir_ / "sub");
   fs::create_directory_symlink(dir_.path(), dir_ / "linked");
+  // A folder file that is a piece of the folder it names.
+  const std::string named_skin = dir_ / "named", folder_piece = named_skin + "/btn_ok.bmp";
+  fs::create_directory(named_skin);
+  WriteFile(folder_piece, Bytes(named_skin.begin(), named_skin.end()));
+  fs::create_hard_link(folder_piece, dir_ / "folder_hard.txt");
   const std::string n = dir_ / "n.bmp";
   const std::string relative_n = fs::relative(n, fs::current_path()).string();
   const std::string one_file = " name one file; nothing written\n";
@@ -505,6 +510,14 @@ TEST_F(KitRun, NoCommandWritesOverAFileItReads) {
        false},
       {{"cut", dir_ / "piece_soft.bmp", skin},
        "dravex-kit cut: " + dir_ / "piece_soft.bmp" + cut_over,
+       false},
+      {{"cut", t, "--folder-file", folder_piece},
+       "dravex-kit cut: " + folder_piece + " is the piece btn_ok.bmp of " + named_skin +
+           ", which the cut would write over; nothing written\n",
+       false},
+      {{"cut", t, "--folder-file", dir_ / "folder_hard.txt"},
+       "dravex-kit cut: " + dir_ / "folder_hard.txt" + " is the piece btn_ok.bmp of " + named_skin +
+           ", which the cut would write over; nothing written\n",
        false},
       {{"pack", skin, n, "--map", dir_ / "./n.bmp"},
        "dravex-kit pack: " + n + " and the map " + dir_ / "./n.bmp" + one_file},
@@ -532,6 +545,7 @@ TEST_F(KitRun, NoCommandWritesOverAFileItReads) {
            "nothing written\n"},
   };
   const Bytes template_bytes = ReadFile(t), piece_bytes = ReadFile(piece);
+  const Bytes folder_piece_bytes = ReadFile(folder_piece);
   const std::set<std::string> listing = Listing(dir_.path()), pieces = Listing(skin);
   for (const Case& c : cases) {
     for (const bool force : {false, true}) {
@@ -546,8 +560,34 @@ TEST_F(KitRun, NoCommandWritesOverAFileItReads) {
   }
   EXPECT_EQ(ReadFile(t), template_bytes);
   EXPECT_EQ(ReadFile(piece), piece_bytes);
+  EXPECT_EQ(ReadFile(folder_piece), folder_piece_bytes);
   EXPECT_EQ(Listing(dir_.path()), listing);
   EXPECT_EQ(Listing(skin), pieces);
+  EXPECT_EQ(Listing(named_skin), std::set<std::string>{"btn_ok.bmp"});
+
+  // pack's two outputs that share only their folder or only their file name
+  // are two files: both written.
+  fs::create_directories(dir_ / "apart/a");
+  fs::create_directories(dir_ / "apart/b");
+  ASSERT_EQ(Kit({"pack", skin, dir_ / "apart/alone.bmp"}).exit_code, 0);
+  const Bytes packed = ReadFile(dir_ / "apart/alone.bmp");
+  struct Apart {
+    std::string out, map;
+  } const apart[] = {
+      {dir_ / "apart/a/n.bmp", dir_ / "apart/b/n.bmp"},
+      {dir_ / "apart/a/n.bmp", dir_ / "apart/a/m.bmp"},
+  };
+  for (const Apart& c : apart) {
+    SCOPED_TRACE(c.map);
+    fs::remove(c.out);
+    fs::remove(c.map);
+    const ProcessResult run = Kit({"pack", skin, c.out, "--map", c.map});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(c.out), packed);
+    EXPECT_EQ(LoadPicture(c.map).Width(), kTemplateWidth);
+    EXPECT_NE(ReadFile(c.map), packed);
+  }
 }
 
 // An output that cannot be made says why in the author's words after the
@@ -651,6 +691,9 @@ TEST_F(KitRun, CutNamesTheSkinFolderThatCannotBeMade) {
   WriteFile(dir_ / "file", {});
   const std::string percent = "%HOME%/skin";
   WriteFile(dir_ / "percent.txt", Bytes(percent.begin(), percent.end()));
+  // Percent signs that hold no name between them.
+  const std::string doubled = dir_ / "a%%b%%c/skin";
+  WriteFile(dir_ / "doubled.txt", Bytes(doubled.begin(), doubled.end()));
   struct Case {
     std::vector<std::string> line;
     std::string cwd, last;
@@ -672,6 +715,10 @@ TEST_F(KitRun, CutNamesTheSkinFolderThatCannotBeMade) {
            dir_ / "percent.txt" + ", cannot be made: " + fs::current_path().string() +
            "/%HOME% does not exist (a %NAME% in it is not expanded: write the folder's whole "
            "path)\r\n"},
+      {{"cut", t, "--folder-file", dir_ / "doubled.txt"},
+       "",
+       "the skin folder " + dir_ / "a%%b%%c/skin" + ", read from " + dir_ / "doubled.txt" +
+           ", cannot be made: " + dir_ / "a%%b%%c" + " does not exist\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line.back());

@@ -39,78 +39,108 @@ std::string Listed(const std::vector<std::string>& names) {
   return text;
 }
 
-// The words after the command.
-Reading ReadCommandLine(const Command& command, const std::vector<std::string>& words) {
-  Reading reading;
-  reading.command = &command;
-  Invocation& given = reading.given;
+// An option word of the command, its value taken from the word or as the
+// next of `words` (moving `i` on to it), into `given`; else the Reading the
+// line ends with: the command's help, or what is wrong.
+std::optional<Reading> ReadOption(const Command& command, const std::vector<std::string>& words,
+                                  std::size_t& i, Invocation& given) {
+  const OptionWord typed = Split(words[i]);
+  const std::string& name = typed.name;
+  if (name == "--help" || name == "-h") {
+    if (typed.value) return Wrong(&command, name + " takes no value");
+    return Reading{Reading::kHelp, &command};
+  }
+  const auto option = std::find_if(command.options.begin(), command.options.end(),
+                                   [&](const Option& o) { return o.name == name; });
+  if (option == command.options.end()) return Wrong(&command, "unknown option '" + name + "'");
+  if (given.Given(name)) return Wrong(&command, name + " is given twice");
+  std::string value;
+  if (option->value.empty()) {
+    if (typed.value) return Wrong(&command, name + " takes no value");
+  } else if (typed.value) {
+    value = *typed.value;
+  } else {
+    if (++i == words.size()) return Wrong(&command, name + " needs a file name");
+    value = words[i];
+  }
+  given.options.emplace(option->name, value);
+  return std::nullopt;
+}
+
+// The words after the command, sorted into `given`: its options, and its
+// arguments in their order; else the Reading the line ends with.
+std::optional<Reading> ReadWords(const Command& command, const std::vector<std::string>& words,
+                                 Invocation& given) {
   bool options_ended = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (!options_ended && word == "--") {
       options_ended = true;
-      continue;
-    }
-    if (options_ended || !IsOption(word)) {
+    } else if (options_ended || !IsOption(word)) {
       given.arguments.push_back(word);
-      continue;
+    } else if (std::optional<Reading> ended = ReadOption(command, words, i, given)) {
+      return ended;
     }
-    const OptionWord typed = Split(word);
-    const std::string& name = typed.name;
-    if (name == "--help" || name == "-h") {
-      if (typed.value) return Wrong(&command, name + " takes no value");
-      return {Reading::kHelp, &command};
-    }
-    const auto option = std::find_if(command.options.begin(), command.options.end(),
-                                     [&](const Option& o) { return o.name == name; });
-    if (option == command.options.end()) return Wrong(&command, "unknown option '" + name + "'");
-    if (given.Given(name)) return Wrong(&command, name + " is given twice");
-    std::string value;
-    if (option->value.empty()) {
-      if (typed.value) return Wrong(&command, name + " takes no value");
-    } else if (typed.value) {
-      value = *typed.value;
-    } else {
-      if (++i == words.size()) return Wrong(&command, name + " needs a file name");
-      value = words[i];
-    }
-    given.options.emplace(option->name, value);
   }
-  // The arguments the line gives, less those an option given stands in for.
+  return std::nullopt;
+}
+
+// The arguments the line gives, by their usage names: the command's, less
+// those an option given stands in for.
+std::vector<std::string> ArgumentsExpected(const Command& command, const Invocation& given) {
   std::vector<std::string> expected;
-  std::string stood_in;  // "SKINDIR and --folder-file FILE"
   for (const std::string& argument : command.arguments) {
     const Option* replacing = OptionReplacing(command, argument);
-    if (replacing == nullptr || !given.Given(replacing->name)) {
-      expected.push_back(argument);
-    } else {
-      stood_in = argument + " and " + replacing->name + " " + replacing->value;
-    }
+    if (replacing == nullptr || !given.Given(replacing->name)) expected.push_back(argument);
   }
-  if (!stood_in.empty() && given.arguments.size() == command.arguments.size()) {
-    return Wrong(&command, stood_in + " are both given; give one of them");
-  }
-  if (given.arguments.size() < expected.size()) {
-    const std::vector<std::string> missing(expected.begin() + given.arguments.size(),
-                                           expected.end());
-    return Wrong(&command, Listed(missing) + (missing.size() == 1 ? " is" : " are") + " missing");
-  }
-  if (given.arguments.size() > expected.size()) {
-    // An unquoted path with a blank is the usual cause: the words from the
-    // last one expected on show where it was split.
-    std::string shown;
-    for (std::size_t i = expected.empty() ? 0 : expected.size() - 1; i < given.arguments.size();
-         ++i) {
-      shown += (shown.empty() ? "'" : ", '") + given.arguments[i] + "'";
-    }
-    const std::size_t count = given.arguments.size();
-    return Wrong(&command, std::to_string(count) + (count == 1 ? " argument" : " arguments") +
-                               ", not " + std::to_string(expected.size()) + " (" + shown +
-                               "); double-quote paths with blanks");
-  }
+  return expected;
+}
 
-  // Every file the line names, as the usage calls it; an output may share
-  // its name with none of the others.
+// An argument given together with the option that stands in for it (the
+// last such, were there several): "SKINDIR and --folder-file FILE are both
+// given; give one of them".
+std::optional<std::string> BothGiven(const Command& command, const Invocation& given,
+                                     const std::vector<std::string>&) {
+  if (given.arguments.size() != command.arguments.size()) return std::nullopt;
+  std::optional<std::string> both;
+  for (const std::string& argument : command.arguments) {
+    const Option* replacing = OptionReplacing(command, argument);
+    if (replacing != nullptr && given.Given(replacing->name)) {
+      both = argument + " and " + replacing->name + " " + replacing->value +
+             " are both given; give one of them";
+    }
+  }
+  return both;
+}
+
+// Fewer arguments than expected: the ones missing, by their usage names.
+std::optional<std::string> Missing(const Command&, const Invocation& given,
+                                   const std::vector<std::string>& expected) {
+  if (given.arguments.size() >= expected.size()) return std::nullopt;
+  const std::vector<std::string> missing(expected.begin() + given.arguments.size(), expected.end());
+  return Listed(missing) + (missing.size() == 1 ? " is" : " are") + " missing";
+}
+
+// More arguments than expected. An unquoted path with a blank is the usual
+// cause: the words from the last one expected on show where it was split.
+std::optional<std::string> TooMany(const Command&, const Invocation& given,
+                                   const std::vector<std::string>& expected) {
+  if (given.arguments.size() <= expected.size()) return std::nullopt;
+  std::string shown;
+  for (std::size_t i = expected.empty() ? 0 : expected.size() - 1; i < given.arguments.size();
+       ++i) {
+    shown += (shown.empty() ? "'" : ", '") + given.arguments[i] + "'";
+  }
+  const std::size_t count = given.arguments.size();
+  return std::to_string(count) + (count == 1 ? " argument" : " arguments") + ", not " +
+         std::to_string(expected.size()) + " (" + shown + "); double-quote paths with blanks";
+}
+
+// A file the command writes named as another file of the line too. Every
+// file the line names goes by its usage name; an output may share its
+// name with none of the others.
+std::optional<std::string> OutputNamedTwice(const Command& command, const Invocation& given,
+                                            const std::vector<std::string>& expected) {
   struct Named {
     std::string label, path;
     bool output;
@@ -132,9 +162,26 @@ Reading ReadCommandLine(const Command& command, const std::vector<std::string>& 
   for (std::size_t a = 0; a < named.size(); ++a) {
     for (std::size_t b = a + 1; b < named.size(); ++b) {
       if ((named[a].output || named[b].output) && named[a].path == named[b].path) {
-        return Wrong(&command, "'" + named[a].path + "' is given as both " + named[a].label +
-                                   " and " + named[b].label);
+        return "'" + named[a].path + "' is given as both " + named[a].label + " and " +
+               named[b].label;
       }
+    }
+  }
+  return std::nullopt;
+}
+
+// The words after the command: read, then checked step by step, the first
+// mistake met being the one said.
+Reading ReadCommandLine(const Command& command, const std::vector<std::string>& words) {
+  Reading reading;
+  reading.command = &command;
+  if (std::optional<Reading> ended = ReadWords(command, words, reading.given)) return *ended;
+  const std::vector<std::string> expected = ArgumentsExpected(command, reading.given);
+  using Check = std::optional<std::string> (*)(const Command&, const Invocation&,
+                                               const std::vector<std::string>&);
+  for (const Check check : {BothGiven, Missing, TooMany, OutputNamedTwice}) {
+    if (std::optional<std::string> why = check(command, reading.given, expected)) {
+      return Wrong(&command, std::move(*why));
     }
   }
   return reading;

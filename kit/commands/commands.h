@@ -95,9 +95,12 @@ struct SkinFolder {
 // Cuts the template into the skin folder with dravex's own cut
 // (app/skin_cut.h), after check's warning lines on `out`. Then one line on
 // `out`, "198 pieces written to SKINDIR." (", with N warnings" and ", N
-// still to paint" before the full stop when there are any), or on `report` the error report dravex
-// prints, byte for byte. A folder file that names no folder, or cannot be
-// read, is one line on `err`, and nothing is read or written.
+// still to paint" before the full stop when there are any), or on `report`
+// the error report dravex prints, byte for byte. A folder file that names
+// no folder, or cannot be read, is one line on `err`, and nothing is read
+// or written. A template or folder file that is one of the pieces (by
+// identity, any name) is one line on `err` too, once the template is read,
+// and nothing is written.
 int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& out,
         std::ostream& err, std::ostream& report);
 

@@ -61,9 +61,17 @@ std::optional<std::string> FolderNamedIn(const std::string& path, std::ostream& 
 }
 
 // A %NAME% as cmd would expand it, which a folder file's text keeps as it is.
+// Read from the left as cmd reads it, "%%" holds no name: "50%%" is no name,
+// nor is the "%b%" inside "a%%b%%c".
 bool HasPercentName(const std::string& text) {
-  const std::size_t open = text.find('%');
-  return open != std::string::npos && text.find('%', open + 2) != std::string::npos;
+  std::size_t open = text.find('%');
+  while (open != std::string::npos) {
+    const std::size_t close = text.find('%', open + 1);
+    if (close == std::string::npos) return false;
+    if (close > open + 1) return true;
+    open = text.find('%', close + 1);
+  }
+  return false;
 }
 
 }  // namespace
@@ -81,13 +89,19 @@ int Cut(const std::string& template_path, const SkinFolder& skin, std::ostream& 
   SkinCutChoices choices;
   std::size_t warnings = 0, to_paint = 0;
   bool refused = false;
+  // The files the cut reads: the template and the folder file.
+  std::vector<std::string> inputs = {template_path};
+  if (skin.from_file) inputs.push_back(skin.path);
   choices.loaded = [&](const TBitmap& picture, const LoadNotes& notes) {
-    // The template read whole: a piece's file it is would be written over.
-    if (const LayoutEntry* piece = PieceTheTemplateIs(template_path, folder)) {
-      err << LineStart("cut") << template_path << " is the piece " << ShownFileName(*piece)
-          << " of " << folder << ", which the cut would write over; nothing written\n";
-      refused = true;
-      return false;
+    // The template read whole: a piece's file that an input is would be
+    // written over.
+    for (const std::string& input : inputs) {
+      if (const LayoutEntry* piece = PieceTheTemplateIs(input, folder)) {
+        err << LineStart("cut") << input << " is the piece " << ShownFileName(*piece) << " of "
+            << folder << ", which the cut would write over; nothing written\n";
+        refused = true;
+        return false;
+      }
     }
     const std::vector<std::string> lines =
         TemplateWarnings(notes, picture.Width(), picture.Height());

@@ -5,8 +5,8 @@
 
 namespace dravex::kit {
 
-int CutSkin(const std::vector<std::string>& words, const std::string& folder, std::ostream& out,
-            std::ostream& err, std::ostream& report) {
+int CutDroppedTemplate(const std::vector<std::string>& words, const std::string& folder,
+                       std::ostream& out, std::ostream& err, std::ostream& report) {
   if (words.empty()) {
     err << kNothingDropped;
     return kExitUsage;

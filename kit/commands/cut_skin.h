@@ -31,7 +31,7 @@ inline constexpr std::string_view kFolderDropped =
 // relative skin folder starting from `folder` (cut-skin.exe's own, as the
 // current folder); anything else dropped gets its line on `err` and
 // kExitUsage, nothing written. Its exit code; a report on `report`.
-int CutSkin(const std::vector<std::string>& words, const std::string& folder, std::ostream& out,
-            std::ostream& err, std::ostream& report);
+int CutDroppedTemplate(const std::vector<std::string>& words, const std::string& folder,
+                       std::ostream& out, std::ostream& err, std::ostream& report);
 
 }  // namespace dravex::kit

@@ -9,7 +9,8 @@ namespace dravex::kit {
 
 namespace {
 
-PathKind KindOf(const std::string& path) {
+// What the file system holds at the path now.
+PathKind WhatIsAt(const std::string& path) {
   if (IsFolder(path)) return PathKind::kFolder;
   return PathExists(path) ? PathKind::kFile : PathKind::kNothing;
 }
@@ -60,7 +61,7 @@ std::optional<int> RunDrop(const std::vector<std::string>& words, std::ostream& 
   // Elsewhere than in a console of its own, no file system is asked.
   if (!HoldsConsoleOpen(CurrentConsole())) return std::nullopt;
   std::vector<PathKind> kinds;
-  for (const std::string& word : words) kinds.push_back(KindOf(word));
+  for (const std::string& word : words) kinds.push_back(WhatIsAt(word));
   switch (ReadDrop(true, words, kinds)) {
     case DropAction::kNone: return std::nullopt;
     case DropAction::kExplain: err << kDropExplained << "\n"; return kExitUsage;

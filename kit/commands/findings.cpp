@@ -33,7 +33,7 @@ class Findings {
 
   const std::vector<std::string>& Warnings() const { return warnings_; }
   const std::set<std::size_t>& Touched() const { return touched_; }
-  // The warnings that touch each entry of SkinLayout.
+  // The warnings that touch each piece of SkinLayout.
   const std::vector<std::vector<std::string>>& OfPieces() const { return of_piece_; }
 
   void FindAll() {

@@ -18,8 +18,8 @@ namespace dravex::kit {
 
 struct TemplateFindings {
   std::vector<std::string> warnings;  // in the order check prints them
-  std::set<std::size_t> touched;      // the SkinLayout entries a warning touches
-  // For each SkinLayout entry, the warnings that touch it.
+  std::set<std::size_t> touched;      // the pieces (by SkinLayout index) a warning touches
+  // For each piece of SkinLayout, the warnings that touch it.
   std::vector<std::vector<std::string>> of_piece;
 };
 
@@ -34,7 +34,7 @@ TemplateFindings FindInTemplate(const LoadNotes& notes, std::int32_t width, std:
 std::optional<std::string> UnfinishedSave(const LoadNotes& notes);
 
 // "1 piece: a.bmp", "5 pieces: a.bmp, b.bmp, c.bmp and 2 more": the first
-// three named, of the SkinLayout entries given.
+// three named, of the pieces given (by SkinLayout index).
 std::string PiecesNamed(const std::vector<std::size_t>& pieces);
 
 // Its warning lines alone.

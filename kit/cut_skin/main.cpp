@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = dravex::CommandLineArguments(argc, argv);
   // Started by a drop, its window stays until the author has read it.
   return dravex::kit::RunProgram([&](std::ostream& out, std::ostream& err, std::ostream& report) {
-    return dravex::kit::CutSkin(arguments, dravex::ModuleFolder(), out, err, report);
+    return dravex::kit::CutDroppedTemplate(arguments, dravex::ModuleFolder(), out, err, report);
   });
 }

@@ -25,7 +25,7 @@ inline constexpr Colour kGuideText{0, 0, 0};
 inline constexpr Colour kOverlayText{255, 255, 255};
 inline constexpr Colour kOverlayEdge{0, 0, 0};
 
-// The colours of entry `index` of SkinLayout.
+// The colours of piece `index` of SkinLayout.
 Colour GuideFill(std::size_t index);
 Colour GuideOutline(std::size_t index);
 
@@ -35,7 +35,7 @@ struct LabelLine {
   std::string text;
 };
 
-// Where the guide writes the name of entry `index`: inside the outline, in
+// Where the guide writes the name of piece `index`: inside the outline, in
 // lines broken after "_" where one line is too long, at a place no piece
 // painted later covers. None where the name does not fit.
 std::optional<std::vector<LabelLine>> GuideLabel(std::size_t index);

@@ -19,11 +19,11 @@ inline constexpr int kMapLegendHeight = 48;
 inline constexpr int kMapLegendWidth = 164;
 
 // The picture with every piece outlined on its edge, one finding per
-// SkinLayout entry, in its finding's colour: a clean piece one pixel wide; a
-// warned or stopping one three pixels wide inside its rectangle (a piece
-// under seven pixels across filled whole) and hatched inside that with
-// diagonal lines every four pixels, where x + y is a multiple of 4. A piece
-// not reached that reaches past the picture's edge is left out. Clean
+// piece of SkinLayout, in its finding's colour: a clean piece one pixel
+// wide; a warned or stopping one three pixels wide inside its rectangle (a
+// piece under seven pixels across filled whole) and hatched inside that
+// with diagonal lines every four pixels, where x + y is a multiple of 4. A
+// piece not reached that reaches past the picture's edge is left out. Clean
 // outlines go first, so that a warned or stopping piece's outline shows
 // where they share pixels; the hatches before any outline, which all show
 // whole. The legend goes in a band below the picture, which is widened to

@@ -5,7 +5,7 @@
 
 #include "app/layout.h"
 #include "app/layout_facts.h"
-#include "kit/render/digest.h"
+#include "kit/render/base64.h"
 #include "kit/render/page_files.h"
 
 namespace dravex::kit {

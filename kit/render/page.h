@@ -18,7 +18,7 @@ struct PageContent {
   std::string title;
   std::vector<std::string> report;  // the command's lines, as it prints them
   Legend legend = kCheckLegend;
-  // One of each per SkinLayout entry: what was found there, and every
+  // One of each per piece of SkinLayout: what was found there, and every
   // finding's line that touches the piece.
   std::vector<PieceFinding> pieces;
   std::vector<std::vector<std::string>> notes;

@@ -15,7 +15,7 @@
 
 namespace dravex::kit {
 
-// For each SkinLayout entry: not painted when every pixel it counts is the
+// For each piece of SkinLayout: not painted when every pixel it counts is the
 // guide's fill or outline there, partly painted when at least half are,
 // else painted. Pieces of one rectangle share one state; a piece that
 // counts no pixel (all covered, or past the picture's edge) is painted.

@@ -1,4 +1,4 @@
-#include "kit/render/digest.h"
+#include "kit/render/base64.h"
 
 #include <algorithm>
 #include <cstring>
