@@ -12,6 +12,7 @@
 #include "bitmap/byte_feed.h"
 #include "bitmap/le_bytes.h"
 #include "bitmap/load_notes.h"
+#include "bitmap/packed_pixels.h"
 #include "bitmap/pixel_kinds.h"
 #include "bitmap/png_reader.h"
 #include "bitmap/run_length.h"
@@ -38,7 +39,7 @@ class IndexWatch {
                   std::int32_t count) const {
     if (notes_->colour_entries >= (1u << Bits)) return;
     for (std::int32_t i = 0; i < count; ++i) {
-      const unsigned index = PackedIndex<Bits>(in, static_cast<unsigned>(i));
+      const unsigned index = PackedValue<Bits>(in, static_cast<std::size_t>(i));
       if (index >= notes_->colour_entries) notes_->past_table.Mark(x + i, row);
     }
   }
