@@ -121,8 +121,7 @@ std::optional<BmpGeometry> GeometryOf(const BmpHeader& header, BmpKind kind,
   // Both the stored picture, as its header declares it, and its 24-bit form
   // must fit under the cap; only the 24-bit form is ever held whole.
   const std::uint64_t stored_stride = RowStride(width, header.bit_count);
-  const std::uint64_t stride24 = RowStride(width, 24);
-  if (stored_stride > max_pixel_bytes / rows || stride24 > max_pixel_bytes / rows) {
+  if (stored_stride > max_pixel_bytes / rows || !Fits24BitStorage(width, rows, max_pixel_bytes)) {
     return std::nullopt;
   }
   geometry.width = header.width;
