@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/layout_facts.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/system.h"
@@ -72,7 +73,7 @@ const LayoutEntry* PieceTheTemplateIs(const std::string& template_path,
   const std::optional<FileIdentity> read = IdentityOf(template_path);
   if (!read) return nullptr;
   for (const LayoutEntry& entry : SkinLayout) {
-    if (IdentityOf(JoinPath(skin_folder, NativePath(std::string(entry.Name) + ".bmp"))) == read) {
+    if (IdentityOf(JoinPath(skin_folder, ShownFileName(entry))) == read) {
       return &entry;
     }
   }
