@@ -62,7 +62,7 @@ std::string ContainingFolder(const std::string& path);
 bool MeansDiskFull(int code);
 
 // The last name of a path, behind its folders (separators at its end
-// ignored).
+// ignored): LastName's (platform/path_names.h), written once there.
 std::string FinalName(const std::string& path);
 
 // Whether the system lets this process make files in the folder; on Windows

@@ -11,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "platform/interrupt_policy.h"
+#include "platform/path_names.h"
 #include "platform/system.h"
 #include "tests/test_support.h"
 
@@ -18,6 +19,59 @@ namespace dravex {
 namespace {
 
 using test::TempDir;
+
+// ------------------------------------------------------------ path names
+
+// Where the last name lies, separators at the end not part of it: the name
+// the watch and pack read, and the place a save's temporary goes before.
+TEST(PathNames, LastNameBehindTheLastSeparator) {
+  struct Case {
+    std::string path;
+    NameSpan name;
+    std::string final_name;
+  };
+  const Case cases[] = {
+      {"t.bmp", {0, 5}, "t.bmp"},
+      {"skin/t.bmp", {5, 5}, "t.bmp"},
+      {"/t.bmp", {1, 5}, "t.bmp"},
+      {"skin/", {0, 4}, "skin"},
+      {"a/skin//", {2, 4}, "skin"},
+      {"/", {1, 0}, ""},
+      {"//", {1, 0}, ""},
+      {"", {0, 0}, ""},
+      // A backslash is a character of a name here, not a separator.
+      {"a\\b", {0, 3}, "a\\b"},
+      {"C:x.bmp", {0, 7}, "C:x.bmp"},
+  };
+  for (const Case& c : cases) {
+    const NameSpan got = LastName(c.path);
+    EXPECT_EQ(got.start, c.name.start) << c.path;
+    EXPECT_EQ(got.size, c.name.size) << c.path;
+    EXPECT_EQ(FinalName(c.path), c.final_name) << c.path;
+  }
+}
+
+TEST(PathNames, EndingInEitherLetterCase) {
+  struct Case {
+    std::string name, ending;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"map.png", ".png", true},
+      {"MAP.PNG", ".png", true},
+      {"a/b.PnG", ".png", true},
+      {".png", ".png", true},
+      {"png", ".png", false},
+      {"map.png.bmp", ".png", false},
+      {"map.pngx", ".png", false},
+      {"page.HTML", ".html", true},
+      {"page.htm", ".html", false},
+      {"", ".png", false},
+      // Only A to Z fold: a name's other bytes are matched as they are.
+      {"map.p\xC3\x91g", ".png", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EndsInNoCase(c.name, c.ending), c.ends) << c.name;
+}
 
 TEST(SystemInOutError, NamedOnlyWhereTheErrorNumberMeansTheSame) {
   const std::pair<int, const char*> cases[] = {

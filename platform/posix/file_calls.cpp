@@ -214,11 +214,6 @@ void Pause(std::chrono::milliseconds pause) {
   }
 }
 
-std::size_t NameStart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? 0 : slash + 1;
-}
-
 std::uint32_t ProcessTag() { return static_cast<std::uint32_t>(getpid()); }
 
 }  // namespace dravex::file_calls
