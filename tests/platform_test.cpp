@@ -6,6 +6,8 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "platform/interrupt_policy.h"
 #include "platform/path_names.h"
 #include "platform/system.h"
+#include "platform/write_everything.h"
 #include "tests/test_support.h"
 
 namespace dravex {
@@ -71,6 +74,41 @@ TEST(PathNames, EndingInEitherLetterCase) {
       {"map.p\xC3\x91g", ".png", false},
   };
   for (const Case& c : cases) EXPECT_EQ(EndsInNoCase(c.name, c.ending), c.ends) << c.name;
+}
+
+// ------------------------------------------------------------ writing
+
+// The rule every write of the programs follows, over a made-up system call
+// that answers each call with the next step of the script.
+TEST(WriteEverything, AsksAgainForWhatIsLeftAndTakesNothingAsAFailure) {
+  constexpr int kTookNothing = 5;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<WriteStep> script;
+    int result;
+    std::vector<std::string> asked;  // what each call was given
+  };
+  const Case cases[] = {
+      {"all at once", "hello", {{5}}, 0, {"hello"}},
+      {"short writes", "hello", {{2}, {1}, {2}}, 0, {"hello", "llo", "lo"}},
+      {"interrupted", "hello", {{0, 0, true}, {5}}, 0, {"hello", "hello"}},
+      {"nothing taken", "hello", {{2}, {0}}, kTookNothing, {"hello", "llo"}},
+      {"refused", "hello", {{3}, {0, 28}}, 28, {"hello", "lo"}},
+      {"nothing to write", "", {}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> asked;
+    const int result = WriteEverything(
+        std::string_view(c.text),
+        [&](std::string_view rest) {
+          asked.emplace_back(rest);
+          return asked.size() <= c.script.size() ? c.script[asked.size() - 1] : WriteStep{0, 99};
+        },
+        kTookNothing);
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(asked, c.asked) << c.name;
+  }
 }
 
 TEST(SystemInOutError, NamedOnlyWhereTheErrorNumberMeansTheSame) {
