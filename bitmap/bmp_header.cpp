@@ -60,7 +60,7 @@ BmpHeader ReadBmpHeader(TStream& file) {
 
   // Behind a 40-byte header, the masks of a bit-fields picture have a block
   // of their own.
-  const std::optional<BmpKind> kind = KindOf(header);
+  const std::optional<BmpKind> kind = PixelKindOf(header);
   if (header.header_size == kInfoHeaderSize && kind && HasBitFields(*kind)) {
     std::uint8_t block[kMaskBlockSize];
     file.ReadBuffer(block, sizeof block);
@@ -70,7 +70,7 @@ BmpHeader ReadBmpHeader(TStream& file) {
   return header;
 }
 
-std::optional<BmpKind> KindOf(const BmpHeader& header) {
+std::optional<BmpKind> PixelKindOf(const BmpHeader& header) {
   switch (header.compression) {
     case kCompressionRgb:
       switch (header.bit_count) {

@@ -171,7 +171,7 @@ TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   const BmpHeader header = ReadBmpHeader(in);
   if (notes != nullptr) notes->header = header;
   const ColourTable colours = ReadColourTable(in, header);
-  const std::optional<BmpKind> kind = KindOf(header);
+  const std::optional<BmpKind> kind = PixelKindOf(header);
   if (!kind) Raise<EInvalidGraphic>(kInvalidBitmap);
   const std::optional<BmpGeometry> geometry = GeometryOf(header, *kind, max_pixel_bytes);
   if (!geometry) Raise<EInvalidGraphic>(kInvalidBitmap);
