@@ -7,14 +7,14 @@
 
 namespace dravex {
 
-NameSpan LastName(std::string_view path) {
+NameSpan LastName(std::string_view path, const PathCharacters& characters) {
   std::size_t end = path.size();
   // Separators at the end name no name of their own; a root keeps its one.
-  while (end > 1 && kPathCharacters.folder_ends.find(path[end - 1]) != std::string_view::npos) {
+  while (end > 1 && characters.folder_ends.find(path[end - 1]) != std::string_view::npos) {
     --end;
   }
   const std::string_view kept = path.substr(0, end);
-  const std::size_t behind = kept.find_last_of(kPathCharacters.name_follows);
+  const std::size_t behind = kept.find_last_of(characters.name_follows);
   const std::size_t start = behind == std::string_view::npos ? 0 : behind + 1;
   return {start, end - start};
 }

@@ -22,12 +22,13 @@ extern const PathCharacters kPathCharacters;
 // separators at the path's end not part of it ("a/b/" is "b", at 2). A root
 // ("/", "C:\") has an empty last name behind it. FinalName (platform/system.h)
 // is this name; a save's temporary goes before it (platform/file_stream.cpp).
+// Another system's characters may be given, for the tests of its rule.
 struct NameSpan {
   std::size_t start = 0;
   std::size_t size = 0;
   friend bool operator==(const NameSpan&, const NameSpan&) = default;
 };
-NameSpan LastName(std::string_view path);
+NameSpan LastName(std::string_view path, const PathCharacters& characters = kPathCharacters);
 
 // Whether the name ends in `ending`, which is given in lower case, the
 // name's letters A to Z matching in either case: a file kind's ending as the

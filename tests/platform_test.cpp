@@ -54,6 +54,27 @@ TEST(PathNames, LastNameBehindTheLastSeparator) {
   }
 }
 
+// Windows' characters (platform/windows/system.cpp): either slash between
+// folders, and a drive's colon before a name but never dropped from the end.
+TEST(PathNames, LastNameByWindowsCharacters) {
+  const PathCharacters windows{"\\/", "\\/:"};
+  struct Case {
+    std::string path;
+    NameSpan name;
+  };
+  const Case cases[] = {
+      {"t.bmp", {0, 5}},   {"skin\\t.bmp", {5, 5}}, {"skin/t.bmp", {5, 5}},
+      {"C:t.bmp", {2, 5}}, {"C:\\skin\\", {3, 4}},  {"C:\\skin/\\", {3, 4}},
+      {"C:\\", {2, 0}},    {"C:", {2, 0}},          {"\\\\server\\share\\", {9, 5}},
+      {"\\", {1, 0}},
+  };
+  for (const Case& c : cases) {
+    const NameSpan got = LastName(c.path, windows);
+    EXPECT_EQ(got.start, c.name.start) << c.path;
+    EXPECT_EQ(got.size, c.name.size) << c.path;
+  }
+}
+
 TEST(PathNames, EndingInEitherLetterCase) {
   struct Case {
     std::string name, ending;
