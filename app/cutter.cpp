@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/layout_facts.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
-#include "platform/system.h"
 
 namespace dravex {
 
@@ -73,7 +73,7 @@ bool CutRegion(std::int32_t X, std::int32_t Y, std::int32_t Width, std::int32_t 
                const char* Name, bool KeepEqual) {
   const TBitmap piece = CutPiece(*TemplateBitmap, X, Y, Width, Height);
   // No folder goes before the name: it resolves inside the skin folder.
-  const std::string path = NativePath(std::string(Name) + ".bmp");
+  const std::string path = ShownFileName({Name, X, Y, Width, Height});
   if (KeepEqual && FileHolds(path, piece.SaveToBytes())) return false;
   piece.SaveToFile(path);
   return true;

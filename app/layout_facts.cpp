@@ -32,6 +32,14 @@ bool Contains(const LayoutEntry& outer, const LayoutEntry& inner) {
          inner.Width * inner.Height < outer.Width * outer.Height;
 }
 
+bool Overlap(const LayoutEntry& a, const LayoutEntry& b) {
+  return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
+}
+
+bool SameRectangle(const LayoutEntry& a, const LayoutEntry& b) {
+  return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height;
+}
+
 const std::vector<std::size_t>& PaintOrder() {
   static const std::vector<std::size_t> order = [] {
     std::vector<std::size_t> indices(SkinLayout.size());

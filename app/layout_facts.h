@@ -1,6 +1,6 @@
 // What every user of the layout asks of a piece: its folder and file name,
-// whether one piece lies inside another, and the order that keeps every
-// piece visible when all are drawn.
+// whether one piece lies inside another, overlaps it or is its twin, and the
+// order that keeps every piece visible when all are drawn.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +32,14 @@ std::string ShownFileName(const LayoutEntry& piece);
 
 // Whether `outer` holds every pixel of `inner` and is larger.
 bool Contains(const LayoutEntry& outer, const LayoutEntry& inner);
+
+// Whether the two rectangles share at least one pixel; one that touches the
+// other's edge from outside shares none.
+bool Overlap(const LayoutEntry& a, const LayoutEntry& b);
+
+// Whether the two rectangles are the same pixels (twins: one picture saved
+// under two names), whatever their names.
+bool SameRectangle(const LayoutEntry& a, const LayoutEntry& b);
 
 // The pieces (by SkinLayout index) in the order that draws each container
 // before the pieces inside it, so that all of them stay visible.

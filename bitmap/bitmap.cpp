@@ -58,9 +58,12 @@ void TBitmap::Allocate() {
     pixels_ = PixelBuffer();
     return;
   }
+  if (!Fits24BitStorage(static_cast<std::uint64_t>(width_), static_cast<std::uint64_t>(height_),
+                        kMaxPixelBytes)) {
+    Raise<EOutOfResources>(kOutOfSystemResources);
+  }
   const std::uint64_t stride = RowStride(static_cast<std::uint64_t>(width_), 24);
   const std::uint64_t bytes = stride * static_cast<std::uint64_t>(height_);
-  if (bytes > kMaxPixelBytes) Raise<EOutOfResources>(kOutOfSystemResources);
   PixelBuffer pixels(static_cast<std::size_t>(bytes), PixelBuffer::Uninitialized{});
   // A new image is white; the padding behind each row is 0.
   std::memset(pixels.data(), 0xFF, pixels.size());

@@ -43,6 +43,15 @@ constexpr std::uint64_t RowStride(std::uint64_t width, std::uint64_t bits) {
   return ((width * bits + 31) & ~std::uint64_t{31}) / 8;
 }
 
+// Whether a width x height picture fits under `max_pixel_bytes` as the
+// 24-bit image that every template becomes (rows of RowStride(width, 24)
+// bytes): the one test of the cap for every reader and for TBitmap itself.
+// Width and height below 2^32: nothing wraps.
+constexpr bool Fits24BitStorage(std::uint64_t width, std::uint64_t height,
+                                std::uint64_t max_pixel_bytes) {
+  return height == 0 || RowStride(width, 24) <= max_pixel_bytes / height;
+}
+
 class TBitmap {
  public:
   TBitmap();

@@ -22,16 +22,6 @@ inline constexpr std::uint32_t kColourEntrySize = 4;
 // No pixel can index further into a colour table.
 inline constexpr std::uint32_t kMaxColourEntries = 256;
 
-// The colour-table index of pixel `at` of a stored row at 1, 4 or 8 bits per
-// pixel: the leftmost pixel lies in the most significant bits of its byte.
-template <unsigned Bits>
-constexpr unsigned PackedIndex(const std::uint8_t* row, unsigned at) {
-  static_assert(Bits == 1 || Bits == 4 || Bits == 8);
-  constexpr unsigned kPerByte = 8 / Bits;
-  const unsigned shift = (kPerByte - 1 - at % kPerByte) * Bits;
-  return (row[at / kPerByte] >> shift) & ((1u << Bits) - 1);
-}
-
 // The info header's compression field. Unscoped, so that a header field or a
 // test can hold any value a file may carry, known or not.
 enum BmpCompression : std::uint32_t {

@@ -60,7 +60,7 @@ BmpHeader ReadBmpHeader(TStream& file) {
 
   // Behind a 40-byte header, the masks of a bit-fields picture have a block
   // of their own.
-  const std::optional<BmpKind> kind = KindOf(header);
+  const std::optional<BmpKind> kind = PixelKindOf(header);
   if (header.header_size == kInfoHeaderSize && kind && HasBitFields(*kind)) {
     std::uint8_t block[kMaskBlockSize];
     file.ReadBuffer(block, sizeof block);
@@ -70,7 +70,7 @@ BmpHeader ReadBmpHeader(TStream& file) {
   return header;
 }
 
-std::optional<BmpKind> KindOf(const BmpHeader& header) {
+std::optional<BmpKind> PixelKindOf(const BmpHeader& header) {
   switch (header.compression) {
     case kCompressionRgb:
       switch (header.bit_count) {
@@ -121,8 +121,7 @@ std::optional<BmpGeometry> GeometryOf(const BmpHeader& header, BmpKind kind,
   // Both the stored picture, as its header declares it, and its 24-bit form
   // must fit under the cap; only the 24-bit form is ever held whole.
   const std::uint64_t stored_stride = RowStride(width, header.bit_count);
-  const std::uint64_t stride24 = RowStride(width, 24);
-  if (stored_stride > max_pixel_bytes / rows || stride24 > max_pixel_bytes / rows) {
+  if (stored_stride > max_pixel_bytes / rows || !Fits24BitStorage(width, rows, max_pixel_bytes)) {
     return std::nullopt;
   }
   geometry.width = header.width;

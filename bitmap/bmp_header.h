@@ -81,8 +81,9 @@ struct BmpGeometry {
 // not have, or planes other than 1.
 BmpHeader ReadBmpHeader(TStream& file);
 
-// The kind, or none for a combination that is refused.
-std::optional<BmpKind> KindOf(const BmpHeader& header);
+// The pixel kind that the header's compression and bit count declare, or
+// none for a combination that is refused.
+std::optional<BmpKind> PixelKindOf(const BmpHeader& header);
 
 // Entries of the colour table as stored: biClrUsed, else the full table at
 // 1, 4 and 8 bits per pixel.

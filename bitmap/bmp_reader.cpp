@@ -12,6 +12,7 @@
 #include "bitmap/byte_feed.h"
 #include "bitmap/le_bytes.h"
 #include "bitmap/load_notes.h"
+#include "bitmap/packed_pixels.h"
 #include "bitmap/pixel_kinds.h"
 #include "bitmap/png_reader.h"
 #include "bitmap/run_length.h"
@@ -38,7 +39,7 @@ class IndexWatch {
                   std::int32_t count) const {
     if (notes_->colour_entries >= (1u << Bits)) return;
     for (std::int32_t i = 0; i < count; ++i) {
-      const unsigned index = PackedIndex<Bits>(in, static_cast<unsigned>(i));
+      const unsigned index = PackedValue<Bits>(in, static_cast<std::size_t>(i));
       if (index >= notes_->colour_entries) notes_->past_table.Mark(x + i, row);
     }
   }
@@ -170,7 +171,7 @@ TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   const BmpHeader header = ReadBmpHeader(in);
   if (notes != nullptr) notes->header = header;
   const ColourTable colours = ReadColourTable(in, header);
-  const std::optional<BmpKind> kind = KindOf(header);
+  const std::optional<BmpKind> kind = PixelKindOf(header);
   if (!kind) Raise<EInvalidGraphic>(kInvalidBitmap);
   const std::optional<BmpGeometry> geometry = GeometryOf(header, *kind, max_pixel_bytes);
   if (!geometry) Raise<EInvalidGraphic>(kInvalidBitmap);

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "bitmap/bmp_format.h"
 #include "bitmap/le_bytes.h"
+#include "bitmap/packed_pixels.h"
 
 namespace dravex {
 
@@ -67,7 +67,7 @@ template <unsigned Bits>
 void IndexedDecoder<Bits>::Decode(const std::uint8_t* in, std::uint8_t* out,
                                   std::int32_t count) const {
   StorePixels(out, count, [&](std::int32_t x) {
-    return packed_[PackedIndex<Bits>(in, static_cast<unsigned>(x))];
+    return packed_[PackedValue<Bits>(in, static_cast<std::size_t>(x))];
   });
 }
 

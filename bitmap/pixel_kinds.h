@@ -61,8 +61,8 @@ class Copy24Decoder {
   void Decode(const std::uint8_t* in, std::uint8_t* out, std::int32_t count) const;
 };
 
-// 1, 4 and 8 bits: indices into the colour table, the leftmost pixel in the
-// most significant bits of its byte.
+// 1, 4 and 8 bits: indices into the colour table, packed as
+// bitmap/packed_pixels.h says.
 template <unsigned Bits>
 class IndexedDecoder {
  public:

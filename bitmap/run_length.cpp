@@ -5,6 +5,7 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/byte_feed.h"
 #include "bitmap/load_notes.h"
+#include "bitmap/packed_pixels.h"
 #include "platform/stream.h"
 
 namespace dravex {
@@ -110,7 +111,7 @@ void Expand(TStream& in, std::uint64_t bytes, BmpKind kind, const ColourTable& c
     if (count > 0) {
       // A run: one index repeated, or at 4 bits two indices alternating.
       if (four_bit) {
-        at.PutRun(count, PackedIndex<4>(&value, 0), PackedIndex<4>(&value, 1));
+        at.PutRun(count, PackedValue<4>(&value, 0), PackedValue<4>(&value, 1));
       } else {
         at.PutRun(count, value, value);
       }
@@ -135,7 +136,7 @@ void Expand(TStream& in, std::uint64_t bytes, BmpKind kind, const ColourTable& c
           if (!four_bit || (i & 1) == 0) {
             if (!feed.NextByte(byte)) return at.End(kGapByEndOfData);
           }
-          at.Put(four_bit ? PackedIndex<4>(&byte, i & 1) : byte);
+          at.Put(four_bit ? PackedValue<4>(&byte, i & 1) : byte);
         }
         if (data_bytes & 1) {
           if (!feed.NextByte(byte)) return at.End(kGapByEndOfData);

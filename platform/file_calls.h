@@ -82,8 +82,6 @@ void Pause(std::chrono::milliseconds pause);
 void CatchInterrupts();
 void SetInterruptEnd(InterruptEnd end);
 
-// Where the last name of a path begins, behind its folders.
-std::size_t NameStart(const std::string& path);
 // A number that no other running process has.
 std::uint32_t ProcessTag();
 

@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_calls.h"
+#include "platform/path_names.h"
 #include "platform/system.h"
 #include "platform/temporary_name.h"
 
@@ -24,7 +25,12 @@ constexpr unsigned kCreateAttempts = 101;
 std::string TemporaryPathFor(const std::string& path) {
   static std::atomic<std::uint64_t> sequence{0};
   static const std::uint32_t process = file_calls::ProcessTag();
-  const std::size_t start = file_calls::NameStart(path);
+  // A path that ends in a separator names a folder: the temporary is asked
+  // for inside it, and the system refuses it with the save's own error (no
+  // such folder, not a folder) before anything is made. An existing folder
+  // is refused before, as in the way.
+  const NameSpan name = LastName(path);
+  const std::size_t start = name.start + name.size == path.size() ? name.start : path.size();
   return path.substr(0, start) + TemporaryName(std::string_view(path).substr(start),
                                                kShortestTemporaryName, process, sequence++);
 }

@@ -5,7 +5,8 @@
 // (over platform/linux for what Linux alone has) and platform/windows;
 // nothing outside platform/ knows which one is built.
 // SetCurrentFolder is written once (folders.cpp) over the system's call
-// (folder_calls.h).
+// (folder_calls.h), FinalName once (path_names.cpp) over the system's path
+// characters.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +63,7 @@ std::string ContainingFolder(const std::string& path);
 bool MeansDiskFull(int code);
 
 // The last name of a path, behind its folders (separators at its end
-// ignored).
+// ignored): the one LastName finds (platform/path_names.h).
 std::string FinalName(const std::string& path);
 
 // Whether the system lets this process make files in the folder; on Windows

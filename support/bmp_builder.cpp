@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "bitmap/packed_pixels.h"
+
 namespace dravex::test {
 
 namespace {
@@ -82,12 +84,12 @@ Bytes IndexRows(int width, int height, int bits, const IndexFn& index, bool top_
   out.reserve(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
   for (int i = 0; i < height; ++i) {
     const int y = top_down ? i : height - 1 - i;
+    // The pixels' bytes start clean; only the bytes behind them are `pad`.
     Bytes row(static_cast<std::size_t>(stride), pad);
+    std::fill_n(row.begin(), (width * bits + 7) / 8, std::uint8_t{0});
     for (int x = 0; x < width; ++x) {
-      const int bit = x * bits;
-      std::uint8_t& byte = row[static_cast<std::size_t>(bit / 8)];
-      if (bit % 8 == 0) byte = 0;  // the pixel's byte starts clean
-      byte = static_cast<std::uint8_t>(byte | (index(x, y) << (8 - bits - bit % 8)));
+      PutPackedValue(row.data(), static_cast<std::size_t>(x), static_cast<unsigned>(bits),
+                     index(x, y));
     }
     Append(out, row);
   }

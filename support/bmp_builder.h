@@ -54,7 +54,7 @@ Bytes ColourTable(const std::vector<Rgb>& colours, int entry_size = 4, std::uint
 
 // Stored rows of a width x height picture (y = 0 is the top row), each padded
 // to 4 bytes, bottom row first unless top_down.
-// Indices at 1, 4 or 8 bits, the leftmost pixel in the high bits; the padding
+// Indices at 1, 4 or 8 bits, packed as bitmap/packed_pixels.h says; the padding
 // is `pad`.
 Bytes IndexRows(int width, int height, int bits, const IndexFn& index, bool top_down = false,
                 std::uint8_t pad = 0);

@@ -334,6 +334,48 @@ const ReadCase kReadCases[] = {
 INSTANTIATE_TEST_SUITE_P(Variants, ReadTemplate, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The cap holds the 24-bit image, whatever the file stores: exactly the cap
+// loads, one byte less is refused. 32 pixels at 1 bit are 4 stored bytes a
+// row but 96 at 24 bits.
+TEST(ReadTemplateFile, TwentyFourBitImageUpToTheCapLoads) {
+  struct Case {
+    std::uint16_t bit_count;
+    std::int32_t width, height;
+    std::uint64_t cap;
+    std::string error;
+  };
+  const Case cases[] = {
+      {24, 3, 2, 24, ""},         {24, 3, 2, 23, kNotValid}, {1, 32, 2, 192, ""},
+      {1, 32, 2, 191, kNotValid}, {8, 5, -3, 48, ""},  // top-down: three rows all the same
+      {8, 5, -3, 47, kNotValid},
+  };
+  for (const Case& c : cases) {
+    BmpFields f;
+    f.bit_count = c.bit_count;
+    f.width = c.width;
+    f.height = c.height;
+    const int rows = c.height < 0 ? -c.height : c.height;
+    if (c.bit_count == 24) {
+      f.pixels = Rows24(c.width, rows, PositionColour);
+    } else {
+      f.colour_table = ColourTable({{0, 0, 0}, {9, 9, 9}});
+      f.clr_used = 2;
+      f.pixels = IndexRows(c.width, rows, c.bit_count, [](int, int) { return 1u; });
+    }
+    const Bytes file = BuildBmp(f);
+    TMemoryStream stream(file.data(), file.size());
+    TBitmap image;
+    EXPECT_EQ(ErrorOf([&] { image.LoadFromStream(stream, c.cap); }), c.error)
+        << c.bit_count << " bits, " << c.width << " x " << c.height << ", cap " << c.cap;
+  }
+  // A new image is held to the cap too, before anything is allocated:
+  // 10000 x 35792 at 24 bits is 1,073,760,000 bytes, just past 2^30.
+  TBitmap image;
+  image.SetPixelFormat(TPixelFormat::pf24bit);
+  image.SetWidth(10000);
+  EXPECT_EQ(ErrorOf([&] { image.SetHeight(35792); }), "EOutOfResources: Out of system resources");
+}
+
 TEST(ReadTemplateFile, EmptyFileIsAnEmptyImage) {
   TempDir dir;
   WriteFile(dir / "t.bmp", {});

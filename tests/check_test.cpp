@@ -268,6 +268,19 @@ std::vector<Case> Cases() {
       {"24-bit missing only the last row's padding",
        Truncated(Bmp24(kW, kH, PositionColour), stride24 * kH - 1, 0),
        {}},
+      // A file that ends inside a row's padding has that row whole: the rows
+      // named start below it, with no column past the picture's width.
+      {"24-bit ends inside the padding of row 362",
+       Truncated(Bmp24(kW, kH, PositionColour), stride24 * 726 + kW * 3 + 1, 0),
+       {"warning: the file ends inside its pixel data: template rows 0 to 361 are missing and "
+        "come out as #000000 (black); in 8 pieces: basic_interface/chatwin0_bg.bmp, "
+        "basic_interface/collection_bg.bmp, basic_interface/exchange_bg.bmp and 5 more"}},
+      // 667 pixels at 4 bits: 334 bytes and 2 of padding, 336 a row.
+      {"4-bit ends inside the padding of row 1000",
+       Truncated(BuildBmp(Indexed(4, Ones)), 336 * 88 + 335, 64),
+       {"warning: the file ends inside its pixel data: template rows 0 to 999 are missing and "
+        "come out as #1E140A (colour-table entry 0); in 187 pieces: btn_back.bmp, "
+        "btn_back_a.bmp, btn_back_b.bmp and 184 more"}},
       {"8-bit top row first of 1200 rows ends inside row 1100",
        Truncated(BuildBmp(tall8), stride8 * 1100 + 300, 1024),
        {}},

@@ -137,6 +137,36 @@ TEST(SaveProtocol, TemporaryBesideTheTargetUntilCommit) {
   }
 }
 
+// A path that ends in a separator names a folder, never a file to save: its
+// temporary is asked for inside it, which the system refuses with the
+// save's own error, and nothing is made or changed beside it.
+TEST(SaveProtocol, PathEndingInASeparatorIsRefusedAndMakesNothing) {
+  struct Case {
+    std::string name;
+    int code;  // the system's
+  };
+  const Case cases[] = {
+      {"nothing/", ENOENT},
+      {"piece.bmp/", ENOTDIR},
+      {"piece.bmp//", ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const Bytes old(40, 0x11);
+    WriteFile(dir / "piece.bmp", old);
+    const std::string path = dir.path() + "/" + c.name;
+    try {
+      TFileStream file(path, FileMode::kCreate);
+      ADD_FAILURE() << c.name << " was opened";
+    } catch (const EFCreateError& error) {
+      EXPECT_EQ(error.Message(), "Cannot create file " + path) << c.name;
+      EXPECT_EQ(error.SystemCode(), c.code) << c.name;
+    }
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"piece.bmp"}) << c.name;
+    EXPECT_EQ(ReadFile(dir / "piece.bmp"), old) << c.name;
+  }
+}
+
 // A name as long as the system allows one (255 bytes here) fits its
 // temporary too.
 TEST(SaveProtocol, TargetNameAtTheSystemsLimit) {

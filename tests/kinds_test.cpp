@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/packed_pixels.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
 #include "tests/test_support.h"
@@ -72,6 +73,43 @@ std::vector<Rgb> IndexColours(int count) {
   std::vector<Rgb> colours;
   for (int i = 0; i < count; ++i) colours.push_back(IndexColour(i));
   return colours;
+}
+
+// ------------------------------------------------------------ packed rows
+
+// Rows of 1, 2, 4 and 8 bits a pixel, the leftmost pixel in the high bits:
+// read pixel by pixel, and written back into a clean row byte for byte.
+TEST(PackedPixels, LeftmostPixelLiesInTheHighBits) {
+  struct Case {
+    unsigned bits;
+    Bytes row;
+    std::vector<unsigned> pixels;
+  };
+  const Case cases[] = {
+      {1, {0xA0, 0x01}, {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+      {2, {0x1B, 0xC0}, {0, 1, 2, 3, 3, 0, 0, 0}},
+      {4, {0x12, 0xF0}, {1, 2, 15, 0}},
+      {8, {0x12, 0xF0}, {0x12, 0xF0}},
+  };
+  for (const Case& c : cases) {
+    Bytes written(c.row.size(), 0);
+    for (std::size_t at = 0; at < c.pixels.size(); ++at) {
+      EXPECT_EQ(PackedValue(c.row.data(), at, c.bits), c.pixels[at]) << c.bits << " bits, " << at;
+      PutPackedValue(written.data(), at, c.bits, c.pixels[at]);
+    }
+    EXPECT_EQ(written, c.row) << c.bits << " bits";
+  }
+  const Bytes four = {0x12, 0xF0};
+  EXPECT_EQ(PackedValue<4>(four.data(), 0), 1u);
+  EXPECT_EQ(PackedValue<4>(four.data(), 2), 15u);
+  // A pixel written over keeps its neighbours.
+  Bytes ones = {0xFF};
+  PutPackedValue(ones.data(), 1, 2, 0);
+  EXPECT_EQ(ones, Bytes{0xCF});
+  // The test rows: the pixels' bytes clean, only the bytes behind them `pad`.
+  EXPECT_EQ(IndexRows(
+                3, 1, 4, [](int x, int) { return x + 1u; }, false, 0xEE),
+            (Bytes{0x12, 0x30, 0xEE, 0xEE}));
 }
 
 // ------------------------------------------------------------ indexed

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
+#include "app/layout_facts.h"
 
 namespace dravex {
 namespace {
@@ -16,14 +17,11 @@ constexpr const char* kPrefix = "basic_interface\\";
 
 bool InSubfolder(const LayoutEntry& e) { return std::string(e.Name).rfind(kPrefix, 0) == 0; }
 
-bool Contains(const LayoutEntry& outer, const LayoutEntry& inner) {
+// Whether every pixel of `inner` lies in `outer`, an equal rectangle too.
+bool Holds(const LayoutEntry& outer, const LayoutEntry& inner) {
   return inner.X >= outer.X && inner.Y >= outer.Y &&
          inner.X + inner.Width <= outer.X + outer.Width &&
          inner.Y + inner.Height <= outer.Y + outer.Height;
-}
-
-bool Overlap(const LayoutEntry& a, const LayoutEntry& b) {
-  return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
 }
 
 const LayoutEntry& Entry(const std::string& name) {
@@ -101,16 +99,44 @@ TEST(SkinLayout, OnlyTheKnownPairsShareAnyPixel) {
       if (!Overlap(a, b)) continue;
       const std::string an = a.Name, bn = b.Name;
       if (an == "btn_resize" && bn == "basic_interface\\dialog_resize") {
-        EXPECT_TRUE(Contains(a, b) && Contains(b, a)) << "the identical pair";
+        EXPECT_TRUE(Holds(a, b) && Holds(b, a)) << "the identical pair";
         continue;
       }
-      const bool a_holds_b = nested.count({an, bn}) != 0 && Contains(a, b);
-      const bool b_holds_a = nested.count({bn, an}) != 0 && Contains(b, a);
+      const bool a_holds_b = nested.count({an, bn}) != 0 && Holds(a, b);
+      const bool b_holds_a = nested.count({bn, an}) != 0 && Holds(b, a);
       EXPECT_TRUE(a_holds_b || b_holds_a) << an << " overlaps " << bn;
     }
   }
   // Every listed nesting really holds.
-  for (const auto& [outer, inner] : nested) EXPECT_TRUE(Contains(Entry(outer), Entry(inner)));
+  for (const auto& [outer, inner] : nested) EXPECT_TRUE(Holds(Entry(outer), Entry(inner)));
+}
+
+// The one test of two rectangles that the guide's labels, the paint check
+// and pack ask: a shared pixel at a corner overlaps, an edge touched from
+// outside does not; the same pixels under another name are twins.
+TEST(LayoutFacts, OverlapAndSameRectangleAtTheEdges) {
+  struct Case {
+    LayoutEntry b;  // against a = (10, 20) 5 x 4, pixels 10..14 x 20..23
+    bool overlap, same;
+  };
+  const LayoutEntry a{"a", 10, 20, 5, 4};
+  const Case cases[] = {
+      {{"b", 10, 20, 5, 4}, true, true},     // the same, another name
+      {{"b", 14, 23, 3, 3}, true, false},    // the corner pixel (14, 23) only
+      {{"b", 15, 20, 3, 4}, false, false},   // touches the right edge from outside
+      {{"b", 10, 24, 5, 2}, false, false},   // touches the bottom edge
+      {{"b", 5, 20, 5, 4}, false, false},    // touches the left edge
+      {{"b", 10, 16, 5, 4}, false, false},   // touches the top edge
+      {{"b", 11, 21, 2, 2}, true, false},    // inside
+      {{"b", 0, 0, 100, 100}, true, false},  // around
+      {{"b", 10, 20, 5, 5}, true, false},    // one row more
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Overlap(a, c.b), c.overlap)
+        << c.b.X << "," << c.b.Y << " " << c.b.Width << "x" << c.b.Height;
+    EXPECT_EQ(Overlap(c.b, a), c.overlap) << "reversed";
+    EXPECT_EQ(SameRectangle(a, c.b), c.same) << c.b.X << "," << c.b.Y;
+  }
 }
 
 TEST(SkinLayout, TheEntriesWhereShortTemplatesStop) {

@@ -6,18 +6,131 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
 #include "platform/interrupt_policy.h"
+#include "platform/path_names.h"
 #include "platform/system.h"
+#include "platform/write_everything.h"
 #include "tests/test_support.h"
 
 namespace dravex {
 namespace {
 
 using test::TempDir;
+
+// ------------------------------------------------------------ path names
+
+// Where the last name lies, separators at the end not part of it: the name
+// the watch and pack read, and the place a save's temporary goes before.
+TEST(PathNames, LastNameBehindTheLastSeparator) {
+  struct Case {
+    std::string path;
+    NameSpan name;
+    std::string final_name;
+  };
+  const Case cases[] = {
+      {"t.bmp", {0, 5}, "t.bmp"},
+      {"skin/t.bmp", {5, 5}, "t.bmp"},
+      {"/t.bmp", {1, 5}, "t.bmp"},
+      {"skin/", {0, 4}, "skin"},
+      {"a/skin//", {2, 4}, "skin"},
+      {"/", {1, 0}, ""},
+      {"//", {1, 0}, ""},
+      {"", {0, 0}, ""},
+      // A backslash is a character of a name here, not a separator.
+      {"a\\b", {0, 3}, "a\\b"},
+      {"C:x.bmp", {0, 7}, "C:x.bmp"},
+  };
+  for (const Case& c : cases) {
+    const NameSpan got = LastName(c.path);
+    EXPECT_EQ(got.start, c.name.start) << c.path;
+    EXPECT_EQ(got.size, c.name.size) << c.path;
+    EXPECT_EQ(FinalName(c.path), c.final_name) << c.path;
+  }
+}
+
+// Windows' characters (platform/windows/system.cpp): either slash between
+// folders, and a drive's colon before a name but never dropped from the end.
+TEST(PathNames, LastNameByWindowsCharacters) {
+  const PathCharacters windows{"\\/", "\\/:"};
+  struct Case {
+    std::string path;
+    NameSpan name;
+  };
+  const Case cases[] = {
+      {"t.bmp", {0, 5}},   {"skin\\t.bmp", {5, 5}}, {"skin/t.bmp", {5, 5}},
+      {"C:t.bmp", {2, 5}}, {"C:\\skin\\", {3, 4}},  {"C:\\skin/\\", {3, 4}},
+      {"C:\\", {2, 0}},    {"C:", {2, 0}},          {"\\\\server\\share\\", {9, 5}},
+      {"\\", {1, 0}},
+  };
+  for (const Case& c : cases) {
+    const NameSpan got = LastName(c.path, windows);
+    EXPECT_EQ(got.start, c.name.start) << c.path;
+    EXPECT_EQ(got.size, c.name.size) << c.path;
+  }
+}
+
+TEST(PathNames, EndingInEitherLetterCase) {
+  struct Case {
+    std::string name, ending;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"map.png", ".png", true},
+      {"MAP.PNG", ".png", true},
+      {"a/b.PnG", ".png", true},
+      {".png", ".png", true},
+      {"png", ".png", false},
+      {"map.png.bmp", ".png", false},
+      {"map.pngx", ".png", false},
+      {"page.HTML", ".html", true},
+      {"page.htm", ".html", false},
+      {"", ".png", false},
+      // Only A to Z fold: a name's other bytes are matched as they are.
+      {"map.p\xC3\x91g", ".png", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EndsInNoCase(c.name, c.ending), c.ends) << c.name;
+}
+
+// ------------------------------------------------------------ writing
+
+// The rule every write of the programs follows, over a made-up system call
+// that answers each call with the next step of the script.
+TEST(WriteEverything, AsksAgainForWhatIsLeftAndTakesNothingAsAFailure) {
+  constexpr int kTookNothing = 5;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<WriteStep> script;
+    int result;
+    std::vector<std::string> asked;  // what each call was given
+  };
+  const Case cases[] = {
+      {"all at once", "hello", {{5}}, 0, {"hello"}},
+      {"short writes", "hello", {{2}, {1}, {2}}, 0, {"hello", "llo", "lo"}},
+      {"interrupted", "hello", {{0, 0, true}, {5}}, 0, {"hello", "hello"}},
+      {"nothing taken", "hello", {{2}, {0}}, kTookNothing, {"hello", "llo"}},
+      {"refused", "hello", {{3}, {0, 28}}, 28, {"hello", "lo"}},
+      {"nothing to write", "", {}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> asked;
+    const int result = WriteEverything(
+        std::string_view(c.text),
+        [&](std::string_view rest) {
+          asked.emplace_back(rest);
+          return asked.size() <= c.script.size() ? c.script[asked.size() - 1] : WriteStep{0, 99};
+        },
+        kTookNothing);
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(asked, c.asked) << c.name;
+  }
+}
 
 TEST(SystemInOutError, NamedOnlyWhereTheErrorNumberMeansTheSame) {
   const std::pair<int, const char*> cases[] = {

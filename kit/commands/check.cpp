@@ -75,7 +75,7 @@ std::string KindText(const std::string& path, const LoadNotes& notes) {
     return ForeignKind(notes.first_bytes.data(), notes.first_count).value_or("unreadable");
   }
   const BmpHeader& header = *notes.header;
-  const std::optional<BmpKind> kind = KindOf(header);
+  const std::optional<BmpKind> kind = PixelKindOf(header);
   std::string text;
   if (!kind) {
     text = std::to_string(header.bit_count) + " bits per pixel with compression " +

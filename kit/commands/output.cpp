@@ -1,9 +1,9 @@
 #include "kit/commands/output.h"
 
-#include <algorithm>
-
+#include "app/layout_facts.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
+#include "platform/path_names.h"
 #include "platform/system.h"
 
 namespace dravex::kit {
@@ -72,7 +72,7 @@ const LayoutEntry* PieceTheTemplateIs(const std::string& template_path,
   const std::optional<FileIdentity> read = IdentityOf(template_path);
   if (!read) return nullptr;
   for (const LayoutEntry& entry : SkinLayout) {
-    if (IdentityOf(JoinPath(skin_folder, NativePath(std::string(entry.Name) + ".bmp"))) == read) {
+    if (IdentityOf(JoinPath(skin_folder, ShownFileName(entry))) == read) {
       return &entry;
     }
   }
@@ -84,14 +84,7 @@ void SayNotWritten(const char* command, const Output& output, std::string_view r
   err << LineStart(command) << output.path << ": not written: " << reason << "\n";
 }
 
-bool IsPngPath(std::string_view path) {
-  constexpr std::string_view kEnding = ".png";
-  if (path.size() < kEnding.size()) return false;
-  const std::string_view tail = path.substr(path.size() - kEnding.size());
-  return std::equal(tail.begin(), tail.end(), kEnding.begin(), [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-  });
-}
+bool IsPngPath(std::string_view path) { return EndsInNoCase(path, ".png"); }
 
 bool Save(const char* command, const TBitmap& picture, const Output& output, std::ostream& err) {
   return Refusing(command, output, err, [&] {

@@ -166,8 +166,7 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& text, 
     std::size_t winner = i;
     for (std::size_t index : order) {
       const LayoutEntry &a = SkinLayout[index], &b = SkinLayout[i];
-      const bool covers = index == i || Contains(a, b) ||
-                          (a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height);
+      const bool covers = index == i || Contains(a, b) || SameRectangle(a, b);
       if (pieces[index] && covers) {
         winner = index;
         break;

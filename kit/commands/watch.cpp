@@ -311,8 +311,8 @@ class Watcher {
     for (auto piece = retries_.begin(); piece != retries_.end();) {
       const LayoutEntry& entry = *piece->first;
       try {
-        TFileStream file(JoinPath(skin_, NativePath(std::string(entry.Name) + ".bmp")),
-                         FileMode::kCreate, Patience(milliseconds(0)));
+        TFileStream file(JoinPath(skin_, ShownFileName(entry)), FileMode::kCreate,
+                         Patience(milliseconds(0)));
         file.WriteBuffer(piece->second.data(), piece->second.size());
         file.Commit();
         Say(ShownFileName(entry) + " written, now that no other program holds it");

@@ -28,13 +28,6 @@ Colour Hue(std::size_t index) {
   }
 }
 
-struct Box {
-  int x, y, width, height;
-  bool Overlaps(const LayoutEntry& e) const {
-    return x < e.X + e.Width && e.X < x + width && y < e.Y + e.Height && e.Y < y + height;
-  }
-};
-
 // The name in lines of at most `columns` characters, broken after "_";
 // empty when a part between two breaks is itself too long.
 std::vector<std::string> Wrap(std::string_view name, std::size_t columns) {
@@ -82,9 +75,9 @@ std::optional<std::vector<LabelLine>> GuideLabel(std::size_t index) {
   // The pieces painted after this one, which would cover its label.
   const std::vector<std::size_t>& order = PaintOrder();
   const auto self = std::find(order.begin(), order.end(), index);
-  auto covered = [&](const Box& box) {
+  auto covered = [&](const LayoutEntry& box) {
     return std::any_of(self + 1, order.end(),
-                       [&](std::size_t later) { return box.Overlaps(SkinLayout[later]); });
+                       [&](std::size_t later) { return Overlap(box, SkinLayout[later]); });
   };
   // The middle first, then the corners and edges of the inside.
   const int left = e.X + 1, top = e.Y + 1;
@@ -93,13 +86,14 @@ std::optional<std::vector<LabelLine>> GuideLabel(std::size_t index) {
       {free_x / 2, free_y / 2}, {0, 0},          {free_x, 0},         {0, free_y},
       {free_x, free_y},         {free_x / 2, 0}, {free_x / 2, free_y}};
   for (const auto& [dx, dy] : places) {
-    const Box box{left + dx, top + dy, block_width, block_height};
+    // The label's block as a rectangle of the template, named by no file.
+    const LayoutEntry box{"", left + dx, top + dy, block_width, block_height};
     if (covered(box)) continue;
     std::vector<LabelLine> placed;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const int line_width = static_cast<int>(lines[i].size()) * kCellWidth - 1;
-      placed.push_back({box.x + (block_width - line_width) / 2,
-                        box.y + static_cast<int>(i) * kCellHeight, lines[i]});
+      placed.push_back({box.X + (block_width - line_width) / 2,
+                        box.Y + static_cast<int>(i) * kCellHeight, lines[i]});
     }
     return placed;
   }

@@ -1,12 +1,12 @@
 #include "kit/render/page.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "app/layout.h"
 #include "app/layout_facts.h"
 #include "kit/render/base64.h"
 #include "kit/render/page_files.h"
+#include "platform/path_names.h"
 
 namespace dravex::kit {
 
@@ -31,18 +31,10 @@ Colour StateColour(std::size_t state) {
   return state < kFindingCount ? kFindingColours[state] : kNotReachedColour;
 }
 
-bool EndsWithNoCase(std::string_view text, std::string_view end) {
-  if (text.size() < end.size()) return false;
-  const std::string_view tail = text.substr(text.size() - end.size());
-  return std::equal(tail.begin(), tail.end(), end.begin(), [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-  });
-}
-
 }  // namespace
 
 bool IsPagePath(std::string_view path) {
-  return EndsWithNoCase(path, ".html") || EndsWithNoCase(path, ".htm");
+  return EndsInNoCase(path, ".html") || EndsInNoCase(path, ".htm");
 }
 
 std::string EscapeHtml(std::string_view text) {

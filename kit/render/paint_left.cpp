@@ -12,14 +12,6 @@
 namespace dravex::kit {
 namespace {
 
-bool Overlap(const LayoutEntry& a, const LayoutEntry& b) {
-  return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
-}
-
-bool SameRectangle(const LayoutEntry& a, const LayoutEntry& b) {
-  return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height;
-}
-
 // Pixels [x, x + length) of row y that a piece counts, but for its label's
 // letters among them.
 struct Run {

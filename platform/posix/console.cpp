@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/errors.h"
+#include "platform/posix/write_step.h"
 #include "platform/system.h"
 
 namespace dravex {
@@ -12,14 +13,9 @@ namespace {
 
 // Writes everything or returns the system's error number.
 int WriteAll(int fd, std::string_view text) noexcept {
-  while (!text.empty()) {
-    const ssize_t put = write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno;
-    if (put == 0) return EIO;
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return 0;
+  return WriteEverything(
+      text, [fd](std::string_view rest) { return StepOf(write(fd, rest.data(), rest.size())); },
+      EIO);
 }
 
 }  // namespace

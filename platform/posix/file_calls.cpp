@@ -14,11 +14,31 @@
 #include <string>
 
 #include "platform/posix/system_calls.h"
+#include "platform/posix/write_step.h"
 
 namespace dravex::file_calls {
 namespace {
 
 int Fd(Handle handle) { return static_cast<int>(handle); }
+
+// What is left of a gathered write: `left` pieces from `next` on, none
+// empty, the first one's taken bytes dropped from its front.
+struct Gathered {
+  iovec* next;
+  std::size_t left;
+  bool empty() const { return left == 0; }
+  void remove_prefix(std::size_t done) {
+    while (left > 0 && done >= next->iov_len) {
+      done -= next->iov_len;
+      ++next;
+      --left;
+    }
+    if (left > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + done;
+      next->iov_len -= done;
+    }
+  }
+};
 
 // A file whose write bits are all clear is read-only for every user, root
 // included, as it is on the systems where skins are used.
@@ -158,25 +178,12 @@ int WriteAll(Handle file, const WritePiece* pieces, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     if (pieces[i].size != 0) vectors[left++] = {const_cast<void*>(pieces[i].data), pieces[i].size};
   }
-  iovec* next = vectors;
-  while (left > 0) {
-    const ssize_t put = writev(Fd(file), next, static_cast<int>(left));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno;
-    if (put == 0) return EIO;
-    // A short write: go on behind the last byte the system took.
-    auto done = static_cast<std::size_t>(put);
-    while (left > 0 && done >= next->iov_len) {
-      done -= next->iov_len;
-      ++next;
-      --left;
-    }
-    if (left > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + done;
-      next->iov_len -= done;
-    }
-  }
-  return 0;
+  return WriteEverything(
+      Gathered{vectors, left},
+      [file](const Gathered& rest) {
+        return StepOf(writev(Fd(file), rest.next, static_cast<int>(rest.left)));
+      },
+      EIO);
 }
 
 int Close(Handle file) { return close(Fd(file)) == 0 ? 0 : errno; }
@@ -212,11 +219,6 @@ void Pause(std::chrono::milliseconds pause) {
   timespec left{static_cast<time_t>(count / 1000), static_cast<long>(count % 1000 * 1000000)};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
-}
-
-std::size_t NameStart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? 0 : slash + 1;
 }
 
 std::uint32_t ProcessTag() { return static_cast<std::uint32_t>(getpid()); }

@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/file_calls.h"
 #include "platform/folder_calls.h"
+#include "platform/path_names.h"
 #include "platform/posix/system_calls.h"
 
 namespace dravex {
@@ -50,6 +51,9 @@ std::string FromAnsiCodePage(std::string_view text) { return std::string(text); 
 
 std::uintptr_t CodeOffset(std::uintptr_t address) { return address - system_calls::ImageStart(); }
 
+// One separator, and nothing else ends a name.
+const PathCharacters kPathCharacters{"/", "/"};
+
 std::string NativePath(const std::string& path) {
   std::string native = path;
   std::replace(native.begin(), native.end(), '\\', '/');
@@ -79,13 +83,6 @@ std::string ContainingFolder(const std::string& path) {
 }
 
 bool MeansDiskFull(int code) { return code == ENOSPC || code == EDQUOT; }
-
-std::string FinalName(const std::string& path) {
-  std::string name = path;
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  const std::size_t slash = name.find_last_of('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
 
 bool MayWriteIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 

@@ -7,6 +7,8 @@
 #include "platform/errors.h"
 #include "platform/system.h"
 #include "platform/windows/wide.h"
+#include "platform/windows/write_all.h"
+#include "platform/write_everything.h"
 
 namespace dravex {
 namespace {
@@ -58,25 +60,23 @@ std::string InCodePage(std::string_view text, UINT code_page) {
 }
 
 DWORD WriteBytes(HANDLE out, std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    DWORD put = 0;
-    const DWORD want = bytes.size() > 0x10000 ? 0x10000 : static_cast<DWORD>(bytes.size());
-    if (!WriteFile(out, bytes.data(), want, &put, nullptr)) return GetLastError();
-    if (put == 0) return ERROR_WRITE_FAULT;
-    bytes.remove_prefix(put);
-  }
-  return 0;
+  return static_cast<DWORD>(WriteEverything(
+      bytes, [out](std::string_view rest) { return WriteFileStep(out, rest, 0x10000); },
+      ERROR_WRITE_FAULT));
 }
 
 DWORD WriteWide(HANDLE out, std::wstring_view text) noexcept {
-  while (!text.empty()) {
-    DWORD put = 0;
-    const DWORD want = text.size() > 0x4000 ? 0x4000 : static_cast<DWORD>(text.size());
-    if (!WriteConsoleW(out, text.data(), want, &put, nullptr)) return GetLastError();
-    if (put == 0) return ERROR_WRITE_FAULT;
-    text.remove_prefix(put);
-  }
-  return 0;
+  return static_cast<DWORD>(WriteEverything(
+      text,
+      [out](std::wstring_view rest) {
+        DWORD put = 0;
+        const DWORD want = rest.size() > 0x4000 ? 0x4000 : static_cast<DWORD>(rest.size());
+        if (!WriteConsoleW(out, rest.data(), want, &put, nullptr)) {
+          return WriteStep{0, static_cast<int>(GetLastError())};
+        }
+        return WriteStep{put};
+      },
+      ERROR_WRITE_FAULT));
 }
 
 // Writes everything to the handle, as its kind wants it, or returns the

@@ -200,11 +200,6 @@ bool IsTransient(int error) {
 
 void Pause(std::chrono::milliseconds pause) { Sleep(static_cast<DWORD>(pause.count())); }
 
-std::size_t NameStart(const std::string& path) {
-  const std::size_t separator = path.find_last_of("\\/:");
-  return separator == std::string::npos ? 0 : separator + 1;
-}
-
 std::uint32_t ProcessTag() { return GetCurrentProcessId(); }
 
 }  // namespace dravex::file_calls

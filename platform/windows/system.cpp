@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/file_calls.h"
 #include "platform/folder_calls.h"
+#include "platform/path_names.h"
 #include "platform/system.h"
 #include "platform/windows/wide.h"
 
@@ -87,6 +88,11 @@ std::uintptr_t CodeOffset(std::uintptr_t address) {
   return address - reinterpret_cast<std::uintptr_t>(&__ImageBase);
 }
 
+// The system takes either slash between folders; a drive's colon ends its
+// name too ("C:x.bmp" is x.bmp in drive C's current folder), but is no
+// separator to drop from a path's end ("C:" names the drive).
+const PathCharacters kPathCharacters{"\\/", "\\/:"};
+
 // The backslash is the system's own separator.
 std::string NativePath(const std::string& path) { return path; }
 
@@ -112,13 +118,6 @@ std::string ContainingFolder(const std::string& path) {
 }
 
 bool MeansDiskFull(int code) { return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL; }
-
-std::string FinalName(const std::string& path) {
-  std::string name = path;
-  while (name.size() > 1 && (name.back() == '\\' || name.back() == '/')) name.pop_back();
-  const std::size_t separator = name.find_last_of("\\/:");
-  return separator == std::string::npos ? name : name.substr(separator + 1);
-}
 
 // A folder's read-only attribute keeps no file out of it (Explorer sets it
 // on customised folders); its rights show when the first file is made.

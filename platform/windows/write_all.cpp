@@ -1,30 +1,34 @@
 #include "platform/windows/write_all.h"
 
-#include <windows.h>
-
 namespace {
 
 // One call moves at most this much, well inside a DWORD.
-constexpr std::size_t kMaxTransfer = 0x40000000;
+constexpr DWORD kMaxTransfer = 0x40000000;
 
 }  // namespace
+
+dravex::WriteStep dravex::WriteFileStep(HANDLE file, std::string_view rest,
+                                        DWORD at_most) noexcept {
+  const DWORD asked = rest.size() > at_most ? at_most : static_cast<DWORD>(rest.size());
+  DWORD put = 0;
+  if (!WriteFile(file, rest.data(), asked, &put, nullptr)) {
+    return {0, static_cast<int>(GetLastError())};
+  }
+  return {put};
+}
 
 extern "C" int dravex_write_all(std::intptr_t file, const dravex::WritePiece* pieces,
                                 std::size_t count) {
   const HANDLE native = reinterpret_cast<HANDLE>(file);
   for (std::size_t i = 0; i < count; ++i) {
-    const auto* in = static_cast<const unsigned char*>(pieces[i].data);
-    std::size_t done = 0;
-    while (done < pieces[i].size) {
-      const std::size_t left = pieces[i].size - done;
-      const DWORD asked = static_cast<DWORD>(left > kMaxTransfer ? kMaxTransfer : left);
-      DWORD put = 0;
-      if (!WriteFile(native, in + done, asked, &put, nullptr)) {
-        return static_cast<int>(GetLastError());
-      }
-      if (put == 0) return ERROR_WRITE_FAULT;
-      done += put;
-    }
+    const std::string_view bytes(static_cast<const char*>(pieces[i].data), pieces[i].size);
+    const int error = dravex::WriteEverything(
+        bytes,
+        [native](std::string_view rest) {
+          return dravex::WriteFileStep(native, rest, kMaxTransfer);
+        },
+        ERROR_WRITE_FAULT);
+    if (error != 0) return error;
   }
   return 0;
 }

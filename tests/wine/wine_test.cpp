@@ -1476,6 +1476,24 @@ TEST_F(WineTool, KitKeepsAnExistingFileUnlessForced) {
   EXPECT_EQ(ReadFile(dir_ / "mine.bmp"), guide);
 }
 
+// A name that ends in a separator names a folder: the save asks for its
+// temporary inside it, the system refuses that, and nothing beside it is
+// made or changed, forced or not.
+TEST_F(WineTool, KitRefusesAnOutputEndingInASeparator) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  const Bytes old(58, 0x77);
+  WriteFile(dir_ / "mine.bmp", old);
+  const std::set<std::string> before = Listing(dir_.path());
+  for (const std::string out : {"mine.bmp\\", "mine.bmp/", "none\\"}) {
+    const ProcessResult run = Run("dravex-kit.exe guide --force " + out);
+    EXPECT_EQ(run.exit_code, 1) << out;
+    const std::string start = "dravex-kit guide: Cannot create file " + out + ": ";
+    EXPECT_EQ(run.err.substr(0, start.size()), start) << run.err;
+    EXPECT_EQ(ReadFile(dir_ / "mine.bmp"), old) << out;
+    EXPECT_EQ(Listing(dir_.path()), before) << out;
+  }
+}
+
 // dravex-kit.exe check, built from the same source: the warning of a
 // template cut short, with the pieces in the system's form, exit 2, a map.
 TEST_F(WineTool, KitCheckWarnsOfMissingRows) {
