@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -619,6 +620,52 @@ TEST_F(Watch, FolderMovedAwayAndBackIsWaitedFor) {
   ASSERT_EQ(std::rename((art + "/t.new").c_str(), shown_.c_str()), 0);
   EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
   ExpectSkinOf(skin_, Inverted);
+}
+
+// Stopped while more events come than inotify queues for it, the folder
+// moved away and made anew among those it lost: let go, the watch makes its
+// watches again, and the template there is cut, and so is its next save.
+TEST_F(Watch, FolderMadeAnewWhileEventsWereLostIsHeardAgain) {
+  std::size_t queued = 0;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
+  if (queued == 0 || queued > 1000000) {
+    GTEST_SKIP() << "inotify queues " << queued << " events here: no burst of files to outrun it";
+  }
+  const std::string art = dir_ / "art";
+  fs::create_directory(art);
+  shown_ = art + "/t.bmp";
+  WriteFile(shown_, Template(PositionColour));
+  Start({shown_, skin_});
+  EXPECT_EQ(Header(), StartLine(Notices::kHeard));
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
+  watch_->Signal(SIGSTOP);
+  // Stopped once the system says so; until then it might read some events.
+  const std::string stat = "/proc/" + std::to_string(watch_->Pid()) + "/stat";
+  const auto state = [&] {
+    std::string line;
+    std::getline(std::ifstream(stat), line);
+    const std::size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+  };
+  for (int waited = 0; waited < 12000 && state() != 'T'; ++waited) poll(nullptr, 0, 10);
+  ASSERT_EQ(state(), 'T');
+  // Two events each (made, closed): the queue overflows well before the
+  // folder goes.
+  for (std::size_t i = 0; i < queued; ++i) {
+    const int fd = open((art + "/f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  fs::rename(art, dir_ / "art.old");
+  fs::create_directory(art);
+  WriteFile(shown_, Template(Inverted));
+  watch_->Signal(SIGCONT);
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
+  ExpectSkinOf(skin_, Inverted);
+  WriteFile(art + "/t.new", Template(PositionColour));
+  ASSERT_EQ(std::rename((art + "/t.new").c_str(), shown_.c_str()), 0);
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
+  ExpectSkinOf(skin_, PositionColour);
 }
 
 // A template named through a symbolic link is the file the link points to:
