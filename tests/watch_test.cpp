@@ -453,6 +453,64 @@ TEST_F(Watch, DeletedPieceIsWrittenAgainOnTheNextSave) {
   ExpectSkinOf(skin_, PositionColour);
 }
 
+// A piece the cut cannot write (read-only, or a folder in its place) stops
+// the cut there with its report, said once: only a piece another program
+// holds is tried again. A read-only piece that holds the new cut already is
+// kept, as every equal piece is. Made writable again, the next save writes
+// what the first one left.
+TEST_F(Watch, APieceThatCannotBeWrittenIsReportedOnceOrKeptWhenEqual) {
+  const LayoutEntry& e = SkinLayout[6];  // btn_cancel.bmp, the 7th piece
+  const std::string piece = PieceFile(skin_, e.Name);
+  const std::string head = "Exception EFCreateError in module dravex-kit at ";
+  struct Case {
+    const char* name;
+    std::function<void()> block, unblock;
+    std::string answer;    // to the save; empty: the report that it cannot be written
+    std::string next;      // to the save once the piece can be written again
+    std::string why = "";  // after the report: what the skin folder holds in its place
+  };
+  const Case cases[] = {
+      {"read-only", [&] { ASSERT_EQ(chmod(piece.c_str(), 0444), 0); },
+       [&] { ASSERT_EQ(chmod(piece.c_str(), 0644), 0); }, "", "192 pieces written, 6 unchanged"},
+      {"a folder in its place",
+       [&] {
+         fs::remove(piece);
+         fs::create_directory(piece);
+       },
+       [&] { fs::remove(piece); }, "", "192 pieces written, 6 unchanged",
+       "the skin folder " + skin_ + " cannot take btn_cancel.bmp: " + piece + " is a folder"},
+      {"read-only, holding the new cut already",
+       [&] {
+         WriteFile(piece, ExpectedCutout(Inverted, e.X, e.Y, e.Width, e.Height));
+         ASSERT_EQ(chmod(piece.c_str(), 0444), 0);
+       },
+       [&] { ASSERT_EQ(chmod(piece.c_str(), 0644), 0); }, "197 pieces written, 1 unchanged",
+       "0 pieces written, 198 unchanged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartOn(PositionColour);
+    c.block();
+    WriteFile(dir_ / "t.bmp.new", Template(Inverted));
+    ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
+    if (c.answer.empty()) {
+      EXPECT_EQ(Next().substr(0, head.size()), head);
+      EXPECT_EQ(watch_->ReadLine(kGuard), "Cannot create file btn_cancel.bmp.");
+      if (!c.why.empty()) {
+        EXPECT_EQ(Next(), c.why);
+      }
+    } else {
+      EXPECT_EQ(Next(), c.answer);
+    }
+    c.unblock();
+    Touch(template_);
+    EXPECT_EQ(Next(), c.next);
+    ExpectSkinOf(skin_, Inverted);
+    EXPECT_EQ(Stop(SIGINT), 0);
+    fs::remove_all(skin_);
+  }
+}
+
 // What a save leaves that is not a whole picture changes no piece, and one
 // line says why and how to get a template of the skin back; a file whose
 // header ends the data early while the file holds it all, or whose
