@@ -4,6 +4,8 @@
 // events lost while the folder went) is fed here in one order, every time.
 #include <sys/inotify.h>
 
+#include <cerrno>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,7 @@ namespace {
 
 // The watch on /art holds t.bmp; a link there may point to /real/real.bmp,
 // watched on its own folder; /art may be gone, waited for at /.
-Spot Watched(const char* folder, const char* name, int wd) {
+Spot WatchedSpot(const char* folder, const char* name, int wd) {
   Spot spot;
   spot.folder = folder;
   spot.name = name;
@@ -25,10 +27,11 @@ Spot Watched(const char* folder, const char* name, int wd) {
   spot.watched = folder;
   return spot;
 }
-const std::vector<Spot> kFile = {Watched("/art", "t.bmp", 1)};
-const std::vector<Spot> kLink = {Watched("/art", "t.bmp", 1), Watched("/real", "real.bmp", 2)};
+const std::vector<Spot> kFile = {WatchedSpot("/art", "t.bmp", 1)};
+const std::vector<Spot> kLink = {WatchedSpot("/art", "t.bmp", 1),
+                                 WatchedSpot("/real", "real.bmp", 2)};
 std::vector<Spot> FolderGone() {
-  Spot spot = Watched("/art", "t.bmp", 3);
+  Spot spot = WatchedSpot("/art", "t.bmp", 3);
   spot.present = false;
   spot.watched = "/";
   spot.next = "art";
@@ -131,6 +134,133 @@ TEST(InotifyNews, EachReadIsHeardAsTheWatchMustActOnIt) {
       EXPECT_EQ(outcome.news.touched, read.touched);
       EXPECT_EQ(outcome.rebuild, read.rebuild);
     }
+  }
+}
+
+// A made-up file system for the walk to a gone folder's nearest ancestor:
+// the folders there, each with its watch number (inotify gives one folder
+// one number), and what comes into being as the walk goes.
+struct Folders {
+  std::set<std::string> there;
+  // Made the moment a watch of it has failed: the race of a folder that
+  // comes back between the failed watch of it and the watch of its
+  // ancestor.
+  std::string comes_back = "";
+  // Made anew and gone again at every watch of it, as a busy program may:
+  // always there to be looked for, never to be watched.
+  std::string flickers = "";
+  int error = ENOENT;  // what a failed watch says
+  std::vector<int> removed = {};
+
+  static int Number(const std::string& folder) {
+    const char* const known[] = {"/", "/home", "/home/art", "/home/art/sub"};
+    for (int i = 0; i < 4; ++i) {
+      if (folder == known[i]) return i + 1;
+    }
+    return 99;
+  }
+
+  WatchCalls Calls() {
+    WatchCalls calls;
+    calls.add = [this](const std::string& folder) {
+      if (there.count(folder) != 0 && error == ENOENT) return Number(folder);
+      if (folder == comes_back) there.insert(folder);
+      errno = error;
+      return -1;
+    };
+    calls.remove = [this](int wd) { removed.push_back(wd); };
+    calls.exists = [this](const std::string& path) {
+      return there.count(path) != 0 || path == flickers;
+    };
+    return calls;
+  }
+};
+
+TEST(InotifyNews, AGoneFolderIsWatchedAtItsNearestAncestorUntilItComesBack) {
+  struct Case {
+    const char* name;
+    Folders folders;
+    int shared_wd;  // another spot's watch, 0 for none
+    Watched watched;
+    int wd;
+    std::string at, next;
+    bool present;
+    std::vector<int> removed;
+  };
+  const Case cases[] = {
+      {"there: watched at its place",
+       {{"/", "/home", "/home/art"}},
+       0,
+       Watched::kWatched,
+       3,
+       "/home/art",
+       "",
+       true,
+       {}},
+      {"gone, and its parent: watched at the nearest ancestor there is",
+       {{"/", "/home"}},
+       0,
+       Watched::kWatched,
+       2,
+       "/home",
+       "art",
+       false,
+       {}},
+      {"back between the failed watch of it and its ancestor's: watched at its place, "
+       "the ancestor's watch gone",
+       {{"/", "/home"}, "/home/art"},
+       0,
+       Watched::kWatched,
+       3,
+       "/home/art",
+       "",
+       true,
+       {2}},
+      {"back in that race, the ancestor watched for another spot too: that watch stays",
+       {{"/", "/home"}, "/home/art"},
+       2,
+       Watched::kWatched,
+       3,
+       "/home/art",
+       "",
+       true,
+       {}},
+      {"back at every walk and gone again: watched at the ancestor, the watches owed",
+       {{"/", "/home"}, "", "/home/art"},
+       0,
+       Watched::kOwed,
+       2,
+       "/home",
+       "art",
+       false,
+       {2, 2}},
+      {"no room for more watches: failed",
+       {{"/", "/home", "/home/art"}, "", "", ENOSPC},
+       0,
+       Watched::kFailed,
+       -1,
+       "",
+       "",
+       false,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folders folders = c.folders;
+    Spot spot;
+    spot.folder = "/home/art";
+    spot.name = "t.bmp";
+    std::vector<Spot> spots = {spot};
+    if (c.shared_wd != 0) {
+      spots.push_back(WatchedSpot("/home", "other.bmp", c.shared_wd));
+    }
+    const WatchCalls calls = folders.Calls();
+    EXPECT_EQ(WatchSpot(spots[0], spots, calls), c.watched);
+    EXPECT_EQ(spots[0].wd, c.wd);
+    EXPECT_EQ(spots[0].watched, c.at);
+    EXPECT_EQ(spots[0].next, c.next);
+    EXPECT_EQ(spots[0].present, c.present);
+    EXPECT_EQ(folders.removed, c.removed);
   }
 }
 

@@ -28,9 +28,6 @@ using std::chrono::milliseconds;
 // Everything that can happen to a name in a folder, and to the folder.
 constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
                                   IN_DELETE | IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF;
-// How often the watches are made again at once while a missing folder keeps
-// coming back as they are made.
-constexpr int kBuildsAtOnce = 3;
 
 // File systems whose changes made by other machines inotify never hears of.
 constexpr unsigned long kNfs = 0x6969, kSmb = 0x517B, kCifs = 0xFF534D42, kSmb2 = 0xFE534D42,
@@ -66,9 +63,9 @@ struct FileWatch::System {
   std::string why_not;
   std::vector<Spot> spots;
   inotify::NewsRule rule;  // what the events read and not yet handed out say
-  // A folder came back while its ancestor's watch was being made, and kept
-  // coming back as often as the watches were made again: the next wait
-  // makes them again before it waits.
+  // A folder kept coming back while its ancestor's watch was made
+  // (inotify::Watched::kOwed): the next wait makes the watches again before
+  // it waits.
   bool rebuild_owed = false;
 
   static Spot SpotOf(const std::string& name) {
@@ -78,38 +75,23 @@ struct FileWatch::System {
     return spot;
   }
 
-  // Watches the folder of the spot, or the nearest ancestor there is.
-  bool Add(Spot& spot) {
-    std::string folder = spot.folder, next;
-    for (;;) {
-      const int wd = inotify_add_watch(fd, folder.c_str(), kEvents | IN_ONLYDIR);
-      if (wd >= 0) {
-        spot.wd = wd;
-        spot.watched = folder;
-        spot.present = next.empty();
-        spot.next = next;
-        return true;
-      }
-      if (errno == ENOSPC || errno == ENOMEM) {
-        why_not = std::string("inotify_add_watch: ") + std::strerror(errno);
-        return false;
-      }
-      if (folder == "/") return false;
-      next = FinalName(folder);
-      folder = ContainingFolder(folder);
-    }
+  // The system's calls, for inotify::WatchSpot.
+  inotify::WatchCalls Calls() {
+    inotify::WatchCalls calls;
+    calls.add = [this](const std::string& folder) {
+      return inotify_add_watch(fd, folder.c_str(), kEvents | IN_ONLYDIR);
+    };
+    calls.remove = [this](int wd) { (void)inotify_rm_watch(fd, wd); };
+    calls.exists = [](const std::string& name) {
+      struct stat info {};
+      return lstat(name.c_str(), &info) == 0;
+    };
+    return calls;
   }
 
-  // Whether the step on the way back to a missing folder came between the
-  // failed watch of it and the watch of its ancestor, unheard.
-  bool CameBack(const Spot& spot) const {
-    if (spot.present) return false;
-    struct stat info {};
-    return lstat(JoinPath(spot.watched, spot.next).c_str(), &info) == 0;
-  }
-
-  // Makes every watch once from the path as it now resolves.
-  bool BuildOnce() {
+  // (Re)builds every watch from the path as it now resolves; false when
+  // WhyNot() has become why not.
+  bool Build() {
     for (const Spot& spot : spots) {
       if (spot.wd >= 0) (void)inotify_rm_watch(fd, spot.wd);
     }
@@ -118,30 +100,21 @@ struct FileWatch::System {
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
       const std::string target = LinkTarget(path);
-      if (!target.empty() && target != path) {
-        spots.push_back(SpotOf(target));
-      }
+      if (!target.empty() && target != path) spots.push_back(SpotOf(target));
     }
+    const inotify::WatchCalls calls = Calls();
+    rebuild_owed = false;
     for (Spot& spot : spots) {
-      if (!Add(spot)) return false;
+      switch (inotify::WatchSpot(spot, spots, calls)) {
+        case inotify::Watched::kWatched: break;
+        case inotify::Watched::kOwed: rebuild_owed = true; break;
+        case inotify::Watched::kFailed:
+          // The polls take over.
+          why_not = std::string("inotify_add_watch: ") + std::strerror(errno);
+          return false;
+      }
     }
     return true;
-  }
-
-  // (Re)builds every watch; a folder that came back meanwhile is watched
-  // at its place.
-  bool Build() {
-    rebuild_owed = false;
-    for (int built = 1;; ++built) {
-      if (!BuildOnce()) return false;
-      bool came_back = false;
-      for (const Spot& spot : spots) came_back = came_back || CameBack(spot);
-      if (!came_back) return true;
-      if (built == kBuildsAtOnce) {
-        rebuild_owed = true;
-        return true;
-      }
-    }
   }
 
   // The folders of the spots that are gone.
@@ -198,10 +171,7 @@ FileWatch::FileWatch(const std::string& path) : system_(std::make_unique<System>
     s.why_not = std::string("inotify_init1: ") + std::strerror(errno);
     return;
   }
-  if (!s.Build()) {
-    if (s.why_not.empty()) s.why_not = "inotify_add_watch: " + std::string(std::strerror(errno));
-    return;
-  }
+  if (!s.Build()) return;
   for (const System::Spot& spot : s.spots) {
     if (spot.present && Unreported(spot.folder)) {
       s.why_not = spot.folder + " is on a network or user-space file system";

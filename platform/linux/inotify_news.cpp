@@ -2,12 +2,42 @@
 
 #include <sys/inotify.h>
 
+#include <cerrno>
+
+#include "platform/system.h"
+
 namespace dravex::inotify {
 namespace {
 
 constexpr std::uint32_t kFolderLeft = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 
+// How often a spot's walk is made at once while its folder keeps coming
+// back during it.
+constexpr int kWalks = 3;
+
 }  // namespace
+
+Watched WatchSpot(Spot& spot, const std::vector<Spot>& spots, const WatchCalls& calls) {
+  for (int walk = 1;; ++walk) {
+    std::string folder = spot.folder, next;
+    int wd = -1;
+    while ((wd = calls.add(folder)) < 0) {
+      if (errno == ENOSPC || errno == ENOMEM || folder == "/") return Watched::kFailed;
+      next = FinalName(folder);
+      folder = ContainingFolder(folder);
+    }
+    spot.wd = wd;
+    spot.watched = folder;
+    spot.present = next.empty();
+    spot.next = next;
+    if (spot.present || !calls.exists(JoinPath(folder, next))) return Watched::kWatched;
+    if (walk == kWalks) return Watched::kOwed;
+    // The ancestor's watch goes, unless another spot's is the same one.
+    bool shared = false;
+    for (const Spot& other : spots) shared = shared || (&other != &spot && other.wd == wd);
+    if (!shared) calls.remove(wd);
+  }
+}
 
 void NewsRule::Take(const std::vector<Spot>& spots, const Event& event) {
   if (event.mask & IN_Q_OVERFLOW) {

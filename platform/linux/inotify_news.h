@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,33 @@ struct Spot {
   std::string next;
   std::string watched;
 };
+
+// The system calls a spot is watched through: the watch's own, or a test's.
+struct WatchCalls {
+  // inotify_add_watch on a folder: its watch descriptor, or -1 with errno.
+  std::function<int(const std::string& folder)> add;
+  // inotify_rm_watch.
+  std::function<void(int wd)> remove;
+  // Whether anything is at the path now.
+  std::function<bool(const std::string& path)> exists;
+};
+
+enum class Watched {
+  kWatched,  // at its folder, or at the nearest ancestor there is
+  // At an ancestor, while the way back to the folder is there already: it
+  // kept coming back as it was watched, and the watches are to be made
+  // again.
+  kOwed,
+  kFailed,  // errno says why (no room for more watches); not even / is there
+};
+
+// Watches the spot's folder, or while that is gone its nearest ancestor,
+// and sets the spot's `wd`, `present`, `watched` and `next`. A step on the
+// way back that came between the failed watch of it and the watch of the
+// ancestor would go unheard: it is looked for then, and the walk made
+// again. `spots` are those watched already (the spot among them or not),
+// whose watches stay.
+Watched WatchSpot(Spot& spot, const std::vector<Spot>& spots, const WatchCalls& calls);
 
 class NewsRule {
  public:
