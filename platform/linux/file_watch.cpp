@@ -1,7 +1,10 @@
 // The file watch over inotify: one watch on each folder that holds a name of
 // the file (its own, and the target's when it is a symbolic link). A folder
 // that is gone is waited for at its nearest ancestor that is there, and
-// watched again the moment the missing part comes back.
+// watched again the moment the missing part comes back. What each read's
+// events say, and the walk to an ancestor, are decided in inotify_news.h,
+// apart from the calls. Events the system lost make the watches again: the
+// folder's own going may have been among them.
 #include "platform/file_watch.h"
 
 #include <limits.h>
