@@ -207,7 +207,7 @@ class Watcher {
   };
 
   // What a look found, and what its lines need.
-  struct Look {
+  struct Found {
     End end = End::kGone;
     FileLook seen;                           // what the look saw of the file
     std::string reason;                      // kUnfinished, kDoesNotLoad: why it is not whole
@@ -223,8 +223,8 @@ class Watcher {
 
   // Looks at the template as it is now, and cuts it when it is whole and
   // new.
-  Look LookAndCut() {
-    Look result;
+  Found LookAndCut() {
+    Found result;
     result.seen = LookAt(template_);
     const FileLook& look = result.seen;
     last_look_ = look;
@@ -273,7 +273,7 @@ class Watcher {
   // What the cut of the loaded template comes to, before anything on disk
   // changes: kCut to go on, with its warnings and count of pieces to paint
   // in `result`.
-  End Loaded(const FileLook& look, const TBitmap& picture, const LoadNotes& notes, Look& result) {
+  End Loaded(const FileLook& look, const TBitmap& picture, const LoadNotes& notes, Found& result) {
     // Changed while it was read, or saved again meanwhile: the news of that
     // comes next.
     if (LookAt(template_) != look || files_->More()) return End::kChanged;
@@ -304,7 +304,7 @@ class Watcher {
   // Looks at the template as it is now, and says what the look found: gone,
   // not whole, back as it was, or cut. Returns what it looked at.
   FileLook Act() {
-    const Look result = LookAndCut();
+    const Found result = LookAndCut();
     switch (result.end) {
       case End::kGone: SayGone(); return result.seen;
       case End::kChanged:
