@@ -1,9 +1,10 @@
-// The rule by which the inotify file watch (platform/linux/file_watch.cpp)
-// turns the events of one read into what a wait heard (FileNews), apart from
-// the system calls: the watch feeds it what inotify queued, and the tests
-// feed it recorded events, so that what shows only in a race (a file opened
-// again after a close in the same read, a look cut short) is tested without
-// one.
+// The rules of the inotify file watch (platform/linux/file_watch.cpp), apart
+// from the system calls: how the events of one read become what a wait heard
+// (NewsRule, FileNews), and where a name whose folder is gone is watched
+// (WatchSpot). The watch feeds them what inotify queued and its own calls;
+// the tests feed them recorded events and made-up folders, so that what
+// shows only in a race (a file opened again after a close in the same read,
+// a look cut short, a folder back between two calls) is tested without one.
 #pragma once
 
 #include <cstdint>
