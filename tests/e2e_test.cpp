@@ -356,29 +356,43 @@ TEST_F(ToolRun, ReadOnlyCutoutStopsTheRunAndStaysAsItWas) {
 }
 
 // A piece that the cut replaces keeps its permission bits; one that no one
-// may write stops the run there, as above, and stays as it was.
+// may write stops the run there, as above, and stays as it was. A piece that
+// holds the new bytes already is replaced all the same (a new file, read-only
+// refused), as "existing files are replaced" promises: only the watch keeps
+// equal pieces.
 TEST_F(ToolRun, ReplacedPiecesKeepTheirPermissionBits) {
   struct Case {
     int mode;
     bool refused;
+    bool equal = false;  // the old file holds the new piece's bytes
+  };
+  const auto inode = [](const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0);
+    return info.st_ino;
   };
   const LayoutEntry& e = SkinLayout[6];  // btn_cancel.bmp
-  for (const Case c : {Case{0600, false}, Case{0640, false}, Case{0755, false}, Case{0444, true}}) {
-    SCOPED_TRACE(::testing::Message() << std::oct << c.mode);
+  const Bytes piece = ExpectedCutout(PositionColour, e.X, e.Y, e.Width, e.Height);
+  for (const Case c : {Case{0600, false}, Case{0640, false}, Case{0755, false}, Case{0444, true},
+                       Case{0644, false, true}, Case{0444, true, true}}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.mode << (c.equal ? ", equal" : ""));
     TempDir dir;
     fs::create_directories(dir / "skin/basic_interface");
     const std::string file = PieceFile(dir / "skin", e.Name);
-    const Bytes old(123, 0x77);
+    const Bytes old = c.equal ? piece : Bytes(123, 0x77);
     WriteFile(file, old);
+    const ino_t before = inode(file);
     ASSERT_EQ(chmod(file.c_str(), static_cast<mode_t>(c.mode)), 0);
     WriteFile(dir / "t.bmp", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
     const RunResult run = RunTool({dir / "t.bmp", dir / "skin"});
     if (c.refused) {
       ExpectReport(run, "EFCreateError", "Cannot create file btn_cancel.bmp.");
       EXPECT_EQ(ReadFile(file), old);
+      EXPECT_EQ(inode(file), before);
     } else {
       EXPECT_EQ(run.exit_code, 0) << run.out;
-      EXPECT_EQ(ReadFile(file), ExpectedCutout(PositionColour, e.X, e.Y, e.Width, e.Height));
+      EXPECT_EQ(ReadFile(file), piece);
+      EXPECT_NE(inode(file), before);
     }
     EXPECT_EQ(PermissionBits(file), c.mode);
   }

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -452,6 +453,64 @@ TEST_F(Watch, DeletedPieceIsWrittenAgainOnTheNextSave) {
   ExpectSkinOf(skin_, PositionColour);
 }
 
+// A piece the cut cannot write (read-only, or a folder in its place) stops
+// the cut there with its report, said once: only a piece another program
+// holds is tried again. A read-only piece that holds the new cut already is
+// kept, as every equal piece is. Made writable again, the next save writes
+// what the first one left.
+TEST_F(Watch, APieceThatCannotBeWrittenIsReportedOnceOrKeptWhenEqual) {
+  const LayoutEntry& e = SkinLayout[6];  // btn_cancel.bmp, the 7th piece
+  const std::string piece = PieceFile(skin_, e.Name);
+  const std::string head = "Exception EFCreateError in module dravex-kit at ";
+  struct Case {
+    const char* name;
+    std::function<void()> block, unblock;
+    std::string answer;    // to the save; empty: the report that it cannot be written
+    std::string next;      // to the save once the piece can be written again
+    std::string why = "";  // after the report: what the skin folder holds in its place
+  };
+  const Case cases[] = {
+      {"read-only", [&] { ASSERT_EQ(chmod(piece.c_str(), 0444), 0); },
+       [&] { ASSERT_EQ(chmod(piece.c_str(), 0644), 0); }, "", "192 pieces written, 6 unchanged"},
+      {"a folder in its place",
+       [&] {
+         fs::remove(piece);
+         fs::create_directory(piece);
+       },
+       [&] { fs::remove(piece); }, "", "192 pieces written, 6 unchanged",
+       "the skin folder " + skin_ + " cannot take btn_cancel.bmp: " + piece + " is a folder"},
+      {"read-only, holding the new cut already",
+       [&] {
+         WriteFile(piece, ExpectedCutout(Inverted, e.X, e.Y, e.Width, e.Height));
+         ASSERT_EQ(chmod(piece.c_str(), 0444), 0);
+       },
+       [&] { ASSERT_EQ(chmod(piece.c_str(), 0644), 0); }, "197 pieces written, 1 unchanged",
+       "0 pieces written, 198 unchanged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartOn(PositionColour);
+    c.block();
+    WriteFile(dir_ / "t.bmp.new", Template(Inverted));
+    ASSERT_EQ(std::rename((dir_ / "t.bmp.new").c_str(), template_.c_str()), 0);
+    if (c.answer.empty()) {
+      EXPECT_EQ(Next().substr(0, head.size()), head);
+      EXPECT_EQ(watch_->ReadLine(kGuard), "Cannot create file btn_cancel.bmp.");
+      if (!c.why.empty()) {
+        EXPECT_EQ(Next(), c.why);
+      }
+    } else {
+      EXPECT_EQ(Next(), c.answer);
+    }
+    c.unblock();
+    Touch(template_);
+    EXPECT_EQ(Next(), c.next);
+    ExpectSkinOf(skin_, Inverted);
+    EXPECT_EQ(Stop(SIGINT), 0);
+    fs::remove_all(skin_);
+  }
+}
+
 // What a save leaves that is not a whole picture changes no piece, and one
 // line says why and how to get a template of the skin back; a file whose
 // header ends the data early while the file holds it all, or whose
@@ -619,6 +678,52 @@ TEST_F(Watch, FolderMovedAwayAndBackIsWaitedFor) {
   ASSERT_EQ(std::rename((art + "/t.new").c_str(), shown_.c_str()), 0);
   EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
   ExpectSkinOf(skin_, Inverted);
+}
+
+// Stopped while more events come than inotify queues for it, the folder
+// moved away and made anew among those it lost: let go, the watch makes its
+// watches again, and the template there is cut, and so is its next save.
+TEST_F(Watch, FolderMadeAnewWhileEventsWereLostIsHeardAgain) {
+  std::size_t queued = 0;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
+  if (queued == 0 || queued > 1000000) {
+    GTEST_SKIP() << "inotify queues " << queued << " events here: no burst of files to outrun it";
+  }
+  const std::string art = dir_ / "art";
+  fs::create_directory(art);
+  shown_ = art + "/t.bmp";
+  WriteFile(shown_, Template(PositionColour));
+  Start({shown_, skin_});
+  EXPECT_EQ(Header(), StartLine(Notices::kHeard));
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
+  watch_->Signal(SIGSTOP);
+  // Stopped once the system says so; until then it might read some events.
+  const std::string stat = "/proc/" + std::to_string(watch_->Pid()) + "/stat";
+  const auto state = [&] {
+    std::string line;
+    std::getline(std::ifstream(stat), line);
+    const std::size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+  };
+  for (int waited = 0; waited < 12000 && state() != 'T'; ++waited) poll(nullptr, 0, 10);
+  ASSERT_EQ(state(), 'T');
+  // Two events each (made, closed): the queue overflows well before the
+  // folder goes.
+  for (std::size_t i = 0; i < queued; ++i) {
+    const int fd = open((art + "/f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  fs::rename(art, dir_ / "art.old");
+  fs::create_directory(art);
+  WriteFile(shown_, Template(Inverted));
+  watch_->Signal(SIGCONT);
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
+  ExpectSkinOf(skin_, Inverted);
+  WriteFile(art + "/t.new", Template(PositionColour));
+  ASSERT_EQ(std::rename((art + "/t.new").c_str(), shown_.c_str()), 0);
+  EXPECT_EQ(Next(), std::to_string(kPieces) + " pieces written");
+  ExpectSkinOf(skin_, PositionColour);
 }
 
 // A template named through a symbolic link is the file the link points to:

@@ -54,9 +54,10 @@ std::string Say(const std::string& line) {
   return now;
 }
 
-std::string SayReport(const Exception& error) {
+// A report (ErrorReport) as the watch says it, after the time of day.
+std::string SayReport(const std::string& report) {
   std::string now = LocalTimeOfDay();
-  WriteStdoutQuietly(now + " " + ErrorReport(error));
+  WriteStdoutQuietly(now + " " + report);
   return now;
 }
 
@@ -192,24 +193,44 @@ class Watcher {
     held_since_.reset();
   }
 
-  // Looks at the template as it is now: gone, not whole, back as it was, or
-  // cut. Returns what it looked at.
-  FileLook Act() {
-    const FileLook look = LookAt(template_);
+  // How a look at the template ended.
+  enum class End {
+    kGone,         // nothing is there
+    kChanged,      // changed while it was read, or saved again: its news comes next
+    kAsCut,        // the file as it was last cut: news that came in after its cut
+    kBack,         // back, after a line said it was gone, with the pixels last cut
+    kUnfinished,   // loaded, and not whole
+    kDoesNotLoad,  // it does not load
+    kIsAPiece,     // it is one of the skin's pieces, which the cut would write over
+    kCut,          // cut
+    kFailed,       // the cut began, and stopped at an error
+  };
+
+  // What a look found, and what its lines need.
+  struct Found {
+    End end = End::kGone;
+    FileLook seen;                           // what the look saw of the file
+    std::string reason;                      // kUnfinished, kDoesNotLoad: why it is not whole
+    const LayoutEntry* piece = nullptr;      // kIsAPiece: the piece it is
+    SkinCutCount count;                      // kCut
+    std::size_t to_paint = 0;                // kCut
+    std::vector<std::string> warnings;       // kCut, kFailed: check's, of the template
+    std::string report;                      // kFailed: the error's report
+    std::optional<std::string> folder_line;  // kFailed: what the error says of the skin folder
+    // kCut, kFailed: the pieces another program held, with their bytes.
+    std::map<const LayoutEntry*, std::vector<std::uint8_t>> held;
+  };
+
+  // Looks at the template as it is now, and cuts it when it is whole and
+  // new.
+  Found LookAndCut() {
+    Found result;
+    result.seen = LookAt(template_);
+    const FileLook& look = result.seen;
     last_look_ = look;
-    if (!look.present) {
-      SayGone();
-      return look;
-    }
+    if (!look.present) return result;
     seen_ = true;
     bool loaded = false;  // the template loaded, and `loaded` was asked
-    bool changed = false, back = false, again = false;
-    const LayoutEntry* overwritten = nullptr;  // the piece the template is
-    std::optional<std::string> unfinished;
-    std::vector<std::string> warnings;
-    std::size_t to_paint = 0;
-    Pixels pixels;
-    std::map<const LayoutEntry*, std::vector<std::uint8_t>> held;
 
     SkinCutChoices choices;
     choices.share_template = true;
@@ -217,84 +238,104 @@ class Watcher {
     choices.restore_current_folder = true;
     choices.loaded = [&](const TBitmap& picture, const LoadNotes& notes) {
       loaded = true;
-      // Changed while it was read, or saved again meanwhile: the news of
-      // that comes next.
-      if (LookAt(template_) != look || files_->More()) {
-        changed = true;
-        return false;
-      }
-      unfinished = UnfinishedSave(notes);
-      if (unfinished) return false;
-      // Renamed into the skin since, say: the cut would write over it.
-      overwritten = PieceTheTemplateIs(template_, skin_);
-      if (overwritten) return false;
-      pixels = PixelsOf(picture);
-      if (gone_ && cut_ && pixels == *cut_) {
-        back = true;
-        return false;
-      }
-      // The file as it was cut, by its look and its pixels: the news came
-      // in after the cut it asked for (Windows may tell of a writer's last
-      // writes once the probe has already found the file free), and there
-      // is nothing to say. The pixels are asked too: a file system with
-      // coarse times shows two saves of one size within a tick alike.
-      if (cut_ && look == cut_look_ && pixels == *cut_) {
-        again = true;
-        return false;
-      }
-      warnings = TemplateWarnings(notes, picture.Width(), picture.Height());
-      to_paint = StillToPaint(PaintLeft(picture));
-      // This cut's pixels replace those a piece still waits to be written with.
-      retries_.clear();
-      cut_ = pixels;
-      cut_look_ = look;
-      return true;
+      result.end = Loaded(look, picture, notes, result);
+      return result.end == End::kCut;
     };
     choices.held = [&](const LayoutEntry& entry) {
-      held[&entry] =
+      result.held[&entry] =
           CutPiece(*TemplateBitmap, entry.X, entry.Y, entry.Width, entry.Height).SaveToBytes();
     };
 
     try {
-      SkinCutCount count;
-      RunRaisingOutOfResources([&] { count = CutSkin(template_, skin_, choices); });
-      if (count.cut) {
-        // The time the skin's pieces are told by is the one its line shows.
-        cut_at_ = Say(CountText(count, to_paint));
-      } else if (unfinished) {
-        SayUnfinished(*unfinished);
-      } else if (overwritten) {
-        Say(shown_ + " is the piece " + ShownFileName(*overwritten) + " of " + skin_shown_ +
-            ", which the cut would write over; not cut");
-      } else if (back) {
-        Say(shown_ + " is back, unchanged");
-      } else if (changed || again) {
-        return look;
-      }
+      RunRaisingOutOfResources([&] { result.count = CutSkin(template_, skin_, choices); });
     } catch (const Exception& error) {
-      if (!loaded) {
-        // Gone or changed since the look: its news comes next.
-        const FileLook now = LookAt(template_);
-        if (!now.present) {
-          SayGone();
-          return now;
-        }
-        if (now != look || files_->More()) return look;
-        SayUnfinished("it does not load: " + error.Message());
+      if (loaded) {
+        result.end = End::kFailed;
+        result.report = ErrorReport(error);
+        result.folder_line = SkinFolderLine(error, skin_);
+        return result;
+      }
+      // Gone or changed since the look: its news comes next.
+      const FileLook now = LookAt(template_);
+      if (!now.present) {
+        result.seen = now;
+        result.end = End::kGone;
+      } else if (now != look || files_->More()) {
+        result.end = End::kChanged;
+      } else {
+        result.end = End::kDoesNotLoad;
+        result.reason = "it does not load: " + error.Message();
+      }
+    }
+    return result;
+  }
+
+  // What the cut of the loaded template comes to, before anything on disk
+  // changes: kCut to go on, with its warnings and count of pieces to paint
+  // in `result`.
+  End Loaded(const FileLook& look, const TBitmap& picture, const LoadNotes& notes, Found& result) {
+    // Changed while it was read, or saved again meanwhile: the news of that
+    // comes next.
+    if (LookAt(template_) != look || files_->More()) return End::kChanged;
+    if (std::optional<std::string> unfinished = UnfinishedSave(notes)) {
+      result.reason = std::move(*unfinished);
+      return End::kUnfinished;
+    }
+    // Renamed into the skin since, say: the cut would write over it.
+    result.piece = PieceTheTemplateIs(template_, skin_);
+    if (result.piece) return End::kIsAPiece;
+    Pixels pixels = PixelsOf(picture);
+    if (gone_ && cut_ && pixels == *cut_) return End::kBack;
+    // The file as it was cut, by its look and its pixels: the news came in
+    // after the cut it asked for (Windows may tell of a writer's last writes
+    // once the probe has already found the file free), and there is nothing
+    // to say. The pixels are asked too: a file system with coarse times
+    // shows two saves of one size within a tick alike.
+    if (cut_ && look == cut_look_ && pixels == *cut_) return End::kAsCut;
+    result.warnings = TemplateWarnings(notes, picture.Width(), picture.Height());
+    result.to_paint = StillToPaint(PaintLeft(picture));
+    // This cut's pixels replace those a piece still waits to be written with.
+    retries_.clear();
+    cut_ = std::move(pixels);
+    cut_look_ = look;
+    return End::kCut;
+  }
+
+  // Looks at the template as it is now, and says what the look found: gone,
+  // not whole, back as it was, or cut. Returns what it looked at.
+  FileLook Act() {
+    const Found result = LookAndCut();
+    switch (result.end) {
+      case End::kGone: SayGone(); return result.seen;
+      case End::kChanged:
+      case End::kAsCut: return result.seen;
+      case End::kDoesNotLoad:
+        SayUnfinished(result.reason);
         if (const std::optional<std::string> kind = ForeignKindOfFile(template_)) {
           Say("kind: " + *kind);
         }
         Answered();
-        return look;
-      }
-      cut_at_ = SayReport(error);
-      if (const std::optional<std::string> problem = SkinFolderLine(error, skin_)) Say(*problem);
+        return result.seen;
+      case End::kUnfinished: SayUnfinished(result.reason); break;
+      case End::kIsAPiece:
+        Say(shown_ + " is the piece " + ShownFileName(*result.piece) + " of " + skin_shown_ +
+            ", which the cut would write over; not cut");
+        break;
+      case End::kBack: Say(shown_ + " is back, unchanged"); break;
+      case End::kCut:
+        // The time the skin's pieces are told by is the one its line shows.
+        cut_at_ = Say(CountText(result.count, result.to_paint));
+        break;
+      case End::kFailed:
+        cut_at_ = SayReport(result.report);
+        if (result.folder_line) Say(*result.folder_line);
+        break;
     }
-    for (const std::string& warning : warnings) Say(warning);
-    retries_.insert(held.begin(), held.end());
+    for (const std::string& warning : result.warnings) Say(warning);
+    retries_.insert(result.held.begin(), result.held.end());
     if (!retries_.empty()) next_retry_ = Clock::now() + kRetryEvery;
     Answered();
-    return look;
+    return result.seen;
   }
 
   // How long the system may keep the watch waiting: until the next retry.
@@ -321,9 +362,9 @@ class Watcher {
           ++piece;
           continue;
         }
-        SayReport(error);
+        SayReport(ErrorReport(error));
       } catch (const Exception& error) {
-        SayReport(error);
+        SayReport(ErrorReport(error));
       }
       piece = retries_.erase(piece);
     }

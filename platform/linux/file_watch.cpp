@@ -1,7 +1,10 @@
 // The file watch over inotify: one watch on each folder that holds a name of
 // the file (its own, and the target's when it is a symbolic link). A folder
 // that is gone is waited for at its nearest ancestor that is there, and
-// watched again the moment the missing part comes back.
+// watched again the moment the missing part comes back. What each read's
+// events say, and the walk to an ancestor, are decided in inotify_news.h,
+// apart from the calls. Events the system lost make the watches again: the
+// folder's own going may have been among them.
 #include "platform/file_watch.h"
 
 #include <limits.h>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/inotify_news.h"
 #include "platform/system.h"
 
 namespace dravex {
@@ -27,7 +31,6 @@ using std::chrono::milliseconds;
 // Everything that can happen to a name in a folder, and to the folder.
 constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
                                   IN_DELETE | IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF;
-constexpr std::uint32_t kFolderLeft = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 
 // File systems whose changes made by other machines inotify never hears of.
 constexpr unsigned long kNfs = 0x6969, kSmb = 0x517B, kCifs = 0xFF534D42, kSmb2 = 0xFE534D42,
@@ -56,65 +59,63 @@ bool Unreported(const std::string& folder) {
 }  // namespace
 
 struct FileWatch::System {
-  // One name of the file: the folder that holds it and the name in it. The
-  // watch is on the folder, or while the folder is gone on its nearest
-  // ancestor, `next` the name there on the way back to it.
-  struct Spot {
-    std::string folder, name;
-    int wd = -1;
-    bool present = false;
-    std::string next;
-  };
+  using Spot = inotify::Spot;
 
   std::string path;
   int fd = -1;
   std::string why_not;
   std::vector<Spot> spots;
-  bool writing = false;  // a write seen since the last close
-  // Read and not yet handed out by Wait():
-  FileNews heard;
-  bool heard_any = false;   // an event that concerns the file
-  bool rebuild = false;     // the watches must be made again
-  bool overflowed = false;  // events were lost
-  bool owed = false;        // a look that More() cut short
+  inotify::NewsRule rule;  // what the events read and not yet handed out say
+  // A folder kept coming back while its ancestor's watch was made
+  // (inotify::Watched::kOwed): the next wait makes the watches again before
+  // it waits.
+  bool rebuild_owed = false;
 
-  // Watches the folder of each spot, or the nearest ancestor there is.
-  bool Add(Spot& spot) {
-    std::string folder = spot.folder, next;
-    for (;;) {
-      const int wd = inotify_add_watch(fd, folder.c_str(), kEvents | IN_ONLYDIR);
-      if (wd >= 0) {
-        spot.wd = wd;
-        spot.present = next.empty();
-        spot.next = next;
-        return true;
-      }
-      if (errno == ENOSPC || errno == ENOMEM) {
-        why_not = std::string("inotify_add_watch: ") + std::strerror(errno);
-        return false;
-      }
-      if (folder == "/") return false;
-      next = FinalName(folder);
-      folder = ContainingFolder(folder);
-    }
+  static Spot SpotOf(const std::string& name) {
+    Spot spot;
+    spot.folder = ContainingFolder(name);
+    spot.name = FinalName(name);
+    return spot;
   }
 
-  // (Re)builds every watch from the path as it now resolves.
+  // The system's calls, for inotify::WatchSpot.
+  inotify::WatchCalls Calls() {
+    inotify::WatchCalls calls;
+    calls.add = [this](const std::string& folder) {
+      return inotify_add_watch(fd, folder.c_str(), kEvents | IN_ONLYDIR);
+    };
+    calls.remove = [this](int wd) { (void)inotify_rm_watch(fd, wd); };
+    calls.exists = [](const std::string& name) {
+      struct stat info {};
+      return lstat(name.c_str(), &info) == 0;
+    };
+    return calls;
+  }
+
+  // (Re)builds every watch from the path as it now resolves; false when
+  // WhyNot() has become why not.
   bool Build() {
     for (const Spot& spot : spots) {
       if (spot.wd >= 0) (void)inotify_rm_watch(fd, spot.wd);
     }
     spots.clear();
-    spots.push_back({ContainingFolder(path), FinalName(path), -1, false, ""});
+    spots.push_back(SpotOf(path));
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
       const std::string target = LinkTarget(path);
-      if (!target.empty() && target != path) {
-        spots.push_back({ContainingFolder(target), FinalName(target), -1, false, ""});
-      }
+      if (!target.empty() && target != path) spots.push_back(SpotOf(target));
     }
+    const inotify::WatchCalls calls = Calls();
+    rebuild_owed = false;
     for (Spot& spot : spots) {
-      if (!Add(spot)) return false;
+      switch (inotify::WatchSpot(spot, spots, calls)) {
+        case inotify::Watched::kWatched: break;
+        case inotify::Watched::kOwed: rebuild_owed = true; break;
+        case inotify::Watched::kFailed:
+          // The polls take over.
+          why_not = std::string("inotify_add_watch: ") + std::strerror(errno);
+          return false;
+      }
     }
     return true;
   }
@@ -134,81 +135,34 @@ struct FileWatch::System {
   void ReadOnce() {
     alignas(inotify_event) char buffer[64 * 1024];
     const ssize_t length = read(fd, buffer, sizeof buffer);
+    if (length <= 0) return;
+    const auto size = static_cast<std::size_t>(length);
     // The kernel pads each record's name so that the next record is aligned.
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= length;) {
+    for (std::size_t at = 0; size - at >= sizeof(inotify_event);) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      const ssize_t size = static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      if (at + size > length) break;
-      if (Take(*event, heard)) rebuild = true;
-      at += size;
+      if (size - at - sizeof(inotify_event) < event->len) break;
+      // The name is NUL-padded to its record's length.
+      rule.Take(spots, {event->wd, event->mask, event->len > 0 ? std::string(event->name) : ""});
+      at += sizeof(inotify_event) + event->len;
     }
   }
 
+  // Whether news waits to be handed out without a read.
+  bool Pending() const { return rule.Heard() || rebuild_owed; }
+
   // What was read, for the watch.
   FileNews Finish() {
-    FileNews news = heard;
-    if (owed) news.look = true;
-    // A file written anew under the name since (created, or written to, and
-    // not yet closed) is no save to look at before its writer closes it:
-    // that it replaced a file deleted or moved away needs no word either.
-    if (writing && !overflowed && !rebuild) {
-      news.look = false;
-      news.touched = false;
-    }
-    if (rebuild) {
+    inotify::NewsRule::Outcome outcome = rule.Finish();
+    FileNews& news = outcome.news;
+    if (outcome.rebuild || rebuild_owed) {
       const std::vector<std::string> before = Gone();
       Build();
       const std::vector<std::string> after = Gone();
       if (after.size() > before.size()) news.folder_gone = after.front();
       if (after.size() < before.size()) news.folder_back = true;
-      // Whatever happened while the watches were made again is looked at.
       news.look = true;
-      writing = false;
     }
-    heard = {};
-    heard_any = rebuild = overflowed = owed = false;
     return news;
-  }
-
-  // One event's part in the news; true when the watches must be made again.
-  bool Take(const inotify_event& event, FileNews& news) {
-    if (event.mask & IN_Q_OVERFLOW) {
-      news.look = true;
-      overflowed = heard_any = true;
-      return false;
-    }
-    const std::string name = event.len > 0 ? std::string(event.name) : "";  // NUL-padded
-    bool again = false;
-    for (std::size_t i = 0; i < spots.size(); ++i) {
-      const Spot& spot = spots[i];
-      if (spot.wd != event.wd) continue;
-      if (event.mask & kFolderLeft) {
-        again = heard_any = true;
-        continue;
-      }
-      if (!spot.present) {
-        // The way back to the folder grew by one step.
-        if (name == spot.next && (event.mask & (IN_CREATE | IN_MOVED_TO))) {
-          again = heard_any = true;
-        }
-        continue;
-      }
-      if (name != spot.name) continue;
-      heard_any = true;
-      // The link itself changed: what it points to may be another file.
-      if (i == 0 && spots.size() > 1 &&
-          (event.mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM))) {
-        again = true;
-      }
-      if (event.mask & (IN_CREATE | IN_MODIFY)) writing = true;
-      if (event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) {
-        writing = false;
-        news.look = true;
-      }
-      // A touch or a change of rights, unless a save is under way.
-      if ((event.mask & IN_ATTRIB) && !writing) news.touched = true;
-    }
-    return again;
   }
 };
 
@@ -220,10 +174,7 @@ FileWatch::FileWatch(const std::string& path) : system_(std::make_unique<System>
     s.why_not = std::string("inotify_init1: ") + std::strerror(errno);
     return;
   }
-  if (!s.Build()) {
-    if (s.why_not.empty()) s.why_not = "inotify_add_watch: " + std::string(std::strerror(errno));
-    return;
-  }
+  if (!s.Build()) return;
   for (const System::Spot& spot : s.spots) {
     if (spot.present && Unreported(spot.folder)) {
       s.why_not = spot.folder + " is on a network or user-space file system";
@@ -244,7 +195,7 @@ FileNews FileWatch::Wait(std::optional<milliseconds> limit) {
     SleepFor(limit ? static_cast<int>(limit->count()) : 250);
     return {};
   }
-  if (!s.heard_any) {
+  if (!s.Pending()) {
     pollfd ready{s.fd, POLLIN, 0};
     if (poll(&ready, 1, limit ? static_cast<int>(limit->count()) : -1) <= 0) return {};
     s.ReadOnce();
@@ -258,8 +209,8 @@ bool FileWatch::More() {
   pollfd ready{s.fd, POLLIN, 0};
   if (poll(&ready, 1, 0) > 0) s.ReadOnce();
   // The look this news cuts short is owed: the next wait returns it.
-  if (s.heard_any) s.owed = true;
-  return s.heard_any;
+  if (s.rule.Heard()) s.rule.Owe();
+  return s.rule.Heard();
 }
 
 }  // namespace dravex
