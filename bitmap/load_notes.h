@@ -46,6 +46,13 @@ enum RunLengthGap : std::uint8_t {
   kGapKinds,  // how many there are
 };
 
+// How a PNG's zlib stream of image data ended, its rows all there.
+enum class PngDataEnd : std::uint8_t {
+  kWhole,       // its final block and check value read and sound
+  kEndMissing,  // the data stops behind the last row, before them
+  kGoesOn,      // more than a little comes out past the last row: not inflated further
+};
+
 // What reading a PNG template found besides its pixels. Its transparent
 // pixels and its palette indices past the palette are the marks every kind
 // shares (not_opaque, past_table).
@@ -62,6 +69,7 @@ struct PngNotes {
   std::vector<std::string> skipped;
   // The whole image data is there and the file ends before its IEND chunk.
   bool end_missing = false;
+  PngDataEnd data_end = PngDataEnd::kWhole;
   // Why the picture is not read, naming the chunk or the row; empty when it
   // is read.
   std::string fault;

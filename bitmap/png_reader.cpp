@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bitmap/load_notes.h"
@@ -174,6 +175,8 @@ class ColourDecoder {
     }
   }
 };
+
+constexpr const char* kSampleNames[3] = {"red", "green", "blue"};
 
 // What the picture hides, for check: transparent pixels, by the alpha
 // channel or the tRNS chunk, and palette indices past the palette.
@@ -368,11 +371,13 @@ class StoredRows {
         notes_(notes),
         pixel_bits_(PixelBits(header)),
         unfilters_(UnfiltersFor(pixel_bits_)) {
-    const std::uint64_t widest = StoredRowBytes(header.width, pixel_bits_);
-    row_.assign(static_cast<std::size_t>(widest), 0);
+    // Fresh zero pages, not touched before the data fills them: a header
+    // alone takes no memory.
+    const auto widest = static_cast<std::size_t>(StoredRowBytes(header.width, pixel_bits_));
+    row_ = PixelBuffer(widest);
     // A sink that undoes the filters itself keeps the row above in the
     // picture.
-    if (!sink.TakesFiltered()) prior_.assign(static_cast<std::size_t>(widest), 0);
+    if (!sink.TakesFiltered()) prior_ = PixelBuffer(widest);
     pass_ = static_cast<std::size_t>(-1);
     NextPass();
   }
@@ -388,7 +393,7 @@ class StoredRows {
   void Took(std::size_t count) {
     filled_ += count;
     if (filled_ < row_bytes_) return;
-    const std::uint8_t filter = row_[0];
+    const std::uint8_t filter = row_.data()[0];
     if (filter > kFilterPaeth) {
       Refuse(notes_, "its image data's " + Where() + " has filter type " + std::to_string(filter) +
                          ", which PNG does not have");
@@ -403,6 +408,7 @@ class StoredRows {
       std::swap(row_, prior_);
     }
     filled_ = 0;
+    taken_any_ = true;
     if (++row_in_pass_ == size_.height) NextPass();
   }
 
@@ -427,9 +433,9 @@ class StoredRows {
       if (size_.height == 0) continue;  // a small picture's empty pass
       row_bytes_ = static_cast<std::size_t>(StoredRowBytes(size_.width, pixel_bits_));
       row_in_pass_ = 0;
-      if (!prior_.empty()) {
-        std::fill(prior_.begin(), prior_.begin() + static_cast<std::ptrdiff_t>(row_bytes_), 0);
-      }
+      // The row before a pass's first is all zero: the fresh storage is
+      // already, and is left untouched until data comes.
+      if (prior_.size() > 0 && taken_any_) std::memset(prior_.data(), 0, row_bytes_);
       return;
     }
   }
@@ -440,7 +446,8 @@ class StoredRows {
   LoadNotes* notes_;
   unsigned pixel_bits_;
   const Unfilters& unfilters_;
-  std::vector<std::uint8_t> row_, prior_;
+  PixelBuffer row_, prior_;
+  bool taken_any_ = false;
   std::size_t pass_ = 0;
   PassSize size_;
   std::size_t row_bytes_ = 0, filled_ = 0;
@@ -449,7 +456,8 @@ class StoredRows {
 
 // zlib's inflate, fed the IDAT chunks' data as it is read and writing into
 // the stored rows; once they are full, what still comes out is checked and
-// dropped.
+// dropped, up to kPastRowsBytes: a stream that goes on past them is not
+// inflated further, as its rows are all there is to take.
 class ImageData {
  public:
   ImageData(StoredRows& rows, LoadNotes* notes) : rows_(rows), notes_(notes) {
@@ -459,35 +467,52 @@ class ImageData {
   ImageData(const ImageData&) = delete;
   ImageData& operator=(const ImageData&) = delete;
 
-  bool Ended() const { return ended_; }
+  // How the zlib stream ended, once every chunk is read.
+  PngDataEnd End() const {
+    if (ended_) return PngDataEnd::kWhole;
+    return past_rows_ == kPastRowsBytes ? PngDataEnd::kGoesOn : PngDataEnd::kEndMissing;
+  }
 
   void Feed(const std::uint8_t* data, std::size_t count) {
     stream_.next_in = const_cast<Bytef*>(data);
     stream_.avail_in = static_cast<uInt>(count);
-    while (stream_.avail_in > 0 && !ended_) {
-      std::uint8_t* out = rows_.Done() ? spill_ : rows_.Space();
-      const std::size_t room =
-          std::min<std::size_t>(rows_.Done() ? sizeof spill_ : rows_.Room(), UINT_MAX);
+    while (stream_.avail_in > 0 && !ended_ && past_rows_ < kPastRowsBytes) {
+      const bool past = rows_.Done();
+      std::uint8_t* out = past ? spill_ : rows_.Space();
+      const std::size_t room = std::min<std::size_t>(
+          past ? std::min<std::uint64_t>(sizeof spill_, kPastRowsBytes - past_rows_) : rows_.Room(),
+          UINT_MAX);
       stream_.next_out = out;
       stream_.avail_out = static_cast<uInt>(room);
       const int result = inflate(&stream_, Z_NO_FLUSH);
+      // What came out is taken first, so that a fault in the check value
+      // behind the last row names the end, not that row.
       const std::size_t made = room - stream_.avail_out;
+      if (past) {
+        past_rows_ += made;
+      } else {
+        rows_.Took(made);
+      }
       if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
         if (result == Z_MEM_ERROR) Raise<EOutOfResources>(kOutOfSystemResources);
         Refuse(notes_, "its image data does not inflate at " + rows_.Where() + ": zlib says " +
                            (stream_.msg != nullptr ? stream_.msg : "the data is damaged"));
       }
-      if (!rows_.Done()) rows_.Took(made);
       if (result == Z_STREAM_END) ended_ = true;
       if (result == Z_BUF_ERROR) break;  // no progress can be made
     }
   }
 
  private:
+  // Output inflated past the last row to find the stream's end; a stream
+  // that has not ended by then goes on.
+  static constexpr std::uint64_t kPastRowsBytes = std::uint64_t{1} << 20;
+
   StoredRows& rows_;
   LoadNotes* notes_;
   z_stream stream_{};
   bool ended_ = false;
+  std::uint64_t past_rows_ = 0;
   std::uint8_t spill_[4096] = {};
 };
 
@@ -593,8 +618,14 @@ PngHeader ParseHeader(const std::uint8_t* data) {
   return header;
 }
 
+// What the two stored rows may take besides the picture: a template's row
+// needs kilobytes; this holds an RGBA row of 16 bits a sample 2,097,151
+// pixels wide, and keeps a header that declares more from costing more.
+constexpr std::uint64_t kMaxStoredRowsBytes = std::uint64_t{32} << 20;
+
 // The header's fields as the format allows them, and sizes that the cut
-// can hold: the 24-bit picture within the cap, and two stored rows also.
+// can hold: the 24-bit picture within the cap, and two stored rows within
+// their own cap (and the picture's, when it is smaller).
 void CheckHeader(const PngHeader& header, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   if (!KindOf(header)) {
     Refuse(notes, "its IHDR chunk declares colour type " + std::to_string(header.colour_type) +
@@ -615,7 +646,7 @@ void CheckHeader(const PngHeader& header, std::uint64_t max_pixel_bytes, LoadNot
   // Each factor is below 2^34 and 2^31: no wrap in 64 bits.
   const std::uint64_t pixel_bytes = RowStride(header.width, 24) * header.height;
   const std::uint64_t two_rows = 2 * StoredRowBytes(header.width, PixelBits(header));
-  if (pixel_bytes > max_pixel_bytes || two_rows > max_pixel_bytes) {
+  if (pixel_bytes > max_pixel_bytes || two_rows > std::min(kMaxStoredRowsBytes, max_pixel_bytes)) {
     Refuse(notes, "its IHDR chunk declares " + size + ", more than dravex can hold");
   }
 }
@@ -639,6 +670,7 @@ TBitmap LoadPng(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   std::array<Bgr, kMaxPaletteEntries> palette{};
   std::uint32_t palette_entries = 0;
   bool have_palette = false;
+  bool have_trns = false;  // the first sound tRNS in place counts, taken or read past
   Transparency transparency;
   std::optional<PixelWatch> watch;
   std::unique_ptr<RowSink> sink;
@@ -788,6 +820,8 @@ TBitmap LoadPng(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
         skip("its CRC is wrong");
       } else if (phase != Phase::kBeforeData) {
         skip("it comes after the image data");
+      } else if (std::exchange(have_trns, true)) {
+        skip("it is a second tRNS chunk");
       } else if (header.colour_type == kPngGreyAlpha || header.colour_type == kPngRgba) {
         skip("the picture has an alpha channel of its own");
       } else if (header.colour_type == kPngPalette) {
@@ -805,10 +839,22 @@ TBitmap LoadPng(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
           skip("it is " + std::to_string(length) + " bytes long, not " +
                std::to_string(2 * samples));
         } else {
+          std::array<std::uint32_t, 3> key{};
+          const std::uint32_t largest = (1u << header.bit_depth) - 1;
+          unsigned past = samples;
           for (unsigned c = 0; c < samples; ++c) {
-            transparency.key[c] = (std::uint32_t{bytes[2 * c]} << 8) | bytes[2 * c + 1];
+            key[c] = (std::uint32_t{bytes[2 * c]} << 8) | bytes[2 * c + 1];
+            if (key[c] > largest && past == samples) past = c;
           }
-          transparency.key_set = true;
+          if (past < samples) {
+            // No pixel can have it: the chunk says nothing the picture shows.
+            skip(std::string("its ") + (samples == 1 ? "grey" : kSampleNames[past]) + " value " +
+                 std::to_string(key[past]) + " is past the largest of " +
+                 std::to_string(header.bit_depth) + " bits, " + std::to_string(largest));
+          } else {
+            transparency.key = key;
+            transparency.key_set = true;
+          }
         }
       }
       if (notes != nullptr && (transparency.key_set || transparency.alpha_entries > 0)) {
@@ -832,7 +878,10 @@ TBitmap LoadPng(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
     Refuse(notes, "its image data ends early, at " + rows->Where() +
                       (cut_short ? ": the file ends there" : ""));
   }
-  if (!ended && notes != nullptr) notes->png->end_missing = true;
+  if (notes != nullptr) {
+    notes->png->end_missing = !ended;
+    notes->png->data_end = data->End();
+  }
   return image;
 }
 

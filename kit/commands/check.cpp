@@ -61,6 +61,12 @@ std::vector<std::string> PngNoteLines(const PngNotes& png) {
   for (const std::string& skipped : png.skipped) {
     lines.push_back("note: the chunk " + skipped + " is read past");
   }
+  if (png.data_end == PngDataEnd::kEndMissing) {
+    lines.push_back(
+        "note: the image data stops before the end of its zlib stream; its rows are whole");
+  } else if (png.data_end == PngDataEnd::kGoesOn) {
+    lines.push_back("note: its image data goes on past the picture; the rest is not read");
+  }
   if (png.end_missing) {
     lines.push_back("note: the file ends before its IEND chunk; its image data is whole");
   }
