@@ -58,7 +58,6 @@ enum class PngDataEnd : std::uint8_t {
 // shares (not_opaque, past_table).
 struct PngNotes {
   std::optional<PngHeader> header;  // once the IHDR chunk is read
-  std::uint32_t palette_entries = 0;
   // The tRNS chunk was taken: a colour or palette entries made transparent.
   bool transparency = false;
   // The colour-space chunks the cut ignores (gAMA, cHRM, sRGB, iCCP), by

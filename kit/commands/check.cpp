@@ -31,14 +31,14 @@ namespace {
 // The kind as the file's headers give it, from the loader's notes: the
 // file is read once, by the loader, whether loading then works or not. A
 // file of another format is named by its first bytes.
-std::string PngKindText(const PngNotes& png) {
+std::string PngKindText(const PngNotes& png, std::uint32_t palette_entries) {
   if (!png.header) return "PNG";
   const PngHeader& header = *png.header;
   std::string text = "PNG, " + ColourTypeName(header.colour_type) + ", " +
                      std::to_string(header.bit_depth) +
                      (header.bit_depth == 1 ? " bit a sample" : " bits a sample");
-  if (header.colour_type == kPngPalette && png.palette_entries > 0) {
-    text += ", " + std::to_string(png.palette_entries) + "-entry palette";
+  if (header.colour_type == kPngPalette && palette_entries > 0) {
+    text += ", " + std::to_string(palette_entries) + "-entry palette";
   }
   if (header.interlace == 1) text += ", interlaced";
   return text;
@@ -75,7 +75,7 @@ std::vector<std::string> PngNoteLines(const PngNotes& png) {
 
 std::string KindText(const std::string& path, const LoadNotes& notes) {
   if (notes.empty_file) return kEmptyKind;
-  if (notes.png) return PngKindText(*notes.png);
+  if (notes.png) return PngKindText(*notes.png, notes.colour_entries);
   if (!notes.header) {
     if (IsFolder(path)) return kFolderKind;
     return ForeignKind(notes.first_bytes.data(), notes.first_count).value_or("unreadable");
