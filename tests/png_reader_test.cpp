@@ -3,6 +3,7 @@
 // over, are read and noted; the kinds convert as the cut wants them; and
 // check names the kind, the fault and what it noted.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/layout.h"
 #include "bitmap/bitmap.h"
 #include "bitmap/load_notes.h"
+#include "bitmap/png_filters.h"
 #include "kit/commands/commands.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
@@ -560,6 +562,28 @@ TEST(PngReader, EveryKindBecomesTheColoursTheCutWants) {
     plain.LoadTemplateFromStream(stream);
     ExpectPicture(plain, 4, 1, [&](int x, int) { return c.colours[static_cast<std::size_t>(x)]; });
   }
+}
+
+// The branch-free Paeth predictor the reader and the writer share is the
+// format's own, written as the format writes it, for every a, b and c.
+TEST(PngFilters, PaethIsTheFormatsPredictorForEveryNeighbour) {
+  const auto textbook = [](int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+  };
+  int wrong = 0;
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      for (int c = 0; c < 256; ++c) {
+        if (PaethPredictor(a, b, c) != textbook(a, b, c) && ++wrong <= 5) {
+          ADD_FAILURE() << "a " << a << ", b " << b << ", c " << c;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // A BMP is read as it always was, and a PNG signature must be whole.
