@@ -54,7 +54,7 @@ class AlphaRecorder {
   explicit AlphaRecorder(LoadNotes* notes) : notes_(notes) {}
   void operator()(const std::uint8_t* in, std::int32_t row, std::int32_t x,
                   std::int32_t count) const {
-    const std::uint32_t mask = notes_->alpha_mask;
+    const std::uint32_t mask = notes_->bmp.alpha_mask;
     if (mask == 0) return;
     for (std::int32_t i = 0; i < count; ++i) {
       const std::uint32_t word = LittleEndian<Bytes>(in + static_cast<std::size_t>(i) * Bytes);
@@ -110,7 +110,7 @@ void NoteMissingRows(std::uint64_t supplied, const BmpGeometry& geometry, unsign
   const auto first = static_cast<std::int32_t>(stored);
   const auto last = geometry.height - 1;
   const auto to_row = [&](std::int32_t s) { return geometry.bottom_up ? last - s : s; };
-  LoadNotes::MissingRows missing;
+  BmpNotes::MissingRows missing;
   missing.first_row = std::min(to_row(first), to_row(last));
   missing.last_row = std::max(to_row(first), to_row(last));
   missing.by_size_field = by_size_field;
@@ -119,16 +119,16 @@ void NoteMissingRows(std::uint64_t supplied, const BmpGeometry& geometry, unsign
     missing.partial_column = static_cast<std::int32_t>(column);
   }
   for (std::int32_t s = first; s <= last; ++s) {
-    notes.missing_pixels.MarkSpan(s == first ? static_cast<std::int32_t>(column) : 0,
-                                  geometry.width, to_row(s));
+    notes.bmp.missing_pixels.MarkSpan(s == first ? static_cast<std::int32_t>(column) : 0,
+                                      geometry.width, to_row(s));
   }
-  notes.missing = missing;
+  notes.bmp.missing = missing;
   const std::uint8_t zeros[4] = {};
   std::uint8_t colour[3] = {};
   decoder.Decode(zeros, colour, 1);
-  notes.missing_colour = {colour[0], colour[1], colour[2]};
+  notes.bmp.missing_colour = {colour[0], colour[1], colour[2]};
   // Alpha of bytes the file does not have is no alpha the author painted.
-  notes.not_opaque.Clear(notes.missing_pixels);
+  notes.not_opaque.Clear(notes.bmp.missing_pixels);
 }
 
 // The table is read in one piece and must be there whole, however many
@@ -170,7 +170,7 @@ TBitmap LoadBmp(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
     in.Rewind();
   }
   const BmpHeader header = ReadBmpHeader(in);
-  if (notes != nullptr) notes->header = header;
+  if (notes != nullptr) notes->bmp.header = header;
   const ColourTable colours = ReadColourTable(in, header);
   const std::optional<BmpKind> kind = KindOf(header);
   if (!kind) Raise<EInvalidGraphic>(kInvalidBitmap);
@@ -185,12 +185,12 @@ TBitmap LoadBmp(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   const bool to_file_end = take >= in.Remaining();
   take = std::min(take, in.Remaining());
   if (notes != nullptr) {
-    notes->Begin(*kind, geometry->width, geometry->height);
-    notes->data_to_file_end = to_file_end;
+    notes->BeginBmp(*kind, geometry->width, geometry->height);
+    notes->bmp.data_to_file_end = to_file_end;
     notes->colour_entries = ColourTableEntries(header);
     if (HasBitFields(*kind)) {
-      notes->channel_masks = header.masks;
-      notes->alpha_mask = header.alpha_mask & PixelWordBits(*kind);
+      notes->bmp.channel_masks = header.masks;
+      notes->bmp.alpha_mask = header.alpha_mask & PixelWordBits(*kind);
     }
   }
 

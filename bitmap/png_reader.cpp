@@ -267,7 +267,7 @@ void PngReading::StartImageData() {
   image_.MakeBlack(static_cast<std::int32_t>(header_.width),
                    static_cast<std::int32_t>(header_.height));
   if (notes_ != nullptr) {
-    notes_->BeginPng(image_.Width(), image_.Height());
+    notes_->Begin(image_.Width(), image_.Height());
     const bool hides = header_.colour_type == kPngPalette || header_.colour_type == kPngGreyAlpha ||
                        header_.colour_type == kPngRgba || transparency_.key_set;
     if (hides) recorder_.emplace(header_, transparency_, palette_entries_, *notes_);

@@ -76,11 +76,11 @@ std::vector<std::string> PngNoteLines(const PngNotes& png) {
 std::string KindText(const std::string& path, const LoadNotes& notes) {
   if (notes.empty_file) return kEmptyKind;
   if (notes.png) return PngKindText(*notes.png, notes.colour_entries);
-  if (!notes.header) {
+  if (!notes.bmp.header) {
     if (IsFolder(path)) return kFolderKind;
     return ForeignKind(notes.first_bytes.data(), notes.first_count).value_or("unreadable");
   }
-  const BmpHeader& header = *notes.header;
+  const BmpHeader& header = *notes.bmp.header;
   const std::optional<BmpKind> kind = KindOf(header);
   std::string text;
   if (!kind) {
