@@ -53,9 +53,10 @@ enum class PngDataEnd : std::uint8_t {
   kGoesOn,      // more than a little comes out past the last row: not inflated further
 };
 
-// What reading a PNG template found besides its pixels. Its transparent
-// pixels and its palette indices past the palette are the marks every kind
-// shares (not_opaque, past_table).
+// What reading a PNG template found besides its pixels: set by the PNG
+// reader (bitmap/png_reader.cpp and its parts) only. Its transparent pixels,
+// its palette's entry count and its indices past the palette are in the
+// common part of LoadNotes (not_opaque, colour_entries, past_table).
 struct PngNotes {
   std::optional<PngHeader> header;  // once the IHDR chunk is read
   // The tRNS chunk was taken: a colour or palette entries made transparent.
@@ -63,8 +64,9 @@ struct PngNotes {
   // The colour-space chunks the cut ignores (gAMA, cHRM, sRGB, iCCP), by
   // name, in the file's order.
   std::vector<std::string> colour_chunks;
-  // Ancillary chunks read past: a wrong CRC, or a tRNS out of place or of a
-  // wrong length, each said as "tRNS (its CRC is wrong)".
+  // Ancillary chunks read past: a wrong CRC, or a tRNS out of place, of a
+  // wrong length, a second one, or one that no pixel can match, each said
+  // as "tRNS (its CRC is wrong)".
   std::vector<std::string> skipped;
   // The whole image data is there and the file ends before its IEND chunk.
   bool end_missing = false;

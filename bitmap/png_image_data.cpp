@@ -12,6 +12,9 @@ namespace dravex {
 
 namespace {
 
+// Stored rows inflated in one call, when they are shorter.
+constexpr std::size_t kWindowBytes = 32 * 1024;
+
 // Output inflated past the last row to find the stream's end; a stream
 // that has not ended by then goes on.
 constexpr std::uint64_t kPastRowsBytes = std::uint64_t{1} << 20;
@@ -63,10 +66,13 @@ StoredRows::StoredRows(const PngHeader& header, std::span<const PngPass> passes,
       notes_(notes),
       pixel_bits_(PixelBits(header)),
       unfilters_(UnfiltersFor(pixel_bits_)) {
+  // Short rows are inflated several to a call, into a window of whole
+  // rows; a long one alone.
+  const auto widest = static_cast<std::size_t>(StoredRowBytes(header.width, pixel_bits_));
+  window_rows_ = std::max<std::size_t>(1, kWindowBytes / widest);
   // Fresh zero pages, not touched before the data fills them: a header
   // alone takes no memory.
-  const auto widest = static_cast<std::size_t>(StoredRowBytes(header.width, pixel_bits_));
-  row_ = PixelBuffer(widest);
+  window_ = PixelBuffer(window_rows_ * widest);
   // A sink that undoes the filters itself keeps the row above in the
   // picture.
   if (!sink.TakesFiltered()) prior_ = PixelBuffer(widest);
@@ -74,26 +80,47 @@ StoredRows::StoredRows(const PngHeader& header, std::span<const PngPass> passes,
   NextPass();
 }
 
+std::size_t StoredRows::Room() const {
+  const std::size_t rows = std::min<std::size_t>(window_rows_, size_.height - row_in_pass_);
+  return rows * row_bytes_ - filled_;
+}
+
 void StoredRows::Took(std::size_t count) {
   filled_ += count;
-  if (filled_ < row_bytes_) return;
-  const std::uint8_t filter = row_.data()[0];
-  if (filter > kFilterPaeth) {
-    Refuse(notes_, "its image data's " + Where() + " has filter type " + std::to_string(filter) +
-                       ", which PNG does not have");
+  const std::uint8_t* above = prior_.data();
+  std::size_t used = 0;  // bytes of the window's rows handed on
+  while (!Done() && filled_ - used >= row_bytes_) {
+    std::uint8_t* row = window_.data() + used;
+    const std::uint8_t filter = row[0];
+    if (filter > kFilterPaeth) {
+      Refuse(notes_, "its image data's " + Where() + " has filter type " + std::to_string(filter) +
+                         ", which PNG does not have");
+    }
+    const PngPass& pass = passes_[pass_];
+    const auto y = static_cast<std::int32_t>(pass.y0 + row_in_pass_ * pass.dy);
+    if (sink_.TakesFiltered()) {
+      sink_.Filtered(filter, row + 1, y, size_.width);
+    } else {
+      unfilters_[filter](row + 1, above + 1, row_bytes_ - 1);
+      sink_.Row(row + 1, y, pass, size_.width);
+      above = row;
+    }
+    used += row_bytes_;
+    taken_any_ = true;
+    if (++row_in_pass_ == size_.height) {
+      // The window holds no row past its pass (Room), so it is used up;
+      // NextPass has made the row above the next pass's first zero.
+      NextPass();
+      filled_ = 0;
+      return;
+    }
   }
-  const PngPass& pass = passes_[pass_];
-  const auto y = static_cast<std::int32_t>(pass.y0 + row_in_pass_ * pass.dy);
-  if (sink_.TakesFiltered()) {
-    sink_.Filtered(filter, row_.data() + 1, y, size_.width);
-  } else {
-    unfilters_[filter](row_.data() + 1, prior_.data() + 1, row_bytes_ - 1);
-    sink_.Row(row_.data() + 1, y, pass, size_.width);
-    std::swap(row_, prior_);
-  }
-  filled_ = 0;
-  taken_any_ = true;
-  if (++row_in_pass_ == size_.height) NextPass();
+  if (used == 0) return;
+  // The last row handed on is the next one's row above; the part of a row
+  // behind it goes to the window's start.
+  if (prior_.size() > 0) std::memcpy(prior_.data(), above, row_bytes_);
+  filled_ -= used;
+  std::memmove(window_.data(), window_.data() + used, filled_);
 }
 
 std::string StoredRows::Where() const {

@@ -1,8 +1,8 @@
 // A PNG's image data: the zlib stream of the IDAT chunks inflated straight
-// into one stored row at a time (several rows a call to zlib when they are
-// short), each row un-filtered against the one before it in its pass and
-// handed to a RowSink; the interlace passes as data, so that an interlaced
-// picture takes the same steps pass by pass.
+// into the stored rows, several short rows a call to zlib, each row
+// un-filtered against the one before it in its pass and handed to a
+// RowSink; the interlace passes as data, so that an interlaced picture
+// takes the same steps pass by pass.
 #pragma once
 
 #include <zlib.h>
@@ -39,10 +39,11 @@ inline std::uint64_t StoredRowBytes(std::uint64_t width, unsigned pixel_bits) {
 }
 
 // The stored rows in the order the image data holds them, pass by pass,
-// filled by inflate in place. Two rows are kept, the one being filled and
-// the one before it, each of the widest pass's size; the header's sizes
-// are checked before (they are at most twice the cap of CheckHeader's
-// stored rows), and neither is written before the data comes.
+// filled by inflate in place: into a window of as many whole rows as fit
+// in 32 KiB (one, when a row is longer), each un-filtered there once it is
+// complete. Besides the window, the row before it is kept, for the sinks
+// that need it; each is of the widest pass's size. The header's sizes are
+// checked before, and nothing is written before the data comes.
 class StoredRows {
  public:
   StoredRows(const PngHeader& header, std::span<const PngPass> passes, RowSink& sink,
@@ -50,12 +51,14 @@ class StoredRows {
 
   bool Done() const { return pass_ >= passes_.size(); }
 
-  // Where inflate writes next, and how much room the row has left.
-  std::uint8_t* Space() { return row_.data() + filled_; }
-  std::size_t Room() const { return row_bytes_ - filled_; }
+  // Where inflate writes next, and how much room the window has left: the
+  // rest of the row being filled and of as many rows after it, in its pass,
+  // as the window holds.
+  std::uint8_t* Space() { return window_.data() + filled_; }
+  std::size_t Room() const;
 
-  // Takes `count` more bytes of the row being filled; a full row goes to
-  // the sink. Refuses a row whose filter type PNG does not have.
+  // Takes `count` more bytes; each row they complete goes to the sink, in
+  // order. Refuses a row whose filter type PNG does not have.
   void Took(std::size_t count);
 
   // The stored row being filled, in words: "row 12 of 40", "row 3 of 40
@@ -76,7 +79,8 @@ class StoredRows {
   unsigned pixel_bits_;
   using Unfilter = void (*)(std::uint8_t* row, const std::uint8_t* prior, std::size_t n);
   const std::array<Unfilter, kFilterPaeth + 1>& unfilters_;
-  PixelBuffer row_, prior_;
+  std::size_t window_rows_ = 1;
+  PixelBuffer window_, prior_;
   bool taken_any_ = false;
   std::size_t pass_ = 0;
   PassSize size_;

@@ -48,7 +48,10 @@ PngChunk Text() { return {"tEXt", {'a', 0, 'b'}}; }
 PngChunk Palette(int entries) {
   PngChunk chunk{"PLTE", {}};
   for (int i = 0; i < entries; ++i) {
-    chunk.data.insert(chunk.data.end(), {static_cast<std::uint8_t>(10 * i), 1, 2});
+    // One push at a time, as in SmallRows.
+    chunk.data.push_back(static_cast<std::uint8_t>(10 * i));
+    chunk.data.push_back(1);
+    chunk.data.push_back(2);
   }
   return chunk;
 }
