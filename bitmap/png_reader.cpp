@@ -6,6 +6,7 @@
 // picture's 24-bit rows in bitmap/png_samples.cpp.
 #include "bitmap/png_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -15,7 +16,6 @@
 
 #include "bitmap/be_bytes.h"
 #include "bitmap/load_notes.h"
-#include "bitmap/pixel_kinds.h"
 #include "bitmap/png_chunks.h"
 #include "bitmap/png_header.h"
 #include "bitmap/png_image_data.h"

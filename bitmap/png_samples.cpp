@@ -64,8 +64,6 @@ class ColourDecoder {
   }
 };
 
-constexpr const char* kSampleNames[3] = {"red", "green", "blue"};
-
 // Hands each un-filtered stored row to the picture: a row of the straight
 // pass is decoded in place, a row of an interlace pass in short runs that
 // are then spread to its columns.
