@@ -98,7 +98,8 @@ class TBitmap {
   // Reads a BMP file's bytes from the stream's position.
   void LoadFromStream(TStream& stream, std::uint64_t max_pixel_bytes = kMaxPixelBytes,
                       LoadNotes* notes = nullptr);
-  // Reads a template: a file that begins with the PNG signature as a PNG
+  // Reads a template by its first bytes (bitmap/template_reader.cpp, which
+  // names every reader): a file that begins with the PNG signature as a PNG
   // picture of any kind (bitmap/png_reader.h), every other file as
   // LoadFromFile does. The pieces a skin holds stay BMP files only.
   void LoadTemplateFromFile(const std::string& path, std::uint64_t max_pixel_bytes = kMaxPixelBytes,

@@ -1,9 +1,10 @@
 // Reading a BMP file: the shared steps (colour table, how many pixel bytes
 // are taken, the stored rows) live here, once, for every kind; the headers
 // are read in bmp_header.cpp.
+#include "bitmap/bmp_reader.h"
+
 #include <algorithm>
 #include <array>
-#include <new>
 #include <type_traits>
 
 #include "bitmap/bitmap.h"
@@ -14,27 +15,26 @@
 #include "bitmap/load_notes.h"
 #include "bitmap/packed_pixels.h"
 #include "bitmap/pixel_kinds.h"
-#include "bitmap/png_reader.h"
 #include "bitmap/run_length.h"
 #include "platform/errors.h"
-#include "platform/file_stream.h"
+#include "platform/stream.h"
 
 namespace dravex {
 
 namespace {
 
-// What DecodeRows shows a watch: the stored bytes of `count` pixels of a
-// template row from column x on. A cut passes NoWatch, which compiles to
+// What DecodeRows shows a recorder: the stored bytes of `count` pixels of a
+// template row from column x on. A cut passes NoRecorder, which compiles to
 // nothing; check passes one that records what the pixels hide.
-struct NoWatch {
+struct NoRecorder {
   void operator()(const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t) const {}
 };
 
 // Indices at or past the colour table's entries.
 template <unsigned Bits>
-class IndexWatch {
+class IndexRecorder {
  public:
-  explicit IndexWatch(LoadNotes* notes) : notes_(notes) {}
+  explicit IndexRecorder(LoadNotes* notes) : notes_(notes) {}
   void operator()(const std::uint8_t* in, std::int32_t row, std::int32_t x,
                   std::int32_t count) const {
     if (notes_->colour_entries >= (1u << Bits)) return;
@@ -50,12 +50,12 @@ class IndexWatch {
 
 // Pixels whose alpha bits are not all set, where the file declares alpha.
 template <unsigned Bytes>
-class AlphaWatch {
+class AlphaRecorder {
  public:
-  explicit AlphaWatch(LoadNotes* notes) : notes_(notes) {}
+  explicit AlphaRecorder(LoadNotes* notes) : notes_(notes) {}
   void operator()(const std::uint8_t* in, std::int32_t row, std::int32_t x,
                   std::int32_t count) const {
-    const std::uint32_t mask = notes_->alpha_mask;
+    const std::uint32_t mask = notes_->bmp.alpha_mask;
     if (mask == 0) return;
     for (std::int32_t i = 0; i < count; ++i) {
       const std::uint32_t word = LittleEndian<Bytes>(in + static_cast<std::size_t>(i) * Bytes);
@@ -71,9 +71,9 @@ class AlphaWatch {
 // the image's 24-bit rows. A row that fits the block is handed over whole; a
 // wider one in parts that each start on a byte, 8 pixels being a whole number
 // of bytes at every bit count.
-template <class Decoder, class Watch>
+template <class Decoder, class Recorder>
 void DecodeRows(ByteFeed& feed, const BmpGeometry& geometry, unsigned bits, const Decoder& decoder,
-                const Watch& watch, TBitmap& image) {
+                const Recorder& recorder, TBitmap& image) {
   const std::uint64_t pixel_bytes = (static_cast<std::uint64_t>(geometry.width) * bits + 7) / 8;
   const auto padding = static_cast<std::size_t>(geometry.stride - pixel_bytes);  // 0 to 3
   const std::uint64_t part_pixels = ByteFeed::kBlockBytes * 8 / bits / 8 * 8;
@@ -86,7 +86,7 @@ void DecodeRows(ByteFeed& feed, const BmpGeometry& geometry, unsigned bits, cons
       const std::uint64_t bytes = (static_cast<std::uint64_t>(count) * bits + 7) / 8;
       const std::uint8_t* stored_pixels = feed.Next(static_cast<std::size_t>(bytes));
       decoder.Decode(stored_pixels, out + static_cast<std::size_t>(x) * 3, count);
-      if constexpr (!std::is_same_v<Watch, NoWatch>) watch(stored_pixels, row, x, count);
+      if constexpr (!std::is_same_v<Recorder, NoRecorder>) recorder(stored_pixels, row, x, count);
       x += count;
     }
     const std::uint8_t* pad = feed.Next(padding);
@@ -111,7 +111,7 @@ void NoteMissingRows(std::uint64_t supplied, const BmpGeometry& geometry, unsign
   const auto first = static_cast<std::int32_t>(stored);
   const auto last = geometry.height - 1;
   const auto to_row = [&](std::int32_t s) { return geometry.bottom_up ? last - s : s; };
-  LoadNotes::MissingRows missing;
+  BmpNotes::MissingRows missing;
   missing.first_row = std::min(to_row(first), to_row(last));
   missing.last_row = std::max(to_row(first), to_row(last));
   missing.by_size_field = by_size_field;
@@ -120,16 +120,16 @@ void NoteMissingRows(std::uint64_t supplied, const BmpGeometry& geometry, unsign
     missing.partial_column = static_cast<std::int32_t>(column);
   }
   for (std::int32_t s = first; s <= last; ++s) {
-    notes.missing_pixels.MarkSpan(s == first ? static_cast<std::int32_t>(column) : 0,
-                                  geometry.width, to_row(s));
+    notes.bmp.missing_pixels.MarkSpan(s == first ? static_cast<std::int32_t>(column) : 0,
+                                      geometry.width, to_row(s));
   }
-  notes.missing = missing;
+  notes.bmp.missing = missing;
   const std::uint8_t zeros[4] = {};
   std::uint8_t colour[3] = {};
   decoder.Decode(zeros, colour, 1);
-  notes.missing_colour = {colour[0], colour[1], colour[2]};
+  notes.bmp.missing_colour = {colour[0], colour[1], colour[2]};
   // Alpha of bytes the file does not have is no alpha the author painted.
-  notes.not_opaque.Clear(notes.missing_pixels);
+  notes.not_opaque.Clear(notes.bmp.missing_pixels);
 }
 
 // The table is read in one piece and must be there whole, however many
@@ -151,11 +151,13 @@ ColourTable ReadColourTable(TStream& in, const BmpHeader& header) {
   return colours;
 }
 
+}  // namespace
+
 // Loading runs the reading steps in the order of the format: headers, mask
 // block, colour table; then the image is made from the header, black, and
 // the picture's kind decides, once, how its bytes fill it. With notes, the
-// same decoders run and a watch beside them records what the picture hides.
-TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
+// same decoders run and a recorder beside them records what the picture hides.
+TBitmap LoadBmp(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   TBitmap image;
   if (notes != nullptr) *notes = LoadNotes();
   // An empty file is an empty image, not an error.
@@ -169,7 +171,7 @@ TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
     in.Rewind();
   }
   const BmpHeader header = ReadBmpHeader(in);
-  if (notes != nullptr) notes->header = header;
+  if (notes != nullptr) notes->bmp.header = header;
   const ColourTable colours = ReadColourTable(in, header);
   const std::optional<BmpKind> kind = PixelKindOf(header);
   if (!kind) Raise<EInvalidGraphic>(kInvalidBitmap);
@@ -184,80 +186,38 @@ TBitmap Load(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
   const bool to_file_end = take >= in.Remaining();
   take = std::min(take, in.Remaining());
   if (notes != nullptr) {
-    notes->Begin(*kind, geometry->width, geometry->height);
-    notes->data_to_file_end = to_file_end;
+    notes->BeginBmp(*kind, geometry->width, geometry->height);
+    notes->bmp.data_to_file_end = to_file_end;
     notes->colour_entries = ColourTableEntries(header);
     if (HasBitFields(*kind)) {
-      notes->channel_masks = header.masks;
-      notes->alpha_mask = header.alpha_mask & PixelWordBits(*kind);
+      notes->bmp.channel_masks = header.masks;
+      notes->bmp.alpha_mask = header.alpha_mask & PixelWordBits(*kind);
     }
   }
 
   // Stored rows: at most the picture's own bytes are taken.
-  const auto rows = [&](const auto& decoder, const auto& watch) {
+  const auto rows = [&](const auto& decoder, const auto& recorder) {
     ByteFeed feed(in, std::min(take, geometry->pixel_bytes));
     if (notes == nullptr) {
-      DecodeRows(feed, *geometry, header.bit_count, decoder, NoWatch(), image);
+      DecodeRows(feed, *geometry, header.bit_count, decoder, NoRecorder(), image);
       return;
     }
-    DecodeRows(feed, *geometry, header.bit_count, decoder, watch, image);
+    DecodeRows(feed, *geometry, header.bit_count, decoder, recorder, image);
     NoteMissingRows(feed.Supplied(), *geometry, header.bit_count, decoder, by_size_field, *notes);
   };
   switch (*kind) {
-    case BmpKind::kRgb24: rows(Copy24Decoder(), NoWatch()); break;
-    case BmpKind::kIndexed1: rows(IndexedDecoder<1>(colours), IndexWatch<1>(notes)); break;
-    case BmpKind::kIndexed4: rows(IndexedDecoder<4>(colours), IndexWatch<4>(notes)); break;
-    case BmpKind::kIndexed8: rows(IndexedDecoder<8>(colours), IndexWatch<8>(notes)); break;
-    case BmpKind::kPlain16: rows(Masked16Decoder(kPlain16Masks), NoWatch()); break;
-    case BmpKind::kBitFields16: rows(Masked16Decoder(header.masks), AlphaWatch<2>(notes)); break;
-    case BmpKind::kPlain32: rows(Masked32Decoder(kPlain32Masks), NoWatch()); break;
-    case BmpKind::kBitFields32: rows(Masked32Decoder(header.masks), AlphaWatch<4>(notes)); break;
+    case BmpKind::kRgb24: rows(Copy24Decoder(), NoRecorder()); break;
+    case BmpKind::kIndexed1: rows(IndexedDecoder<1>(colours), IndexRecorder<1>(notes)); break;
+    case BmpKind::kIndexed4: rows(IndexedDecoder<4>(colours), IndexRecorder<4>(notes)); break;
+    case BmpKind::kIndexed8: rows(IndexedDecoder<8>(colours), IndexRecorder<8>(notes)); break;
+    case BmpKind::kPlain16: rows(Masked16Decoder(kPlain16Masks), NoRecorder()); break;
+    case BmpKind::kBitFields16: rows(Masked16Decoder(header.masks), AlphaRecorder<2>(notes)); break;
+    case BmpKind::kPlain32: rows(Masked32Decoder(kPlain32Masks), NoRecorder()); break;
+    case BmpKind::kBitFields32: rows(Masked32Decoder(header.masks), AlphaRecorder<4>(notes)); break;
     case BmpKind::kRle8:
     case BmpKind::kRle4: ExpandRunLength(in, take, *kind, colours, image, notes); break;
   }
   return image;
-}
-
-// The picture a reader makes. The decoders' own tables and buffers: the
-// loader is where memory ran out.
-template <class Reader>
-TBitmap Read(const Reader& reader) {
-  try {
-    return reader();
-  } catch (const std::bad_alloc&) {
-    Raise<EOutOfResources>(kOutOfSystemResources);
-  }
-}
-
-}  // namespace
-
-void TBitmap::LoadFromStream(TStream& stream, std::uint64_t max_pixel_bytes, LoadNotes* notes) {
-  *this = Read([&] { return Load(stream, max_pixel_bytes, notes); });
-}
-
-void TBitmap::LoadFromFile(const std::string& path, std::uint64_t max_pixel_bytes,
-                           LoadNotes* notes) {
-  TFileStream file(path, FileMode::kOpenRead);
-  LoadFromStream(file, max_pixel_bytes, notes);
-}
-
-void TBitmap::LoadTemplateFromStream(TStream& stream, std::uint64_t max_pixel_bytes,
-                                     LoadNotes* notes) {
-  std::uint8_t first[sizeof kPngSignature];
-  const std::size_t count = stream.Read(first, sizeof first);
-  stream.Rewind();
-  // A file too short for a BMP's file header keeps the read error of one.
-  if (stream.Size() < kFileHeaderSize || !BeginsAsPng(first, count)) {
-    LoadFromStream(stream, max_pixel_bytes, notes);
-    return;
-  }
-  *this = Read([&] { return LoadPng(stream, max_pixel_bytes, notes); });
-}
-
-void TBitmap::LoadTemplateFromFile(const std::string& path, std::uint64_t max_pixel_bytes,
-                                   LoadNotes* notes) {
-  TFileStream file(path, FileMode::kOpenRead);
-  LoadTemplateFromStream(file, max_pixel_bytes, notes);
 }
 
 }  // namespace dravex

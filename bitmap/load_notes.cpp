@@ -41,23 +41,20 @@ void PixelMarks::Clear(const PixelMarks& other) {
   for (std::size_t i = 0; i < bits_.size(); ++i) bits_[i] &= ~other.bits_[i];
 }
 
-bool LoadNotes::Unset(std::int32_t x, std::int32_t y) const {
+bool BmpNotes::Unset(std::int32_t x, std::int32_t y) const {
   return std::any_of(unset_by.begin(), unset_by.end(),
                      [&](const PixelMarks& marks) { return marks.Test(x, y); });
 }
 
-void LoadNotes::Begin(BmpKind picture_kind, std::int32_t picture_width,
-                      std::int32_t picture_height) {
-  kind = picture_kind;
-  width = picture_width;
-  height = picture_height;
-  for (PixelMarks* marks : {&missing_pixels, &past_table, &not_opaque}) {
-    marks->Reset(width, height);
-  }
-  for (PixelMarks& marks : unset_by) marks.Reset(width, height);
+void LoadNotes::BeginBmp(BmpKind picture_kind, std::int32_t picture_width,
+                         std::int32_t picture_height) {
+  Begin(picture_width, picture_height);
+  bmp.kind = picture_kind;
+  bmp.missing_pixels.Reset(width, height);
+  for (PixelMarks& marks : bmp.unset_by) marks.Reset(width, height);
 }
 
-void LoadNotes::BeginPng(std::int32_t picture_width, std::int32_t picture_height) {
+void LoadNotes::Begin(std::int32_t picture_width, std::int32_t picture_height) {
   width = picture_width;
   height = picture_height;
   past_table.Reset(width, height);

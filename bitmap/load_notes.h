@@ -46,22 +46,32 @@ enum RunLengthGap : std::uint8_t {
   kGapKinds,  // how many there are
 };
 
-// What reading a PNG template found besides its pixels. Its transparent
-// pixels and its palette indices past the palette are the marks every kind
-// shares (not_opaque, past_table).
+// How a PNG's zlib stream of image data ended, its rows all there.
+enum class PngDataEnd : std::uint8_t {
+  kWhole,       // its final block and check value read and sound
+  kEndMissing,  // the data stops behind the last row, before them
+  kGoesOn,      // more than a little comes out past the last row: not inflated further
+};
+
+// What reading a PNG template found besides its pixels: set by the PNG
+// reader (bitmap/png_reader.cpp and its parts) only. Its transparent pixels,
+// its palette's entry count and its indices past the palette are in the
+// common part of LoadNotes (not_opaque, colour_entries, past_table).
 struct PngNotes {
   std::optional<PngHeader> header;  // once the IHDR chunk is read
-  std::uint32_t palette_entries = 0;
   // The tRNS chunk was taken: a colour or palette entries made transparent.
   bool transparency = false;
   // The colour-space chunks the cut ignores (gAMA, cHRM, sRGB, iCCP), by
   // name, in the file's order.
   std::vector<std::string> colour_chunks;
-  // Ancillary chunks read past: a wrong CRC, or a tRNS out of place or of a
-  // wrong length, each said as "tRNS (its CRC is wrong)".
+  // Ancillary chunks read past: a wrong CRC, or a tRNS out of place, of a
+  // wrong length, a second one, or one that no pixel can match, each said
+  // as "tRNS (its CRC is wrong)".
   std::vector<std::string> skipped;
   // The whole image data is there and the file ends before its IEND chunk.
   bool end_missing = false;
+  // How the zlib stream of the image data ended, when every row is there.
+  PngDataEnd data_end = PngDataEnd::kWhole;
   // Why the picture is not read, naming the chunk or the row; empty when it
   // is read.
   std::string fault;
@@ -70,24 +80,17 @@ struct PngNotes {
   bool ends_in_image_data = false;
 };
 
-struct LoadNotes {
+// What reading a BMP template found besides its pixels: set by the BMP
+// reader (bitmap/bmp_reader.cpp, run_length.cpp) only, and left as made
+// when the template is a PNG.
+struct BmpNotes {
   // The file's headers, kept as soon as they are read, so that they are
   // here also when loading then fails (a kind dravex does not read, a
-  // short colour table, an impossible size). None for an empty file, which
-  // is empty_file, and for a file whose headers cannot be read.
-  bool empty_file = false;
-  // The file's first bytes (all of it when it is shorter), by which a file
-  // of another format is named.
-  std::array<std::uint8_t, 16> first_bytes{};
-  std::size_t first_count = 0;
+  // short colour table, an impossible size). None for an empty file and
+  // for a file whose headers cannot be read.
   std::optional<BmpHeader> header;
-
-  // A PNG file's notes (the BMP fields above and kind stay unset).
-  std::optional<PngNotes> png;
-
-  // The rest is known once the picture's kind and size are.
+  // Known once the picture's kind and size are.
   BmpKind kind = BmpKind::kRgb24;
-  std::int32_t width = 0, height = 0;
 
   // Stored rows: where the pixel data ends, when it ends before the picture
   // does. Template rows first_row to last_row are missing; of them,
@@ -113,22 +116,45 @@ struct LoadNotes {
   std::array<PixelMarks, kGapKinds> unset_by;
   bool Unset(std::int32_t x, std::int32_t y) const;
 
-  // Indices at or past the colour table's entries (black).
-  std::uint32_t colour_entries = 0;
-  PixelMarks past_table;
-
   // Channel masks the decoder used (bit-field kinds only), and the alpha
-  // mask a 56-byte or longer header declares; pixels whose alpha is not
-  // the mask's full value, outside the missing rows.
+  // mask a 56-byte or longer header declares (not_opaque's pixels are those
+  // whose alpha is not its full value, outside the missing rows).
   std::optional<std::array<std::uint32_t, 3>> channel_masks;
   std::uint32_t alpha_mask = 0;
+};
+
+// What loading a template found: the facts every reader records, then the
+// BMP reader's and the PNG reader's own parts.
+struct LoadNotes {
+  // Set by the BMP reader, which every file goes to that no other reader
+  // claims by its first bytes: an empty file, and the file's first bytes
+  // (all of it when it is shorter), by which a file of another format is
+  // named.
+  bool empty_file = false;
+  std::array<std::uint8_t, 16> first_bytes{};
+  std::size_t first_count = 0;
+
+  // Set by every reader once the picture's size is known.
+  std::int32_t width = 0, height = 0;
+  // The entries of the colour table (BMP) or of the palette (a PNG palette
+  // picture's, once its PLTE chunk is read); indices at or past them come
+  // out black and are marked.
+  std::uint32_t colour_entries = 0;
+  PixelMarks past_table;
+  // Pixels that are not opaque: by a BMP's alpha mask, by a PNG's alpha
+  // channel or its tRNS chunk.
   PixelMarks not_opaque;
 
-  // Readies the records for a picture of this size; the loader clears the
-  // notes whole before it reads the headers.
-  void Begin(BmpKind picture_kind, std::int32_t picture_width, std::int32_t picture_height);
-  // The same for a PNG picture, whose marks are taken alone.
-  void BeginPng(std::int32_t picture_width, std::int32_t picture_height);
+  BmpNotes bmp;
+  // A PNG file's notes, made as soon as its signature is read.
+  std::optional<PngNotes> png;
+
+  // Readies the common records for a picture of this size: all a PNG
+  // picture has.
+  void Begin(std::int32_t picture_width, std::int32_t picture_height);
+  // Those and the BMP part's, for a BMP picture of this kind; the BMP
+  // reader clears the notes whole before it reads the headers.
+  void BeginBmp(BmpKind picture_kind, std::int32_t picture_width, std::int32_t picture_height);
 };
 
 }  // namespace dravex

@@ -77,15 +77,4 @@ enum PngFilter : std::uint8_t {
   kFilterPaeth = 4,
 };
 
-// The Paeth filter's predictor: the nearest of a (left), b (above) and c
-// (above left) to a + b - c, ties to a, then b. Without branches: where
-// 3c - (a + b) falls against the lower and the higher of a and b tells
-// which is nearest.
-constexpr int PaethPredictor(int a, int b, int c) {
-  const int threshold = c * 3 - (a + b);
-  const int low = a < b ? a : b, high = a < b ? b : a;
-  const int not_low = high <= threshold ? low : c;
-  return threshold <= low ? high : not_low;
-}
-
 }  // namespace dravex

@@ -4,59 +4,43 @@
 
 namespace dravex {
 
-std::optional<PngKind> KindOf(const PngHeader& header) {
-  switch (header.colour_type) {
-    case kPngGrey:
-      switch (header.bit_depth) {
-        case 1: return PngKind::kGrey1;
-        case 2: return PngKind::kGrey2;
-        case 4: return PngKind::kGrey4;
-        case 8: return PngKind::kGrey8;
-        case 16: return PngKind::kGrey16;
-      }
-      break;
-    case kPngRgb:
-      if (header.bit_depth == 8) return PngKind::kRgb8;
-      if (header.bit_depth == 16) return PngKind::kRgb16;
-      break;
-    case kPngPalette:
-      switch (header.bit_depth) {
-        case 1: return PngKind::kPalette1;
-        case 2: return PngKind::kPalette2;
-        case 4: return PngKind::kPalette4;
-        case 8: return PngKind::kPalette8;
-      }
-      break;
-    case kPngGreyAlpha:
-      if (header.bit_depth == 8) return PngKind::kGreyAlpha8;
-      if (header.bit_depth == 16) return PngKind::kGreyAlpha16;
-      break;
-    case kPngRgba:
-      if (header.bit_depth == 8) return PngKind::kRgba8;
-      if (header.bit_depth == 16) return PngKind::kRgba16;
-      break;
+namespace {
+
+using enum PngKind;
+constexpr ColourTypeFacts kColourTypes[] = {
+    {kPngGrey, "greyscale", 1, {1, 2, 4, 8, 16}, {kGrey1, kGrey2, kGrey4, kGrey8, kGrey16}},
+    {kPngRgb, "RGB", 3, {8, 16}, {kRgb8, kRgb16}},
+    {kPngPalette, "palette", 1, {1, 2, 4, 8}, {kPalette1, kPalette2, kPalette4, kPalette8}},
+    {kPngGreyAlpha, "greyscale with alpha", 2, {8, 16}, {kGreyAlpha8, kGreyAlpha16}},
+    {kPngRgba, "RGBA", 4, {8, 16}, {kRgba8, kRgba16}},
+};
+
+}  // namespace
+
+const ColourTypeFacts* FindColourType(std::uint8_t code) {
+  for (const ColourTypeFacts& type : kColourTypes) {
+    if (type.code == code) return &type;
+  }
+  return nullptr;
+}
+
+std::optional<PngKind> KindDeclaredBy(const PngHeader& header) {
+  const ColourTypeFacts* type = FindColourType(header.colour_type);
+  if (type == nullptr) return std::nullopt;
+  for (std::size_t i = 0; i < type->depths.size() && type->depths[i] != 0; ++i) {
+    if (type->depths[i] == header.bit_depth) return type->kinds[i];
   }
   return std::nullopt;
 }
 
 unsigned ChannelsOf(std::uint8_t colour_type) {
-  switch (colour_type) {
-    case kPngRgb: return 3;
-    case kPngGreyAlpha: return 2;
-    case kPngRgba: return 4;
-    default: return 1;
-  }
+  const ColourTypeFacts* type = FindColourType(colour_type);
+  return type != nullptr ? type->channels : 1;
 }
 
 std::string ColourTypeName(std::uint8_t colour_type) {
-  switch (colour_type) {
-    case kPngGrey: return "greyscale";
-    case kPngRgb: return "RGB";
-    case kPngPalette: return "palette";
-    case kPngGreyAlpha: return "greyscale with alpha";
-    case kPngRgba: return "RGBA";
-  }
-  return "colour type " + std::to_string(colour_type);
+  const ColourTypeFacts* type = FindColourType(colour_type);
+  return type != nullptr ? type->name : "colour type " + std::to_string(colour_type);
 }
 
 }  // namespace dravex

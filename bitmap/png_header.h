@@ -1,7 +1,8 @@
 // The header of a PNG file, read into one plain struct, and the kind of
-// picture it declares, decided once from it.
+// picture it declares, decided once from it by the table of colour types.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,11 +38,25 @@ enum class PngKind {
   kRgba16,
 };
 
-// The kind, or none for a colour type and bit depth the format does not
-// combine.
-std::optional<PngKind> KindOf(const PngHeader& header);
+// One colour type of the format: its name as the kit says it, the samples
+// of a pixel, and each bit depth it allows with the kind that makes.
+struct ColourTypeFacts {
+  std::uint8_t code;
+  const char* name;
+  unsigned channels;
+  std::array<std::uint8_t, 5> depths;  // ascending; 0 past the last
+  std::array<PngKind, 5> kinds;        // the kind of each depth
+};
 
-// Samples a pixel holds: 1 (grey, palette), 2, 3 or 4.
+// Every colour type the format has, by its code.
+const ColourTypeFacts* FindColourType(std::uint8_t code);
+
+// The kind the header's colour type and bit depth declare, or none for a
+// combination the format does not have.
+std::optional<PngKind> KindDeclaredBy(const PngHeader& header);
+
+// Samples a pixel holds: 1 (grey, palette), 2, 3 or 4; 1 for a colour type
+// the format does not have.
 unsigned ChannelsOf(std::uint8_t colour_type);
 
 // Bits of one stored pixel.
@@ -49,7 +64,8 @@ inline unsigned PixelBits(const PngHeader& header) {
   return ChannelsOf(header.colour_type) * header.bit_depth;
 }
 
-// "RGB", "greyscale with alpha", ... as the kit names the colour type.
+// "RGB", "greyscale with alpha", ... as the kit names the colour type;
+// "colour type 5" for one the format does not have.
 std::string ColourTypeName(std::uint8_t colour_type);
 
 }  // namespace dravex

@@ -9,12 +9,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "bitmap/be_bytes.h"
+#include "bitmap/png_filters.h"
 #include "bitmap/png_format.h"
-#include "bitmap/png_reader.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 
@@ -24,18 +24,11 @@ namespace {
 
 constexpr std::size_t kIdatBytes = std::size_t{1} << 16;
 
-void PutU32Be(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
-}
-
 // The CRC of a chunk laid out at p as length, type, `length` bytes of data
 // and room for the CRC, which is filled in.
 void SealChunk(std::uint8_t* p, std::uint32_t length) {
   const uLong crc = crc32(crc32(0L, Z_NULL, 0), p + 4, static_cast<uInt>(length + 4));
-  PutU32Be(p + 8 + length, static_cast<std::uint32_t>(crc));
+  PutBigEndian32(p + 8 + length, static_cast<std::uint32_t>(crc));
 }
 
 // The byte filter `type` makes of raw byte i of the row, bpp bytes a pixel,
@@ -43,15 +36,9 @@ void SealChunk(std::uint8_t* p, std::uint32_t length) {
 std::uint8_t Filtered(int type, const std::uint8_t* raw, const std::uint8_t* prior, std::size_t i,
                       std::size_t bpp) {
   const std::uint8_t left = i >= bpp ? raw[i - bpp] : 0;
-  const std::uint8_t up = prior[i];
   const std::uint8_t up_left = i >= bpp ? prior[i - bpp] : 0;
-  switch (type) {
-    case 0: return raw[i];
-    case 1: return static_cast<std::uint8_t>(raw[i] - left);
-    case 2: return static_cast<std::uint8_t>(raw[i] - up);
-    case 3: return static_cast<std::uint8_t>(raw[i] - (left + up) / 2);
-    default: return static_cast<std::uint8_t>(raw[i] - PaethPredictor(left, up, up_left));
-  }
+  return static_cast<std::uint8_t>(
+      raw[i] - Predict(static_cast<std::uint8_t>(type), left, prior[i], up_left));
 }
 
 // Writes the filtered first byte and the row into `out` (1 + size bytes).
@@ -116,7 +103,7 @@ class Deflater {
   }
   void Send(std::size_t length) {
     std::uint8_t* p = chunk_.data();
-    PutU32Be(p, static_cast<std::uint32_t>(length));
+    PutBigEndian32(p, static_cast<std::uint32_t>(length));
     std::memcpy(p + 4, "IDAT", 4);
     SealChunk(p, static_cast<std::uint32_t>(length));
     sink_(p, 8 + length + 4);
@@ -143,10 +130,10 @@ void Encode(std::int32_t width, std::int32_t height, unsigned channels, const By
   std::uint8_t head[8 + 8 + 13 + 4];
   std::memcpy(head, kPngSignature, 8);
   std::uint8_t* ihdr = head + 8;
-  PutU32Be(ihdr, 13);
+  PutBigEndian32(ihdr, 13);
   std::memcpy(ihdr + 4, "IHDR", 4);
-  PutU32Be(ihdr + 8, static_cast<std::uint32_t>(width));
-  PutU32Be(ihdr + 12, static_cast<std::uint32_t>(height));
+  PutBigEndian32(ihdr + 8, static_cast<std::uint32_t>(width));
+  PutBigEndian32(ihdr + 12, static_cast<std::uint32_t>(height));
   ihdr[16] = 8;                      // bits per channel
   ihdr[17] = channels == 4 ? 6 : 2;  // colour type: RGBA, RGB
   ihdr[18] = 0;                      // deflate
@@ -166,23 +153,45 @@ void Encode(std::int32_t width, std::int32_t height, unsigned channels, const By
   }
 
   std::uint8_t end[12];
-  PutU32Be(end, 0);
+  PutBigEndian32(end, 0);
   std::memcpy(end + 4, "IEND", 4);
   SealChunk(end, 0);
   sink(end, sizeof end);
 }
 
+// A PNG has at least one pixel, and the rows EncodeImage reads are 24-bit
+// ones: checked once, before anything is written or made.
 void CheckSavable(const TBitmap& image) {
   if (image.Empty() || image.PixelFormat() != TPixelFormat::pf24bit) {
     Raise<EInvalidGraphic>(kInvalidBitmap);
   }
 }
 
+// The file of a checked image, or of a picture, which is always savable.
+void EncodeImage(const TBitmap& image, const ByteSink& sink) {
+  const auto width = static_cast<std::size_t>(image.Width());
+  Encode(image.Width(), image.Height(), 3, sink, [&](std::int32_t y, std::uint8_t* row) {
+    // The image's rows are blue, green, red.
+    const std::uint8_t* bgr = image.ScanLine(y);
+    for (std::size_t x = 0; x < width; ++x) {
+      row[3 * x] = bgr[3 * x + 2];
+      row[3 * x + 1] = bgr[3 * x + 1];
+      row[3 * x + 2] = bgr[3 * x];
+    }
+  });
+}
+
+void EncodeImage(const RgbaPicture& picture, const ByteSink& sink) {
+  const std::size_t size = static_cast<std::size_t>(picture.Width()) * 4;
+  Encode(picture.Width(), picture.Height(), 4, sink,
+         [&](std::int32_t y, std::uint8_t* row) { std::memcpy(row, picture.Row(y), size); });
+}
+
 template <class Picture>
 void SaveToPath(const Picture& picture, const std::string& path, bool replace) {
   TFileStream file(path, replace ? FileMode::kCreate : FileMode::kCreateNew);
-  SavePngToSink(picture,
-                [&](const std::uint8_t* data, std::size_t size) { file.WriteBuffer(data, size); });
+  EncodeImage(picture,
+              [&](const std::uint8_t* data, std::size_t size) { file.WriteBuffer(data, size); });
   file.Commit();
 }
 
@@ -209,23 +218,10 @@ Colour RgbaPicture::ColourAt(int x, int y) const {
 
 void SavePngToSink(const TBitmap& image, const ByteSink& sink) {
   CheckSavable(image);
-  const auto width = static_cast<std::size_t>(image.Width());
-  Encode(image.Width(), image.Height(), 3, sink, [&](std::int32_t y, std::uint8_t* row) {
-    // The image's rows are blue, green, red.
-    const std::uint8_t* bgr = image.ScanLine(y);
-    for (std::size_t x = 0; x < width; ++x) {
-      row[3 * x] = bgr[3 * x + 2];
-      row[3 * x + 1] = bgr[3 * x + 1];
-      row[3 * x + 2] = bgr[3 * x];
-    }
-  });
+  EncodeImage(image, sink);
 }
 
-void SavePngToSink(const RgbaPicture& picture, const ByteSink& sink) {
-  const std::size_t size = static_cast<std::size_t>(picture.Width()) * 4;
-  Encode(picture.Width(), picture.Height(), 4, sink,
-         [&](std::int32_t y, std::uint8_t* row) { std::memcpy(row, picture.Row(y), size); });
-}
+void SavePngToSink(const RgbaPicture& picture, const ByteSink& sink) { EncodeImage(picture, sink); }
 
 void SavePng(const TBitmap& image, const std::string& path, bool replace) {
   CheckSavable(image);

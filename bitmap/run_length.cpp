@@ -86,7 +86,7 @@ class Cursor {
       const std::uint64_t from = row == y_ ? std::min(x_, width_) : 0;
       const std::uint64_t to = row == y ? std::min(x, width_) : width_;
       if (from >= to) continue;
-      notes_->unset_by[why].MarkSpan(Column(from), Column(to), Row(row));
+      notes_->bmp.unset_by[why].MarkSpan(Column(from), Column(to), Row(row));
     }
   }
 

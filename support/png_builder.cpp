@@ -4,11 +4,14 @@
 
 #include <stdexcept>
 
+#include "bitmap/be_bytes.h"
+
 namespace dravex::test {
 namespace {
 
 void PutBigEndian(Bytes& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+  out.resize(out.size() + 4);
+  PutBigEndian32(out.data() + out.size() - 4, v);
 }
 
 }  // namespace

@@ -5,14 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bitmap/be_bytes.h"
+
 namespace dravex::test {
 namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-std::uint32_t BigEndian(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
 
 int PaethOf(int a, int b, int c) {
   const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -61,7 +59,7 @@ PngFile DecodePng(const Bytes& file) {
   Bytes deflated;
   std::size_t at = 8;
   while (at + 12 <= file.size()) {
-    const std::uint32_t length = BigEndian(&file[at]);
+    const std::uint32_t length = BigEndian32(&file[at]);
     if (length > file.size() - at - 12) {
       d.fault = "a chunk runs past the file's end";
       return d;
@@ -69,14 +67,14 @@ PngFile DecodePng(const Bytes& file) {
     const std::string type(reinterpret_cast<const char*>(&file[at + 4]), 4);
     const std::uint8_t* data = &file[at + 8];
     const uLong crc = crc32(crc32(0L, Z_NULL, 0), &file[at + 4], length + 4);
-    if (BigEndian(data + length) != crc) {
+    if (BigEndian32(data + length) != crc) {
       d.fault = type + ": wrong CRC";
       return d;
     }
     d.chunks.push_back(type);
     if (type == "IHDR" && length == 13) {
-      d.width = BigEndian(data);
-      d.height = BigEndian(data + 4);
+      d.width = BigEndian32(data);
+      d.height = BigEndian32(data + 4);
       d.bit_depth = data[8];
       d.colour_type = data[9];
       d.interlace = data[12];

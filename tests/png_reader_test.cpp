@@ -3,16 +3,19 @@
 // over, are read and noted; the kinds convert as the cut wants them; and
 // check names the kind, the fault and what it noted.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "app/layout.h"
 #include "bitmap/bitmap.h"
 #include "bitmap/load_notes.h"
+#include "bitmap/png_filters.h"
 #include "kit/commands/commands.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
@@ -45,7 +48,10 @@ PngChunk Text() { return {"tEXt", {'a', 0, 'b'}}; }
 PngChunk Palette(int entries) {
   PngChunk chunk{"PLTE", {}};
   for (int i = 0; i < entries; ++i) {
-    chunk.data.insert(chunk.data.end(), {static_cast<std::uint8_t>(10 * i), 1, 2});
+    // One push at a time, as in SmallRows.
+    chunk.data.push_back(static_cast<std::uint8_t>(10 * i));
+    chunk.data.push_back(1);
+    chunk.data.push_back(2);
   }
   return chunk;
 }
@@ -107,6 +113,8 @@ TEST(PngReader, WhatIsNotSoundIsRefusedAndSaysWhere) {
   const PngChunk pass_one{"IDAT", Deflated({0, 200})};
   Bytes cut_in_data = Sound();
   cut_in_data.resize(8 + 25 + 8);  // behind the IDAT chunk's length and type
+  PngChunk wrong_adler = SmallIdat();
+  wrong_adler.data.back() ^= 1;
   Bytes huge_length = BuildPng({SmallIhdr(), {"tEXt", {}}});
   huge_length[33] = 0x80;  // tEXt's length: 2^31
 
@@ -177,6 +185,9 @@ TEST(PngReader, WhatIsNotSoundIsRefusedAndSaysWhere) {
        "its image data's row 1 of 3 has filter type 5, which PNG does not have"},
       {"16-bit rows at half their length", BuildPng({rgb16, SmallIdat(), Iend()}),
        "its image data ends early, at row 1 of 3"},
+      {"a wrong check value behind the last row", BuildPng({SmallIhdr(), wrong_adler, Iend()}),
+       "its image data does not inflate at the end, after its last row: zlib says incorrect "
+       "data check"},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,33 +210,47 @@ TEST(PngReader, WhatIsNotSoundIsRefusedAndSaysWhere) {
 }
 
 // The size is refused before any storage is taken: the cap the fuzzer uses
-// holds neither the picture nor, for a wide 16-bit RGBA one, its two rows.
+// holds neither the picture nor, for a wide 16-bit RGBA one, its two rows;
+// at the cut's own cap the stored rows have a far smaller cap of their own
+// (32 MiB for the two), while the picture has the whole.
 TEST(PngReader, SizesPastTheCapAreRefusedFromTheHeader) {
-  constexpr std::uint64_t kCap = 1 << 20;
+  constexpr std::uint64_t kSmallCap = 1 << 20;
   struct Case {
     std::uint32_t width, height;
     std::uint8_t depth, colour_type;
+    std::uint64_t cap;
     bool read;
   };
   const Case cases[] = {
-      {512, 682, 8, 2, true},   // 512 x 682 x 3 bytes: within 1 MiB
-      {512, 683, 8, 2, false},  // just past it
-      {100000, 1, 16, 6,
-       false},  // one row of 300 kB at 24 bits, 800 kB stored: two of them too many
-      {60000, 1, 16, 6, true},
+      {512, 682, 8, 2, kSmallCap, true},   // 512 x 682 x 3 bytes: within 1 MiB
+      {512, 683, 8, 2, kSmallCap, false},  // just past it
+      // One row of 300 kB at 24 bits, 800 kB stored: two of them too many.
+      {100000, 1, 16, 6, kSmallCap, false},
+      {60000, 1, 16, 6, kSmallCap, true},
+      // Two stored rows of 8 x 2,097,151 + 1 bytes: exactly 32 MiB.
+      {2097151, 1, 16, 6, kMaxPixelBytes, true},
+      {2097152, 1, 16, 6, kMaxPixelBytes, false},
+      // A picture of 1,000,000,000 bytes, within the cut's cap, whose two
+      // stored rows would take 1 GiB.
+      {67000000, 5, 16, 6, kMaxPixelBytes, false},
+      // 8-bit RGB of 24 MiB, a picture of 12 MiB: the width of such a cap.
+      {4000000, 3, 8, 2, kMaxPixelBytes, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     const std::uint64_t row =
         1 + std::uint64_t{c.width} * c.depth / 8 * (c.colour_type == 6 ? 4 : 3);
-    const Bytes rows(static_cast<std::size_t>(row * c.height), 0);
+    // A refused size is refused before any data: one byte of it is enough.
+    const Bytes rows(c.read ? static_cast<std::size_t>(row * c.height) : 1, 0);
     const Loaded loaded = Load(
         BuildPng(
             {Ihdr(c.width, c.height, c.depth, c.colour_type), {"IDAT", Deflated(rows)}, Iend()}),
-        kCap);
+        c.cap);
     EXPECT_EQ(loaded.read, c.read) << loaded.notes.png->fault;
     if (!c.read) {
-      EXPECT_NE(loaded.notes.png->fault.find("more than dravex can hold"), std::string::npos);
+      EXPECT_EQ(loaded.notes.png->fault, "its IHDR chunk declares " + std::to_string(c.width) +
+                                             " x " + std::to_string(c.height) +
+                                             " pixels, more than dravex can hold");
     }
   }
 }
@@ -240,15 +265,31 @@ TEST(PngReader, WhatTheCutPassesOverIsReadAndNoted) {
   std::vector<PngChunk> one_byte_chunks{SmallIhdr()};
   for (std::uint8_t byte : idat) one_byte_chunks.push_back({"IDAT", {byte}});
   one_byte_chunks.push_back(Iend());
-  // The zlib stream goes on past the last row.
+  // The zlib stream goes on past the last row: a little, or past 1 MiB.
   Bytes longer = SmallRows();
   longer.insert(longer.end(), 100, 9);
+  Bytes much_longer = SmallRows();
+  much_longer.insert(much_longer.end(), (1 << 20) + 1, 0);
+  // The stream without its check value, and without its last block.
+  PngChunk no_adler = SmallIdat();
+  no_adler.data.resize(no_adler.data.size() - 4);
+  z_stream z{};
+  deflateInit(&z, Z_DEFAULT_COMPRESSION);
+  Bytes rows = SmallRows(), open_stream(200);
+  z.next_in = rows.data();
+  z.avail_in = static_cast<uInt>(rows.size());
+  z.next_out = open_stream.data();
+  z.avail_out = static_cast<uInt>(open_stream.size());
+  deflate(&z, Z_SYNC_FLUSH);  // every row out, in a block that is not the last
+  open_stream.resize(open_stream.size() - z.avail_out);
+  deflateEnd(&z);
 
   struct Case {
     const char* name;
     Bytes file;
     std::vector<std::string> colour_chunks, skipped;
     bool end_missing;
+    PngDataEnd data_end = PngDataEnd::kWhole;
   };
   const Case cases[] = {
       {"a sound file", Sound(), {}, {}, false},
@@ -281,6 +322,39 @@ TEST(PngReader, WhatTheCutPassesOverIsReadAndNoted) {
        {},
        {"tRNS (it is 2 bytes long, not 6)"},
        false},
+      {"a second tRNS, the first taken",
+       Sound({{"tRNS", {0, 1, 0, 1, 0, 1}}, {"tRNS", {0, 1, 0, 2, 0, 7}}}),
+       {},
+       {"tRNS (it is a second tRNS chunk)"},
+       false},
+      {"a second tRNS, the first read past",
+       Sound({{"tRNS", {0, 1}}, {"tRNS", {0, 1, 0, 2, 0, 7}}}),
+       {},
+       {"tRNS (it is 2 bytes long, not 6)", "tRNS (it is a second tRNS chunk)"},
+       false},
+      {"an RGB tRNS past 8 bits",
+       Sound({{"tRNS", {0, 1, 1, 2, 0, 7}}}),
+       {},
+       {"tRNS (its green value 258 is past the largest of 8 bits, 255)"},
+       false},
+      {"image data going on past 1 MiB",
+       BuildPng({SmallIhdr(), {"IDAT", Deflated(much_longer)}, Iend()}),
+       {},
+       {},
+       false,
+       PngDataEnd::kGoesOn},
+      {"image data without its check value",
+       BuildPng({SmallIhdr(), no_adler, Iend()}),
+       {},
+       {},
+       false,
+       PngDataEnd::kEndMissing},
+      {"image data without its last block",
+       BuildPng({SmallIhdr(), {"IDAT", open_stream}, Iend()}),
+       {},
+       {},
+       false,
+       PngDataEnd::kEndMissing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,6 +366,7 @@ TEST(PngReader, WhatTheCutPassesOverIsReadAndNoted) {
     EXPECT_EQ(loaded.notes.png->colour_chunks, c.colour_chunks);
     EXPECT_EQ(loaded.notes.png->skipped, c.skipped);
     EXPECT_EQ(loaded.notes.png->end_missing, c.end_missing);
+    EXPECT_EQ(loaded.notes.png->data_end, c.data_end);
     EXPECT_FALSE(loaded.notes.not_opaque.Any());
   }
 }
@@ -306,6 +381,7 @@ TEST(PngReader, EveryKindBecomesTheColoursTheCutWants) {
     std::vector<PngChunk> before;
     std::vector<Rgb> colours;
     std::string transparent, past_palette;  // one letter a pixel: 'x' marked
+    std::vector<std::string> skipped = {};
   };
   const Rgb black{0, 0, 0};
   const auto grey = [](std::uint8_t v) { return Rgb{v, v, v}; };
@@ -385,6 +461,49 @@ TEST(PngReader, EveryKindBecomesTheColoursTheCutWants) {
        {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {4, 5, 6}},
        ".x.x",
        "...."},
+      {"palette with a tRNS as long as it, an alpha of 128",
+       8,
+       3,
+       {0, 1, 2, 1},
+       {three, {"tRNS", {255, 128, 0}}},
+       {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {4, 5, 6}},
+       ".xxx",
+       "...."},
+      {"palette with a tRNS one longer than it",
+       8,
+       3,
+       {0, 1, 2, 1},
+       {three, {"tRNS", {255, 128, 0, 0}}},
+       {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {4, 5, 6}},
+       "....",
+       "....",
+       {"tRNS (it has more entries than the palette)"}},
+      {"greyscale, 2 bits, tRNS at the largest value",
+       2,
+       0,
+       {0b0001'1011},
+       {{"tRNS", {0, 3}}},
+       {grey(0), grey(0x55), grey(0xAA), grey(0xFF)},
+       "...x",
+       "...."},
+      {"greyscale, 2 bits, tRNS one past it",
+       2,
+       0,
+       {0b0001'1011},
+       {{"tRNS", {0, 4}}},
+       {grey(0), grey(0x55), grey(0xAA), grey(0xFF)},
+       "....",
+       "....",
+       {"tRNS (its grey value 4 is past the largest of 2 bits, 3)"}},
+      {"greyscale, 8 bits, tRNS past 255",
+       8,
+       0,
+       {0x50, 0x51, 0x50, 0},
+       {{"tRNS", {1, 0}}},
+       {grey(0x50), grey(0x51), grey(0x50), grey(0)},
+       "....",
+       "....",
+       {"tRNS (its grey value 256 is past the largest of 8 bits, 255)"}},
       {"greyscale, 8 bits, tRNS",
        8,
        0,
@@ -438,6 +557,7 @@ TEST(PngReader, EveryKindBecomesTheColoursTheCutWants) {
     }
     EXPECT_EQ(transparent, c.transparent);
     EXPECT_EQ(past, c.past_palette);
+    EXPECT_EQ(loaded.notes.png->skipped, c.skipped);
     // The cut's own load, without notes, makes the same picture.
     TBitmap plain;
     const Bytes file = BuildPng(chunks);
@@ -445,6 +565,28 @@ TEST(PngReader, EveryKindBecomesTheColoursTheCutWants) {
     plain.LoadTemplateFromStream(stream);
     ExpectPicture(plain, 4, 1, [&](int x, int) { return c.colours[static_cast<std::size_t>(x)]; });
   }
+}
+
+// The branch-free Paeth predictor the reader and the writer share is the
+// format's own, written as the format writes it, for every a, b and c.
+TEST(PngFilters, PaethIsTheFormatsPredictorForEveryNeighbour) {
+  const auto textbook = [](int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+  };
+  int wrong = 0;
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      for (int c = 0; c < 256; ++c) {
+        if (PaethPredictor(a, b, c) != textbook(a, b, c) && ++wrong <= 5) {
+          ADD_FAILURE() << "a " << a << ", b " << b << ", c " << c;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // A BMP is read as it always was, and a PNG signature must be whole.
@@ -562,6 +704,21 @@ TEST(PngCheck, NotesWhatTheCutPassesOverAndWarnsOfWhatThePiecesLose) {
   bad_text.bad_crc = true;
   Bytes no_end = Rgb8Png(kTemplateWidth, kTemplateHeight, Grey);
   no_end.resize(no_end.size() - 12);
+  // The template's rows as one zlib stream, without its check value or
+  // going on past 1 MiB.
+  const auto grey_template = [](Bytes zlib) {
+    return BuildPng(
+        {Ihdr(kTemplateWidth, kTemplateHeight, 8, 2), {"IDAT", std::move(zlib)}, Iend()});
+  };
+  const std::size_t row_bytes = kTemplateWidth * 3 + 1;
+  Bytes grey_rows(row_bytes * kTemplateHeight, 0x80);
+  for (std::size_t i = 0; i < grey_rows.size(); i += row_bytes) grey_rows[i] = 0;
+  Bytes no_check = Deflated(grey_rows);
+  no_check.resize(no_check.size() - 4);
+  const Bytes no_adler = grey_template(no_check);
+  Bytes longer_rows = grey_rows;
+  longer_rows.resize(grey_rows.size() + (2 << 20), 0);
+  const Bytes goes_on = grey_template(Deflated(longer_rows));
   const std::string gamma =
       "note: the cut ignores the colour profile or gamma of the file's gAMA and cHRM chunks: the "
       "pieces get the stored colours, as from a BMP";
@@ -589,6 +746,29 @@ TEST(PngCheck, NotesWhatTheCutPassesOverAndWarnsOfWhatThePiecesLose) {
        kit::kExitWithProblems,
        {"warning: the tRNS chunk makes pixels transparent, and the cut keeps their colour and "
         "drops the transparency; in 1 piece: btn_back.bmp"}},
+      {"a palette's tRNS as long as the palette",
+       with_hole(3, {Palette(2), {"tRNS", {255, 0}}}),
+       kit::kExitWithProblems,
+       {"warning: the tRNS chunk makes pixels transparent, and the cut keeps their colour and "
+        "drops the transparency; in 1 piece: btn_back.bmp"}},
+      {"a palette entry's alpha of 128",
+       with_hole(3, {Palette(3), {"tRNS", {255, 128}}}),
+       kit::kExitWithProblems,
+       {"warning: the tRNS chunk makes pixels transparent, and the cut keeps their colour and "
+        "drops the transparency; in 1 piece: btn_back.bmp"}},
+      {"image data without its check value",
+       no_adler,
+       kit::kExitOk,
+       {"note: the image data stops before the end of its zlib stream; its rows are whole"}},
+      {"image data going on past 1 MiB",
+       goes_on,
+       kit::kExitOk,
+       {"note: its image data goes on past the picture; the rest is not read"}},
+      {"a second tRNS",
+       Rgb8Png(kTemplateWidth, kTemplateHeight, Grey,
+               {{"tRNS", {0, 1, 0, 2, 0, 3}}, {"tRNS", {0, 1, 0, 2, 0, 3}}}),
+       kit::kExitOk,
+       {"note: the chunk tRNS (it is a second tRNS chunk) is read past"}},
       {"an index past the palette",
        with_hole(3, {Palette(1)}),
        kit::kExitWithProblems,

@@ -31,14 +31,14 @@ namespace {
 // The kind as the file's headers give it, from the loader's notes: the
 // file is read once, by the loader, whether loading then works or not. A
 // file of another format is named by its first bytes.
-std::string PngKindText(const PngNotes& png) {
+std::string PngKindText(const PngNotes& png, std::uint32_t palette_entries) {
   if (!png.header) return "PNG";
   const PngHeader& header = *png.header;
   std::string text = "PNG, " + ColourTypeName(header.colour_type) + ", " +
                      std::to_string(header.bit_depth) +
                      (header.bit_depth == 1 ? " bit a sample" : " bits a sample");
-  if (header.colour_type == kPngPalette && png.palette_entries > 0) {
-    text += ", " + std::to_string(png.palette_entries) + "-entry palette";
+  if (header.colour_type == kPngPalette && palette_entries > 0) {
+    text += ", " + std::to_string(palette_entries) + "-entry palette";
   }
   if (header.interlace == 1) text += ", interlaced";
   return text;
@@ -61,6 +61,12 @@ std::vector<std::string> PngNoteLines(const PngNotes& png) {
   for (const std::string& skipped : png.skipped) {
     lines.push_back("note: the chunk " + skipped + " is read past");
   }
+  if (png.data_end == PngDataEnd::kEndMissing) {
+    lines.push_back(
+        "note: the image data stops before the end of its zlib stream; its rows are whole");
+  } else if (png.data_end == PngDataEnd::kGoesOn) {
+    lines.push_back("note: its image data goes on past the picture; the rest is not read");
+  }
   if (png.end_missing) {
     lines.push_back("note: the file ends before its IEND chunk; its image data is whole");
   }
@@ -69,12 +75,12 @@ std::vector<std::string> PngNoteLines(const PngNotes& png) {
 
 std::string KindText(const std::string& path, const LoadNotes& notes) {
   if (notes.empty_file) return kEmptyKind;
-  if (notes.png) return PngKindText(*notes.png);
-  if (!notes.header) {
+  if (notes.png) return PngKindText(*notes.png, notes.colour_entries);
+  if (!notes.bmp.header) {
     if (IsFolder(path)) return kFolderKind;
     return ForeignKind(notes.first_bytes.data(), notes.first_count).value_or("unreadable");
   }
-  const BmpHeader& header = *notes.header;
+  const BmpHeader& header = *notes.bmp.header;
   const std::optional<BmpKind> kind = PixelKindOf(header);
   std::string text;
   if (!kind) {

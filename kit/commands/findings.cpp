@@ -68,8 +68,8 @@ class Findings {
   }
 
   void FindMissingRows() {
-    if (!notes_.missing) return;
-    const LoadNotes::MissingRows& m = *notes_.missing;
+    if (!notes_.bmp.missing) return;
+    const BmpNotes::MissingRows& m = *notes_.bmp.missing;
     std::string what = m.by_size_field ? "the header's image size ends the pixel data early: "
                                        : "the file ends inside its pixel data: ";
     what += m.first_row == m.last_row
@@ -80,10 +80,10 @@ class Findings {
       what += " (row " + std::to_string(*m.partial_row) + " from column " +
               std::to_string(m.partial_column) + " on)";
     }
-    what += " and come out as " + ColourText(notes_.missing_colour) +
-            (IsIndexed(notes_.kind) ? " (colour-table entry 0)" : " (black)");
+    what += " and come out as " + ColourText(notes_.bmp.missing_colour) +
+            (IsIndexed(notes_.bmp.kind) ? " (colour-table entry 0)" : " (black)");
     Warn(what, PiecesWhere([&](std::int32_t x, std::int32_t y) {
-           return notes_.missing_pixels.Test(x, y);
+           return notes_.bmp.missing_pixels.Test(x, y);
          }));
   }
 
@@ -99,7 +99,7 @@ class Findings {
     std::set<std::size_t> pieces;
     std::string why;
     for (const auto& [gap, name] : names) {
-      const PixelMarks& marks = notes_.unset_by[gap];
+      const PixelMarks& marks = notes_.bmp.unset_by[gap];
       if (!marks.Any()) continue;
       const auto found =
           PiecesWhere([&](std::int32_t x, std::int32_t y) { return marks.Test(x, y); });
@@ -124,10 +124,10 @@ class Findings {
 
   // A header fact: every piece inside the template is touched.
   void FindMasks() {
-    if (!notes_.channel_masks) return;
-    const std::uint32_t pixel_bits = PixelWordBits(notes_.kind);
+    if (!notes_.bmp.channel_masks) return;
+    const std::uint32_t pixel_bits = PixelWordBits(notes_.bmp.kind);
     const char* names[] = {"red", "green", "blue"};
-    const std::array<std::uint32_t, 3>& masks = *notes_.channel_masks;
+    const std::array<std::uint32_t, 3>& masks = *notes_.bmp.channel_masks;
     for (std::size_t c = 0; c < 3; ++c) {
       const std::uint32_t mask = masks[c] & pixel_bits;
       const std::string name = names[c];
@@ -172,7 +172,7 @@ class Findings {
            PiecesWhere(transparent));
       return;
     }
-    Warn("the alpha channel (mask " + HexDigits(notes_.alpha_mask) +
+    Warn("the alpha channel (mask " + HexDigits(notes_.bmp.alpha_mask) +
              ") has transparent pixels, and the cut keeps their colour and drops the alpha",
          PiecesWhere([&](std::int32_t x, std::int32_t y) { return notes_.not_opaque.Test(x, y); }));
   }
@@ -200,13 +200,13 @@ std::vector<std::string> TemplateWarnings(const LoadNotes& notes, std::int32_t w
 
 std::optional<std::string> UnfinishedSave(const LoadNotes& notes) {
   if (notes.empty_file) return "the file is empty";
-  if (notes.missing && !notes.missing->by_size_field) {
-    const LoadNotes::MissingRows& m = *notes.missing;
+  if (notes.bmp.missing && !notes.bmp.missing->by_size_field) {
+    const BmpNotes::MissingRows& m = *notes.bmp.missing;
     const std::int64_t rows = std::int64_t{m.last_row} - m.first_row + 1;
     return "the file ends inside its pixel data, " + std::to_string(rows) + " of " +
            std::to_string(notes.height) + " rows missing";
   }
-  if (notes.data_to_file_end && notes.unset_by[kGapByEndOfData].Any()) {
+  if (notes.bmp.data_to_file_end && notes.bmp.unset_by[kGapByEndOfData].Any()) {
     return "the file ends inside its run-length data, before the end of the picture";
   }
   return std::nullopt;

@@ -131,9 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::int32_t row = 0; row < image.Height(); ++row) {
     Check(std::memcmp(noted.ScanLine(row), image.ScanLine(row), row_bytes) == 0);
     for (std::int32_t x = 0; x < image.Width(); ++x) {
-      fold = static_cast<std::uint8_t>(fold ^ notes.Unset(x, row) ^ notes.past_table.Test(x, row) ^
-                                       notes.not_opaque.Test(x, row) ^
-                                       notes.missing_pixels.Test(x, row));
+      fold = static_cast<std::uint8_t>(
+          fold ^ notes.bmp.Unset(x, row) ^ notes.past_table.Test(x, row) ^
+          notes.not_opaque.Test(x, row) ^ notes.bmp.missing_pixels.Test(x, row));
     }
   }
   g_sink = fold;

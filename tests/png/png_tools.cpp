@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "bitmap/be_bytes.h"
 #include "bitmap/png_reader.h"
 
 namespace dravex::test {
@@ -48,15 +49,6 @@ const std::string& ImageMagickMissing() {
   return reason;
 }
 
-namespace {
-
-std::uint32_t BigEndian32(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
-         static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3];
-}
-
-}  // namespace
-
 PngHeader ReadPngHeader(const Bytes& file) {
   static constexpr std::uint8_t kIhdr[8] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   PngHeader h;
@@ -65,8 +57,8 @@ PngHeader ReadPngHeader(const Bytes& file) {
     if (file[i] != kPngSignature[i] || file[8 + i] != kIhdr[i]) return h;
   }
   h.found = true;
-  h.width = BigEndian32(file, 16);
-  h.height = BigEndian32(file, 20);
+  h.width = BigEndian32(file.data() + 16);
+  h.height = BigEndian32(file.data() + 20);
   h.bit_depth = file[24];
   h.colour_type = file[25];
   h.interlace = file[28];
