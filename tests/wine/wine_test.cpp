@@ -543,18 +543,19 @@ class WineTool : public ::testing::Test {
     }
   }
 
-  // dravex-kit.exe (copied in already) watching t.bmp (made already) into
-  // skin, once it has said that it watches and cut the template.
-  std::unique_ptr<BackgroundProcess> StartWatch() {
+  // dravex-kit.exe (copied in already) watching the template (made
+  // already, t.bmp unless named) into skin, once it has said that it
+  // watches and cut the template.
+  std::unique_ptr<BackgroundProcess> StartWatch(const std::string& name = "t.bmp") {
     ProcessOptions options;
     options.read_output = true;
     std::optional<std::string> first;
-    std::unique_ptr<BackgroundProcess> watch =
-        StartInBackground("dravex-kit.exe watch t.bmp skin", options, [&](BackgroundProcess& w) {
+    std::unique_ptr<BackgroundProcess> watch = StartInBackground(
+        "dravex-kit.exe watch " + name + " skin", options, [&](BackgroundProcess& w) {
           first = w.ReadLine(kLineGuard);
           return first.has_value();
         });
-    EXPECT_EQ(first, "watching t.bmp: each save is cut into skin; Ctrl+C ends the watch");
+    EXPECT_EQ(first, "watching " + name + ": each save is cut into skin; Ctrl+C ends the watch");
     EXPECT_EQ(WatchLine(*watch), "198 pieces written");
     return watch;
   }
@@ -571,16 +572,21 @@ class WineTool : public ::testing::Test {
     return timed ? line->substr(9) : *line;
   }
 
-  // The watch's next line past the word that t.bmp is held, which a save
-  // that a loaded machine keeps from its end for seconds brings.
-  static std::string WatchLinePastHolding(BackgroundProcess& watch) {
+  // The watch's next line past the word that the template (t.bmp unless
+  // named) is held, which a save that a loaded machine keeps from its end
+  // for seconds brings.
+  static std::string WatchLinePastHolding(BackgroundProcess& watch,
+                                          const std::string& name = "t.bmp") {
     for (;;) {
       const std::string line = WatchLine(watch);
-      if (line != kTemplateHeld) return line;
+      if (line != HeldLine(name)) return line;
     }
   }
 
-  static constexpr const char* kTemplateHeld = "t.bmp is held open by another program; waiting";
+  // The watch's word that the template is held.
+  static std::string HeldLine(const std::string& name = "t.bmp") {
+    return name + " is held open by another program; waiting";
+  }
 
   // The 198 pieces' names and the subfolder, and nothing else: no temporary
   // stayed behind.
@@ -1315,7 +1321,7 @@ TEST_F(WineTool, WatchWaitsForASaveHeldBetweenItsHalves) {
   Writer writer(dir_.path());
 
   ASSERT_EQ(writer.Order("half turned.pic t.bmp"), "half");
-  EXPECT_EQ(WatchLine(*watch), kTemplateHeld);
+  EXPECT_EQ(WatchLine(*watch), HeldLine());
   ASSERT_EQ(writer.Order("rest"), "closed");
   EXPECT_EQ(WatchLine(*watch), "198 pieces written");
   ExpectSkinAsLinuxCuts("skin", "t.bmp");
@@ -1365,6 +1371,30 @@ TEST_F(WineTool, WatchWritesAHeldPieceOnceItsHolderLetsGo) {
   }
   EXPECT_EQ(EndWatchWithCtrlC(*watch, dir_.path()), 0);
   EXPECT_EQ(Temporaries(dir_ / "skin"), std::set<std::string>{});
+}
+
+// A template named by its 8.3 short name, which Windows may tell of changes
+// under as well as under its long name: each save of it is cut, one made in
+// place and one moved over it, both by the long name as a paint program
+// saves.
+TEST_F(WineTool, WatchHearsATemplateNamedByItsShortName) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Copy(DRAVEX_WIN_WRITER, "writer.exe");
+  MakeTemplate("templatefile.bmp");
+  WriteFile(dir_ / "turned.pic", Bmp24(kTemplateWidth, kTemplateHeight, Turned));
+  WriteFile(dir_ / "straight.pic", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
+  Writer writer(dir_.path());
+  const std::string short_name = writer.Order("short templatefile.bmp");
+  if (short_name == "templatefile.bmp") GTEST_SKIP() << "this volume makes no 8.3 short names";
+  ASSERT_NE(short_name.find('~'), std::string::npos) << short_name;
+  const std::unique_ptr<BackgroundProcess> watch = StartWatch(short_name);
+  for (const std::string order : {"write turned.pic", "rename straight.pic"}) {
+    SCOPED_TRACE(order);
+    ASSERT_EQ(writer.Order(order + " templatefile.bmp"), "closed");
+    ASSERT_EQ(WatchLinePastHolding(*watch, short_name), "198 pieces written");
+    ExpectSkinAsLinuxCuts("skin", "templatefile.bmp");
+  }
+  EXPECT_EQ(EndWatchWithCtrlC(*watch, dir_.path()), 0);
 }
 
 // A skin folder that cannot be made: dravex's report, then one line in our
