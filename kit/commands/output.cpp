@@ -56,13 +56,7 @@ bool RefusedAsInput(const char* command, const Output& output, const std::vector
 }
 
 bool SamePlace(const std::string& a, const std::string& b) {
-  const auto folded = [](std::string name) {
-    for (char& c : name) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return name;
-  };
-  if (folded(FinalName(a)) != folded(FinalName(b))) return false;
+  if (!SameFinalName(a, b)) return false;
   const std::optional<FileIdentity> folder = IdentityOf(ContainingFolder(AbsolutePath(a)));
   return folder && folder == IdentityOf(ContainingFolder(AbsolutePath(b)));
 }

@@ -87,6 +87,16 @@ std::string FinalName(const std::string& path) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+bool SameFinalName(const std::string& a, const std::string& b) {
+  const std::string x = FinalName(a), y = FinalName(b);
+  return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](char c, char d) {
+    const auto lower = [](char l) {
+      return l >= 'A' && l <= 'Z' ? static_cast<char>(l - 'A' + 'a') : l;
+    };
+    return lower(c) == lower(d);
+  });
+}
+
 bool MayWriteIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
 FileLook LookAt(const std::string& path) {

@@ -13,6 +13,7 @@
 #include "platform/file_calls.h"
 #include "platform/folder_calls.h"
 #include "platform/system.h"
+#include "platform/windows/names.h"
 #include "platform/windows/wide.h"
 
 // The linker's symbol at the executable's image base.
@@ -118,6 +119,17 @@ std::string FinalName(const std::string& path) {
   while (name.size() > 1 && (name.back() == '\\' || name.back() == '/')) name.pop_back();
   const std::size_t separator = name.find_last_of("\\/:");
   return separator == std::string::npos ? name : name.substr(separator + 1);
+}
+
+bool SameFinalName(const std::string& a, const std::string& b) {
+  // The name a folder keeps for the path: the long one of a file that has it.
+  const auto kept = [](const std::string& path) -> std::optional<std::wstring> {
+    const std::optional<std::wstring> name = Wide(path);
+    if (!name) return std::nullopt;
+    return LastName(LongPath(*name).value_or(*name));
+  };
+  const std::optional<std::wstring> x = kept(a), y = kept(b);
+  return x && y && SameName(*x, *y);
 }
 
 // A folder's read-only attribute keeps no file out of it (Explorer sets it

@@ -1506,6 +1506,77 @@ TEST_F(WineTool, KitKeepsAnExistingFileUnlessForced) {
   EXPECT_EQ(ReadFile(dir_ / "mine.bmp"), guide);
 }
 
+// pack's two outputs are compared before anything is written, as the
+// system compares names: a long name and its 8.3 short name, Ä and ä, are
+// one file, forced or not, and nothing is written. A name that comparison
+// cannot know for the new template's, a link made on the Linux side to the
+// template's name that nothing has yet, is kept off the template once it is
+// written, by the last guard's own line.
+TEST_F(WineTool, KitPackWritesNoMapOverItsTemplate) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Copy(DRAVEX_WIN_WRITER, "writer.exe");
+  const Bytes guide = ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp");
+  WriteFile(dir_ / "t.bmp", guide);
+  ASSERT_EQ(Run("dravex.exe t.bmp skin").exit_code, 0);
+  const Bytes old(58, 0x77);
+  WriteFile(dir_ / "templatefile.bmp", old);
+  std::string short_name;
+  {
+    Writer writer(dir_.path());
+    short_name = writer.Order("short templatefile.bmp");
+  }
+  ASSERT_NE(short_name.find('~'), std::string::npos) << short_name;
+  struct Case {
+    std::string out, map;
+    std::string err;       // in the ANSI code page, 1252
+    bool western = false;  // its names need the Western locale
+  };
+  const std::string one_file = " name one file; nothing written\r\n";
+  const Case cases[] = {
+      {"templatefile.bmp", short_name,
+       "dravex-kit pack: templatefile.bmp and the map " + short_name + one_file},
+      {short_name, "templatefile.bmp",
+       "dravex-kit pack: " + short_name + " and the map templatefile.bmp" + one_file},
+      {"\xC3\x84.bmp", "\xC3\xA4.bmp", "dravex-kit pack: \xC4.bmp and the map \xE4.bmp" + one_file,
+       true},
+      {"\xC3\xA9t\xC3\xA9.bmp", "\xC3\x89T\xC3\x89.bmp",
+       "dravex-kit pack: \xE9t\xE9.bmp and the map \xC9T\xC9.bmp" + one_file, true},
+  };
+  const std::set<std::string> listing = Listing(dir_.path());
+  const bool western = HaveLocale(kWestern);
+  for (const Case& c : cases) {
+    if (c.western && !western) continue;
+    for (const std::string force : {"", " --force"}) {
+      SCOPED_TRACE(c.out + " " + c.map + force);
+      const ProcessResult run =
+          Run("dravex-kit.exe pack skin " + c.out + " --map " + c.map + force);
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(ReadFile(dir_ / "templatefile.bmp"), old);
+      EXPECT_EQ(Listing(dir_.path()), listing);
+    }
+  }
+
+  fs::create_symlink("new.bmp", dir_ / "link.bmp");
+  for (const std::string force : {"", " --force"}) {
+    SCOPED_TRACE("link" + force);
+    fs::remove(dir_ / "new.bmp");
+    const ProcessResult run = Run("dravex-kit.exe pack skin new.bmp --map link.bmp" + force);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err,
+              "dravex-kit pack: the map link.bmp is new.bmp, just written; the map is not "
+              "written\r\n");
+    EXPECT_EQ(run.out, "198 pieces packed into new.bmp\r\n");
+    EXPECT_EQ(ReadFile(dir_ / "new.bmp"), guide);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.bmp"));
+  }
+  if (!western) {
+    GTEST_SKIP() << "names in other letters not tried: locale " << kWestern
+                 << " is not generated here (Debian package locales)";
+  }
+}
+
 // dravex-kit.exe check, built from the same source: the warning of a
 // template cut short, with the pieces in the system's form, exit 2, a map.
 TEST_F(WineTool, KitCheckWarnsOfMissingRows) {
