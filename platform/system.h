@@ -93,6 +93,12 @@ struct FileIdentity {
 // when nothing is there or the system does not say.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// The size of the file the path names, following symbolic links, by the
+// system's cheapest question: on Windows its attributes, no file opened
+// (GetFileAttributesExW); none when nothing is there, or when the answer
+// would be a link's own and not its file's (a Windows reparse point).
+std::optional<std::uint64_t> SizeOf(const std::string& path);
+
 // What a poll sees of a file, to tell that it was saved: whether anything is
 // there, its last write time (nanoseconds since the system's epoch, as
 // finely as the file system keeps it), its size and its identity. Every save

@@ -39,7 +39,9 @@ bool RefusedAsInput(const char* command, const Output& output, const std::vector
 bool SamePlace(const std::string& a, const std::string& b);
 
 // The piece of the skin folder whose file the template is, by identity
-// (any name: a link, another spelling); none when it is none of them.
+// (any name: a link, another spelling); none when it is none of them. Only
+// a piece of the template's size, or one whose size is not known without
+// opening it, is asked for its identity.
 const LayoutEntry* PieceTheTemplateIs(const std::string& template_path,
                                       const std::string& skin_folder);
 

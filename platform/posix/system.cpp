@@ -99,6 +99,12 @@ bool SameFinalName(const std::string& a, const std::string& b) {
 
 bool MayWriteIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
+std::optional<std::uint64_t> SizeOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 FileLook LookAt(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return {};

@@ -136,6 +136,16 @@ bool SameFinalName(const std::string& a, const std::string& b) {
 // on customised folders); its rights show when the first file is made.
 bool MayWriteIn(const std::string& folder) { return IsFolder(folder); }
 
+std::optional<std::uint64_t> SizeOf(const std::string& path) {
+  const std::optional<std::wstring> name = Wide(path);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!name || !GetFileAttributesExW(name->c_str(), GetFileExInfoStandard, &data)) {
+    return std::nullopt;
+  }
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return std::nullopt;
+  return std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+}
+
 FileLook LookAt(const std::string& path) {
   const std::optional<std::wstring> name = Wide(path);
   if (!name) return {};

@@ -1577,6 +1577,28 @@ TEST_F(WineTool, KitPackWritesNoMapOverItsTemplate) {
   }
 }
 
+// No cut writes over the template it reads: a template that is one of the
+// skin's pieces by a hard link, at the top or in the subfolder, is refused
+// and every piece stays as it was.
+TEST_F(WineTool, KitCutsNoTemplateThatIsOneOfItsPieces) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", dir_ / "t.bmp");
+  ASSERT_EQ(Run("dravex.exe t.bmp skin").exit_code, 0);
+  for (const std::string piece : {"btn_back.bmp", "basic_interface\\arw_up.bmp"}) {
+    SCOPED_TRACE(piece);
+    std::string linux_piece = "skin/" + piece;
+    std::replace(linux_piece.begin(), linux_piece.end(), '\\', '/');
+    const Bytes bytes = ReadFile(dir_ / linux_piece);
+    fs::remove(dir_ / "hard.bmp");
+    fs::create_hard_link(dir_ / linux_piece, dir_ / "hard.bmp");
+    const ProcessResult run = Run("dravex-kit.exe cut hard.bmp skin");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "dravex-kit cut: hard.bmp is the piece " + piece +
+                           " of skin, which the cut would write over; nothing written\r\n");
+    EXPECT_EQ(ReadFile(dir_ / linux_piece), bytes);
+  }
+}
+
 // dravex-kit.exe check, built from the same source: the warning of a
 // template cut short, with the pieces in the system's form, exit 2, a map.
 TEST_F(WineTool, KitCheckWarnsOfMissingRows) {
