@@ -1509,9 +1509,9 @@ TEST_F(WineTool, KitKeepsAnExistingFileUnlessForced) {
 // pack's two outputs are compared before anything is written, as the
 // system compares names: a long name and its 8.3 short name, Ä and ä, are
 // one file, forced or not, and nothing is written. A name that comparison
-// cannot know for the new template's, a link made on the Linux side to the
-// template's name that nothing has yet, is kept off the template once it is
-// written, by the last guard's own line.
+// cannot know for the new template's (the short name it gets as it is
+// made, a link made on the Linux side to a name that nothing has yet) is
+// kept off the template once it is written, by the last guard's own line.
 TEST_F(WineTool, KitPackWritesNoMapOverItsTemplate) {
   Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
   Copy(DRAVEX_WIN_WRITER, "writer.exe");
@@ -1520,12 +1520,19 @@ TEST_F(WineTool, KitPackWritesNoMapOverItsTemplate) {
   ASSERT_EQ(Run("dravex.exe t.bmp skin").exit_code, 0);
   const Bytes old(58, 0x77);
   WriteFile(dir_ / "templatefile.bmp", old);
-  std::string short_name;
+  // The short name of templatefile.bmp, and the one that newtemplate.bmp
+  // gets once it is made: Wine's and NTFS's short name of a long one in a
+  // folder is the same each time it is made.
+  std::string short_name, new_short_name;
   {
     Writer writer(dir_.path());
     short_name = writer.Order("short templatefile.bmp");
+    WriteFile(dir_ / "newtemplate.bmp", {});
+    new_short_name = writer.Order("short newtemplate.bmp");
+    fs::remove(dir_ / "newtemplate.bmp");
   }
   ASSERT_NE(short_name.find('~'), std::string::npos) << short_name;
+  ASSERT_NE(new_short_name.find('~'), std::string::npos) << new_short_name;
   struct Case {
     std::string out, map;
     std::string err;       // in the ANSI code page, 1252
@@ -1558,19 +1565,26 @@ TEST_F(WineTool, KitPackWritesNoMapOverItsTemplate) {
     }
   }
 
+  // The short name that the new template gets as it is written, and a link
+  // to its name.
   fs::create_symlink("new.bmp", dir_ / "link.bmp");
-  for (const std::string force : {"", " --force"}) {
-    SCOPED_TRACE("link" + force);
-    fs::remove(dir_ / "new.bmp");
-    const ProcessResult run = Run("dravex-kit.exe pack skin new.bmp --map link.bmp" + force);
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err,
-              "dravex-kit pack: the map link.bmp is new.bmp, just written; the map is not "
-              "written\r\n");
-    EXPECT_EQ(run.out, "198 pieces packed into new.bmp\r\n");
-    EXPECT_EQ(ReadFile(dir_ / "new.bmp"), guide);
-    EXPECT_TRUE(fs::is_symlink(dir_ / "link.bmp"));
+  const std::pair<std::string, std::string> unknown[] = {
+      {"newtemplate.bmp", new_short_name},
+      {"new.bmp", "link.bmp"},
+  };
+  for (const auto& [out, map] : unknown) {
+    for (const std::string force : {"", " --force"}) {
+      SCOPED_TRACE(out + " " + map + force);
+      fs::remove(dir_ / out);
+      const ProcessResult run = Run("dravex-kit.exe pack skin " + out + " --map " + map + force);
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.err, "dravex-kit pack: the map " + map + " is " + out +
+                             ", just written; the map is not written\r\n");
+      EXPECT_EQ(run.out, "198 pieces packed into " + out + "\r\n");
+      EXPECT_EQ(ReadFile(dir_ / out), guide);
+    }
   }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.bmp"));
   if (!western) {
     GTEST_SKIP() << "names in other letters not tried: locale " << kWestern
                  << " is not generated here (Debian package locales)";
