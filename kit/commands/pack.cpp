@@ -111,8 +111,9 @@ bool WriteMap(const std::string& skin_folder, const TBitmap& picture, const Prob
 }
 
 // The last guard, after the template is written: a name of it that the
-// comparison of the two outputs could not know (a link to a file not there
-// before, a link made meanwhile) keeps the map off it, with its line.
+// comparison of the two outputs could not know (the 8.3 short name Windows
+// gave the new file, a link to a name that nothing had, a link made
+// meanwhile) keeps the map off it, with its line.
 bool MapIsTheTemplate(const Output& out, const Output& map, std::ostream& err) {
   const std::optional<FileIdentity> written = IdentityOf(out.path);
   if (!written || IdentityOf(map.path) != written) return false;
