@@ -1507,8 +1507,8 @@ TEST_F(WineTool, KitKeepsAnExistingFileUnlessForced) {
 }
 
 // pack's two outputs are compared before anything is written, as the
-// system compares names: a long name and its 8.3 short name, Ä and ä, are
-// one file, forced or not, and nothing is written. A name that comparison
+// system compares names: a long name and its 8.3 short name, Ä and ä, Ω
+// and ω are one file, forced or not, and nothing is written. A name that comparison
 // cannot know for the new template's (the short name it gets as it is
 // made, a link made on the Linux side to a name that nothing has yet) is
 // kept off the template once it is written, by the last guard's own line.
@@ -1548,6 +1548,8 @@ TEST_F(WineTool, KitPackWritesNoMapOverItsTemplate) {
        true},
       {"\xC3\xA9t\xC3\xA9.bmp", "\xC3\x89T\xC3\x89.bmp",
        "dravex-kit pack: \xE9t\xE9.bmp and the map \xC9T\xC9.bmp" + one_file, true},
+      // Omega, capital and small, which code page 1252 lacks.
+      {"\xCE\xA9.bmp", "\xCF\x89.bmp", "dravex-kit pack: ?.bmp and the map ?.bmp" + one_file, true},
   };
   const std::set<std::string> listing = Listing(dir_.path());
   const bool western = HaveLocale(kWestern);
