@@ -1595,7 +1595,8 @@ TEST_F(WineTool, KitPackWritesNoMapOverItsTemplate) {
 
 // No cut writes over the template it reads: a template that is one of the
 // skin's pieces by a hard link, at the top or in the subfolder, is refused
-// and every piece stays as it was.
+// and every piece stays as it was; so is one that a piece is a Linux
+// symbolic link to.
 TEST_F(WineTool, KitCutsNoTemplateThatIsOneOfItsPieces) {
   Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
   fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", dir_ / "t.bmp");
@@ -1613,6 +1614,16 @@ TEST_F(WineTool, KitCutsNoTemplateThatIsOneOfItsPieces) {
                            " of skin, which the cut would write over; nothing written\r\n");
     EXPECT_EQ(ReadFile(dir_ / linux_piece), bytes);
   }
+  fs::remove(dir_ / "skin/btn_back.bmp");
+  fs::create_symlink("../t.bmp", dir_ / "skin/btn_back.bmp");
+  const Bytes template_bytes = ReadFile(dir_ / "t.bmp");
+  const ProcessResult run = Run("dravex-kit.exe cut t.bmp skin");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err,
+            "dravex-kit cut: t.bmp is the piece btn_back.bmp of skin, which the cut would write "
+            "over; nothing written\r\n");
+  EXPECT_EQ(ReadFile(dir_ / "t.bmp"), template_bytes);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "skin/btn_back.bmp"));
 }
 
 // dravex-kit.exe check, built from the same source: the warning of a
