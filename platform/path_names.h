@@ -30,6 +30,11 @@ struct NameSpan {
 };
 NameSpan LastName(std::string_view path, const PathCharacters& characters = kPathCharacters);
 
+// The letter in lower case for A to Z; every other byte as it is.
+constexpr char LowerAtoZ(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Whether the name ends in `ending`, which is given in lower case, the
 // name's letters A to Z matching in either case: a file kind's ending as the
 // kit reads it (".png", ".html").

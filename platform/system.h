@@ -66,6 +66,16 @@ bool MeansDiskFull(int code);
 // ignored): the one LastName finds (platform/path_names.h).
 std::string FinalName(const std::string& path);
 
+// Whether the last names of two paths are one name in a folder, whether or
+// not a file has it yet. On Windows the system compares them
+// (CompareStringOrdinal, the case of every letter ignored, as NTFS and Wine
+// do), each name that a file or folder has taken in its long form, so that
+// an 8.3 short name and its long name are one. Elsewhere they are equal but
+// for the case of A to Z: Linux tells N.BMP from n.bmp, but an author who
+// moves the skin to Windows or macOS must not find the two outputs one file
+// there.
+bool SameFinalName(const std::string& a, const std::string& b);
+
 // Whether the system lets this process make files in the folder; on Windows
 // whether it is a folder, its rights showing only when a file is made.
 bool MayWriteIn(const std::string& folder);
@@ -83,6 +93,12 @@ struct FileIdentity {
 // The identity of the file the path names, following symbolic links; none
 // when nothing is there or the system does not say.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// The size of the file the path names, following symbolic links, by the
+// system's cheapest question: on Windows its attributes, no file opened
+// (GetFileAttributesExW); none when nothing is there, or when the answer
+// would be a link's own and not its file's (a Windows reparse point).
+std::optional<std::uint64_t> SizeOf(const std::string& path);
 
 // What a poll sees of a file, to tell that it was saved: whether anything is
 // there, its last write time (nanoseconds since the system's epoch, as

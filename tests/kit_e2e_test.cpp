@@ -590,6 +590,25 @@ TEST_F(KitRun, NoCommandWritesOverAFileItReads) {
   }
 }
 
+// A link to the new template's name made while nothing has it is a name of
+// the template that the comparison of pack's two outputs cannot know: the
+// last guard keeps the map off the template once it is written, with its
+// own line; the template is whole and the link stays.
+TEST_F(KitRun, PackKeepsItsMapOffTheTemplateItWrote) {
+  const std::string skin = CutSkin();
+  const std::string n = dir_ / "n.bmp", link = dir_ / "link.bmp";
+  fs::create_symlink("n.bmp", link);
+  const ProcessResult run = Kit({"pack", skin, n, "--map", link, "--force"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "dravex-kit pack: the map " + link + " is " + n +
+                         ", just written; the map is not written\n");
+  EXPECT_EQ(run.out, "198 pieces packed into " + n + "\n");
+  EXPECT_TRUE(fs::is_symlink(link));
+  // The template whole, as pack writes it without a map.
+  ASSERT_EQ(Kit({"pack", skin, dir_ / "p.bmp"}).exit_code, 0);
+  EXPECT_EQ(ReadFile(n), ReadFile(dir_ / "p.bmp"));
+}
+
 // An output that cannot be made says why in the author's words after the
 // system's own text: the folder is missing, a file stands where a folder
 // should, a folder has the name.

@@ -56,27 +56,46 @@ bool RefusedAsInput(const char* command, const Output& output, const std::vector
 }
 
 bool SamePlace(const std::string& a, const std::string& b) {
-  const auto folded = [](std::string name) {
-    for (char& c : name) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return name;
-  };
-  if (folded(FinalName(a)) != folded(FinalName(b))) return false;
+  if (!SameFinalName(a, b)) return false;
   const std::optional<FileIdentity> folder = IdentityOf(ContainingFolder(AbsolutePath(a)));
   return folder && folder == IdentityOf(ContainingFolder(AbsolutePath(b)));
 }
 
-const LayoutEntry* PieceTheTemplateIs(const std::string& template_path,
-                                      const std::string& skin_folder) {
-  const std::optional<FileIdentity> read = IdentityOf(template_path);
-  if (!read) return nullptr;
+namespace {
+
+// The piece of the skin folder whose file has the identity; with `size`,
+// only a file of that size is asked for its identity. A file's size is its
+// attributes, its identity a file opened (under Wine a question to its
+// mount manager too): hundreds of microseconds against a few.
+const LayoutEntry* PieceWithIdentity(const FileIdentity& identity,
+                                     std::optional<std::uint64_t> size,
+                                     const std::string& skin_folder) {
   for (const LayoutEntry& entry : SkinLayout) {
-    if (IdentityOf(JoinPath(skin_folder, ShownFileName(entry))) == read) {
-      return &entry;
+    const std::string path = JoinPath(skin_folder, ShownFileName(entry));
+    if (size) {
+      // Not known without opening (a link): asked.
+      const std::optional<std::uint64_t> its = SizeOf(path);
+      if (its && *its != *size) continue;
     }
+    if (IdentityOf(path) == identity) return &entry;
   }
   return nullptr;
+}
+
+}  // namespace
+
+const LayoutEntry* PieceTheTemplateIs(const std::string& template_path,
+                                      const std::string& skin_folder) {
+  const FileLook read = LookAt(template_path);
+  if (!read.present) return nullptr;
+  if (const LayoutEntry* piece = PieceWithIdentity(read.identity, read.size, skin_folder)) {
+    return piece;
+  }
+  // Sizes taken while the template was being written may not be its size
+  // when it was looked at, a piece that is the template among them: then
+  // every piece is asked.
+  if (LookAt(template_path) == read) return nullptr;
+  return PieceWithIdentity(read.identity, std::nullopt, skin_folder);
 }
 
 void SayNotWritten(const char* command, const Output& output, std::string_view reason,

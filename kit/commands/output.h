@@ -33,13 +33,15 @@ bool RefusedAsInput(const char* command, const Output& output, const std::vector
                     std::ostream& err);
 
 // Whether two paths name one place, whether or not a file is there yet:
-// folders of one identity, and last names equal but for the letter case of
-// A to Z (which Windows and macOS ignore, and an author moving a skin
-// between systems must not be caught by).
+// folders of one identity, and one last name as the system compares names
+// (SameFinalName: on Windows an 8.3 short name and its long name are one,
+// and so are Ä and ä).
 bool SamePlace(const std::string& a, const std::string& b);
 
 // The piece of the skin folder whose file the template is, by identity
-// (any name: a link, another spelling); none when it is none of them.
+// (any name: a link, another spelling); none when it is none of them. Only
+// a piece of the template's size, or one whose size is not known without
+// opening it, is asked for its identity.
 const LayoutEntry* PieceTheTemplateIs(const std::string& template_path,
                                       const std::string& skin_folder);
 

@@ -110,6 +110,18 @@ bool WriteMap(const std::string& skin_folder, const TBitmap& picture, const Prob
   }
 }
 
+// The last guard, after the template is written: a name of it that the
+// comparison of the two outputs could not know (the 8.3 short name Windows
+// gave the new file, a link to a name that nothing had, a link made
+// meanwhile) keeps the map off it, with its line.
+bool MapIsTheTemplate(const Output& out, const Output& map, std::ostream& err) {
+  const std::optional<FileIdentity> written = IdentityOf(out.path);
+  if (!written || IdentityOf(map.path) != written) return false;
+  err << LineStart("pack") << "the map " << map.path << " is " << out.path
+      << ", just written; the map is not written\n";
+  return true;
+}
+
 }  // namespace
 
 int Pack(const std::string& skin_folder, const Output& out, std::ostream& text, std::ostream& err,
@@ -194,7 +206,8 @@ int Pack(const std::string& skin_folder, const Output& out, std::ostream& text, 
     err << LineStart("pack") << FileNotWritten(error, out.path) << "; nothing written\n";
     return kExitFailed;
   }
-  const bool map_written = !map.path.empty() && WriteMap(skin_folder, picture, problems, map, err);
+  const bool map_written = !map.path.empty() && !MapIsTheTemplate(out, map, err) &&
+                           WriteMap(skin_folder, picture, problems, map, err);
   const std::size_t count = problems.Report().size();
   text << packed << (packed == 1 ? " piece" : " pieces") << " packed into " << out.path;
   if (count > 0) text << ", with " << count << (count == 1 ? " problem" : " problems");

@@ -84,7 +84,19 @@ std::string ContainingFolder(const std::string& path) {
 
 bool MeansDiskFull(int code) { return code == ENOSPC || code == EDQUOT; }
 
+bool SameFinalName(const std::string& a, const std::string& b) {
+  const std::string x = FinalName(a), y = FinalName(b);
+  return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                    [](char c, char d) { return LowerAtoZ(c) == LowerAtoZ(d); });
+}
+
 bool MayWriteIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
+
+std::optional<std::uint64_t> SizeOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
 
 FileLook LookAt(const std::string& path) {
   struct stat info {};

@@ -10,8 +10,11 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/system.h"
+#include "platform/windows/names.h"
 #include "platform/windows/wide.h"
 
 namespace dravex {
@@ -26,16 +29,13 @@ constexpr DWORD kChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAS
 constexpr milliseconds kHeldProbe{50};
 constexpr milliseconds kFolderLook{1000};
 
-bool SameName(const wchar_t* name, std::size_t length, const std::wstring& other) {
-  if (length != other.size() || length > 0x7FFFFFFF) return false;
-  return CompareStringOrdinal(name, static_cast<int>(length), other.c_str(),
-                              static_cast<int>(length), TRUE) == CSTR_EQUAL;
-}
-
 }  // namespace
 
 struct FileWatch::System {
   std::wstring path, folder, name;
+  // The file's long and short names (none until it is there), either of
+  // which a change may be told under: the one it was opened by.
+  std::optional<std::wstring> long_path, long_name, short_name;
   std::string folder_shown;
   std::string why_not;
   HANDLE directory = INVALID_HANDLE_VALUE;
@@ -61,6 +61,22 @@ struct FileWatch::System {
     directory = INVALID_HANDLE_VALUE;
   }
 
+  // The file's long and short names as they are now: a save that moves a
+  // new file onto the name may give it another short name. The long path,
+  // once known, stays: a short name that the save took away names nothing.
+  void Resolve() {
+    if (std::optional<std::wstring> now = LongPath(path)) long_path = std::move(now);
+    if (!long_path) return;
+    long_name = LastName(*long_path);
+    const std::optional<std::wstring> short_path = ShortPath(*long_path);
+    short_name = short_path ? std::optional(LastName(*short_path)) : std::nullopt;
+  }
+
+  bool IsTheFile(std::wstring_view changed) const {
+    return SameName(changed, name) || (long_name && SameName(changed, *long_name)) ||
+           (short_name && SameName(changed, *short_name));
+  }
+
   // Asks for the next changes; 0, or the system's error.
   DWORD Ask() {
     ResetEvent(event);
@@ -81,7 +97,9 @@ struct FileWatch::System {
       const DWORD name_at = at + offsetof(FILE_NOTIFY_INFORMATION, FileName);
       if (name_at + record.FileNameLength > bytes) break;
       const auto* changed = reinterpret_cast<const wchar_t*>(buffer + name_at);
-      if (SameName(changed, record.FileNameLength / sizeof(wchar_t), name)) return true;
+      if (IsTheFile(std::wstring_view(changed, record.FileNameLength / sizeof(wchar_t)))) {
+        return true;
+      }
       if (record.NextEntryOffset == 0) break;
       at += record.NextEntryOffset;
     }
@@ -149,6 +167,7 @@ FileWatch::FileWatch(const std::string& path) : system_(std::make_unique<System>
   s.path = *wide;
   s.folder = Wide(ContainingFolder(path)).value_or(L".");
   s.name = Wide(FinalName(path)).value_or(L"");
+  s.Resolve();
   s.folder_shown = Narrow(s.folder).value_or(path);
   wchar_t root[MAX_PATH + 1];
   if (GetVolumePathNameW(s.path.c_str(), root, MAX_PATH + 1) &&
@@ -179,6 +198,8 @@ const std::string& FileWatch::WhyNot() const { return system_->why_not; }
 FileNews FileWatch::Wait(std::optional<milliseconds> limit) {
   System& s = *system_;
   FileNews news;
+  // The file was looked at since the last wait: replaced, perhaps.
+  s.Resolve();
   if (!s.why_not.empty()) {
     Sleep(static_cast<DWORD>(limit ? limit->count() : 250));
     return news;

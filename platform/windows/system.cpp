@@ -14,6 +14,7 @@
 #include "platform/folder_calls.h"
 #include "platform/path_names.h"
 #include "platform/system.h"
+#include "platform/windows/names.h"
 #include "platform/windows/wide.h"
 
 // The linker's symbol at the executable's image base.
@@ -119,9 +120,30 @@ std::string ContainingFolder(const std::string& path) {
 
 bool MeansDiskFull(int code) { return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL; }
 
+bool SameFinalName(const std::string& a, const std::string& b) {
+  // The name a folder keeps for the path: the long one of a file that has it.
+  const auto kept = [](const std::string& path) -> std::optional<std::wstring> {
+    const std::optional<std::wstring> name = Wide(path);
+    if (!name) return std::nullopt;
+    return LastName(LongPath(*name).value_or(*name));
+  };
+  const std::optional<std::wstring> x = kept(a), y = kept(b);
+  return x && y && SameName(*x, *y);
+}
+
 // A folder's read-only attribute keeps no file out of it (Explorer sets it
 // on customised folders); its rights show when the first file is made.
 bool MayWriteIn(const std::string& folder) { return IsFolder(folder); }
+
+std::optional<std::uint64_t> SizeOf(const std::string& path) {
+  const std::optional<std::wstring> name = Wide(path);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!name || !GetFileAttributesExW(name->c_str(), GetFileExInfoStandard, &data)) {
+    return std::nullopt;
+  }
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return std::nullopt;
+  return std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+}
 
 FileLook LookAt(const std::string& path) {
   const std::optional<std::wstring> name = Wide(path);

@@ -543,18 +543,19 @@ class WineTool : public ::testing::Test {
     }
   }
 
-  // dravex-kit.exe (copied in already) watching t.bmp (made already) into
-  // skin, once it has said that it watches and cut the template.
-  std::unique_ptr<BackgroundProcess> StartWatch() {
+  // dravex-kit.exe (copied in already) watching the template (made
+  // already, t.bmp unless named) into skin, once it has said that it
+  // watches and cut the template.
+  std::unique_ptr<BackgroundProcess> StartWatch(const std::string& name = "t.bmp") {
     ProcessOptions options;
     options.read_output = true;
     std::optional<std::string> first;
-    std::unique_ptr<BackgroundProcess> watch =
-        StartInBackground("dravex-kit.exe watch t.bmp skin", options, [&](BackgroundProcess& w) {
+    std::unique_ptr<BackgroundProcess> watch = StartInBackground(
+        "dravex-kit.exe watch " + name + " skin", options, [&](BackgroundProcess& w) {
           first = w.ReadLine(kLineGuard);
           return first.has_value();
         });
-    EXPECT_EQ(first, "watching t.bmp: each save is cut into skin; Ctrl+C ends the watch");
+    EXPECT_EQ(first, "watching " + name + ": each save is cut into skin; Ctrl+C ends the watch");
     EXPECT_EQ(WatchLine(*watch), "198 pieces written");
     return watch;
   }
@@ -571,16 +572,21 @@ class WineTool : public ::testing::Test {
     return timed ? line->substr(9) : *line;
   }
 
-  // The watch's next line past the word that t.bmp is held, which a save
-  // that a loaded machine keeps from its end for seconds brings.
-  static std::string WatchLinePastHolding(BackgroundProcess& watch) {
+  // The watch's next line past the word that the template (t.bmp unless
+  // named) is held, which a save that a loaded machine keeps from its end
+  // for seconds brings.
+  static std::string WatchLinePastHolding(BackgroundProcess& watch,
+                                          const std::string& name = "t.bmp") {
     for (;;) {
       const std::string line = WatchLine(watch);
-      if (line != kTemplateHeld) return line;
+      if (line != HeldLine(name)) return line;
     }
   }
 
-  static constexpr const char* kTemplateHeld = "t.bmp is held open by another program; waiting";
+  // The watch's word that the template is held.
+  static std::string HeldLine(const std::string& name = "t.bmp") {
+    return name + " is held open by another program; waiting";
+  }
 
   // The 198 pieces' names and the subfolder, and nothing else: no temporary
   // stayed behind.
@@ -1315,7 +1321,7 @@ TEST_F(WineTool, WatchWaitsForASaveHeldBetweenItsHalves) {
   Writer writer(dir_.path());
 
   ASSERT_EQ(writer.Order("half turned.pic t.bmp"), "half");
-  EXPECT_EQ(WatchLine(*watch), kTemplateHeld);
+  EXPECT_EQ(WatchLine(*watch), HeldLine());
   ASSERT_EQ(writer.Order("rest"), "closed");
   EXPECT_EQ(WatchLine(*watch), "198 pieces written");
   ExpectSkinAsLinuxCuts("skin", "t.bmp");
@@ -1365,6 +1371,30 @@ TEST_F(WineTool, WatchWritesAHeldPieceOnceItsHolderLetsGo) {
   }
   EXPECT_EQ(EndWatchWithCtrlC(*watch, dir_.path()), 0);
   EXPECT_EQ(Temporaries(dir_ / "skin"), std::set<std::string>{});
+}
+
+// A template named by its 8.3 short name, which Windows may tell of changes
+// under as well as under its long name: each save of it is cut, one made in
+// place and one moved over it, both by the long name as a paint program
+// saves.
+TEST_F(WineTool, WatchHearsATemplateNamedByItsShortName) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Copy(DRAVEX_WIN_WRITER, "writer.exe");
+  MakeTemplate("templatefile.bmp");
+  WriteFile(dir_ / "turned.pic", Bmp24(kTemplateWidth, kTemplateHeight, Turned));
+  WriteFile(dir_ / "straight.pic", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour));
+  Writer writer(dir_.path());
+  const std::string short_name = writer.Order("short templatefile.bmp");
+  if (short_name == "templatefile.bmp") GTEST_SKIP() << "this volume makes no 8.3 short names";
+  ASSERT_NE(short_name.find('~'), std::string::npos) << short_name;
+  const std::unique_ptr<BackgroundProcess> watch = StartWatch(short_name);
+  for (const std::string order : {"write turned.pic", "rename straight.pic"}) {
+    SCOPED_TRACE(order);
+    ASSERT_EQ(writer.Order(order + " templatefile.bmp"), "closed");
+    ASSERT_EQ(WatchLinePastHolding(*watch, short_name), "198 pieces written");
+    ExpectSkinAsLinuxCuts("skin", "templatefile.bmp");
+  }
+  EXPECT_EQ(EndWatchWithCtrlC(*watch, dir_.path()), 0);
 }
 
 // A skin folder that cannot be made: dravex's report, then one line in our
@@ -1492,6 +1522,126 @@ TEST_F(WineTool, KitRefusesAnOutputEndingInASeparator) {
     EXPECT_EQ(ReadFile(dir_ / "mine.bmp"), old) << out;
     EXPECT_EQ(Listing(dir_.path()), before) << out;
   }
+}
+
+// pack's two outputs are compared before anything is written, as the
+// system compares names: a long name and its 8.3 short name, Ä and ä, Ω
+// and ω are one file, forced or not, and nothing is written. A name that comparison
+// cannot know for the new template's (the short name it gets as it is
+// made, a link made on the Linux side to a name that nothing has yet) is
+// kept off the template once it is written, by the last guard's own line.
+TEST_F(WineTool, KitPackWritesNoMapOverItsTemplate) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Copy(DRAVEX_WIN_WRITER, "writer.exe");
+  const Bytes guide = ReadFile(DRAVEX_SOURCE_DIR "/examples/template.bmp");
+  WriteFile(dir_ / "t.bmp", guide);
+  ASSERT_EQ(Run("dravex.exe t.bmp skin").exit_code, 0);
+  const Bytes old(58, 0x77);
+  WriteFile(dir_ / "templatefile.bmp", old);
+  // The short name of templatefile.bmp, and the one that newtemplate.bmp
+  // gets once it is made: Wine's and NTFS's short name of a long one in a
+  // folder is the same each time it is made.
+  std::string short_name, new_short_name;
+  {
+    Writer writer(dir_.path());
+    short_name = writer.Order("short templatefile.bmp");
+    WriteFile(dir_ / "newtemplate.bmp", {});
+    new_short_name = writer.Order("short newtemplate.bmp");
+    fs::remove(dir_ / "newtemplate.bmp");
+  }
+  ASSERT_NE(short_name.find('~'), std::string::npos) << short_name;
+  ASSERT_NE(new_short_name.find('~'), std::string::npos) << new_short_name;
+  struct Case {
+    std::string out, map;
+    std::string err;       // in the ANSI code page, 1252
+    bool western = false;  // its names need the Western locale
+  };
+  const std::string one_file = " name one file; nothing written\r\n";
+  const Case cases[] = {
+      {"templatefile.bmp", short_name,
+       "dravex-kit pack: templatefile.bmp and the map " + short_name + one_file},
+      {short_name, "templatefile.bmp",
+       "dravex-kit pack: " + short_name + " and the map templatefile.bmp" + one_file},
+      {"\xC3\x84.bmp", "\xC3\xA4.bmp", "dravex-kit pack: \xC4.bmp and the map \xE4.bmp" + one_file,
+       true},
+      {"\xC3\xA9t\xC3\xA9.bmp", "\xC3\x89T\xC3\x89.bmp",
+       "dravex-kit pack: \xE9t\xE9.bmp and the map \xC9T\xC9.bmp" + one_file, true},
+      // Omega, capital and small, which code page 1252 lacks.
+      {"\xCE\xA9.bmp", "\xCF\x89.bmp", "dravex-kit pack: ?.bmp and the map ?.bmp" + one_file, true},
+  };
+  const std::set<std::string> listing = Listing(dir_.path());
+  const bool western = HaveLocale(kWestern);
+  for (const Case& c : cases) {
+    if (c.western && !western) continue;
+    for (const std::string force : {"", " --force"}) {
+      SCOPED_TRACE(c.out + " " + c.map + force);
+      const ProcessResult run =
+          Run("dravex-kit.exe pack skin " + c.out + " --map " + c.map + force);
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(ReadFile(dir_ / "templatefile.bmp"), old);
+      EXPECT_EQ(Listing(dir_.path()), listing);
+    }
+  }
+
+  // The short name that the new template gets as it is written, and a link
+  // to its name.
+  fs::create_symlink("new.bmp", dir_ / "link.bmp");
+  const std::pair<std::string, std::string> unknown[] = {
+      {"newtemplate.bmp", new_short_name},
+      {"new.bmp", "link.bmp"},
+  };
+  for (const auto& [out, map] : unknown) {
+    for (const std::string force : {"", " --force"}) {
+      SCOPED_TRACE(out + " " + map + force);
+      fs::remove(dir_ / out);
+      const ProcessResult run = Run("dravex-kit.exe pack skin " + out + " --map " + map + force);
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.err, "dravex-kit pack: the map " + map + " is " + out +
+                             ", just written; the map is not written\r\n");
+      EXPECT_EQ(run.out, "198 pieces packed into " + out + "\r\n");
+      EXPECT_EQ(ReadFile(dir_ / out), guide);
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.bmp"));
+  if (!western) {
+    GTEST_SKIP() << "names in other letters not tried: locale " << kWestern
+                 << " is not generated here (Debian package locales)";
+  }
+}
+
+// No cut writes over the template it reads: a template that is one of the
+// skin's pieces by a hard link, at the top or in the subfolder, is refused
+// and every piece stays as it was; so is one that a piece is a Linux
+// symbolic link to.
+TEST_F(WineTool, KitCutsNoTemplateThatIsOneOfItsPieces) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  fs::copy_file(DRAVEX_SOURCE_DIR "/examples/template.bmp", dir_ / "t.bmp");
+  ASSERT_EQ(Run("dravex.exe t.bmp skin").exit_code, 0);
+  for (const std::string piece : {"btn_back.bmp", "basic_interface\\arw_up.bmp"}) {
+    SCOPED_TRACE(piece);
+    std::string linux_piece = "skin/" + piece;
+    std::replace(linux_piece.begin(), linux_piece.end(), '\\', '/');
+    const Bytes bytes = ReadFile(dir_ / linux_piece);
+    fs::remove(dir_ / "hard.bmp");
+    fs::create_hard_link(dir_ / linux_piece, dir_ / "hard.bmp");
+    const ProcessResult run = Run("dravex-kit.exe cut hard.bmp skin");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "dravex-kit cut: hard.bmp is the piece " + piece +
+                           " of skin, which the cut would write over; nothing written\r\n");
+    EXPECT_EQ(ReadFile(dir_ / linux_piece), bytes);
+  }
+  fs::remove(dir_ / "skin/btn_back.bmp");
+  fs::create_symlink("../t.bmp", dir_ / "skin/btn_back.bmp");
+  const Bytes template_bytes = ReadFile(dir_ / "t.bmp");
+  const ProcessResult run = Run("dravex-kit.exe cut t.bmp skin");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err,
+            "dravex-kit cut: t.bmp is the piece btn_back.bmp of skin, which the cut would write "
+            "over; nothing written\r\n");
+  EXPECT_EQ(ReadFile(dir_ / "t.bmp"), template_bytes);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "skin/btn_back.bmp"));
 }
 
 // dravex-kit.exe check, built from the same source: the warning of a

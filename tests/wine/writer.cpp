@@ -14,6 +14,9 @@
 //                         closes it: "closed"
 //   rename SOURCE TARGET  writes TARGET.new whole, closes it and moves it
 //                         over TARGET: "closed"
+//   short TARGET          answers TARGET's 8.3 short name, as
+//                         GetShortPathNameW gives it (TARGET itself where
+//                         the volume makes none)
 //   quit                  ends the writer, exit code 0
 //
 // Names are UTF-8 and hold no blanks. It says "ready" once it takes orders,
@@ -157,6 +160,18 @@ std::string Rename(const std::string& source, const std::string& target) {
   return "closed";
 }
 
+std::string ShortName(const std::string& target) {
+  wchar_t buffer[MAX_PATH + 1];
+  const DWORD length = GetShortPathNameW(Wide(target).c_str(), buffer, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH) return Failure(GetLastError());
+  const int size = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string name(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), name.data(), size, nullptr,
+                      nullptr);
+  return name;
+}
+
 }  // namespace
 
 int main() {
@@ -180,6 +195,8 @@ int main() {
       Answer(Rest(open));
     } else if (order == "rename" && two_names && free) {
       Answer(Rename(source, target));
+    } else if (order == "short" && !source.empty() && target.empty()) {
+      Answer(ShortName(source));
     } else {
       Answer(Failure(kBadOrder));
     }
