@@ -157,12 +157,16 @@ Bytes WithoutBadNames(ByteSpan png) {
 
 Bytes OnlyLastPalette(ByteSpan png) {
   const std::vector<ChunkSpan> chunks = Chunks(png);
-  std::size_t last = 0;
+  std::size_t last = 0, data = png.size();
   for (const ChunkSpan& chunk : chunks) {
+    if (chunk.type == kChunkIdat) {
+      data = chunk.offset;
+      break;
+    }
     if (chunk.whole && chunk.type == kChunkPlte) last = chunk.offset;
   }
-  return WithoutChunks(png, [last](const ChunkSpan& chunk) {
-    return chunk.type == kChunkPlte && chunk.offset != last;
+  return WithoutChunks(png, [last, data](const ChunkSpan& chunk) {
+    return chunk.type == kChunkPlte && chunk.offset != last && chunk.offset < data;
   });
 }
 

@@ -42,7 +42,8 @@ Bytes WithoutAncillary(ByteSpan png);
 // The file without its chunks whose names are not four ASCII letters.
 Bytes WithoutBadNames(ByteSpan png);
 
-// The file without its PLTE chunks but the last whole one.
+// The file without its PLTE chunks before the image data but the last
+// whole one; those after it stay.
 Bytes OnlyLastPalette(ByteSpan png);
 
 // A greyscale picture (with or without alpha) without its PLTE chunks.

@@ -87,12 +87,13 @@ const Difference kDifferences[] = {
     // (CutAtLastRow) must read alike.
     {Verdict::kAfterLastRow, Refuser::kEither,
      [](ByteSpan png, std::uint64_t cap) { return CutAtLastRow(png, MaxStored(cap)); }},
-    // libspng checks what ancillary chunks hold and where they stand (a
-    // gAMA of 0, a tEXt keyword, a second tRNS, a tRNS for a colour type
-    // with alpha, a chunk past its chunk limits) and refuses the file; our
-    // reader reads past every ancillary chunk whose pixels it does not
-    // need, and the 24-bit picture needs none. The file without its
-    // ancillary chunks must read alike.
+    // libspng keeps the ancillary chunks it knows (text, profiles) and
+    // refuses the file when they pass the limits set here (kSpngChunkBytes,
+    // kSpngCacheBytes: a zTXt that inflates to megabytes), while our reader
+    // reads past every ancillary chunk whose pixels it does not need, and
+    // the 24-bit picture needs none. (libspng 0.7 reads past the ancillary
+    // chunks it finds wrong: a second tRNS, a gAMA of 0.) The file without
+    // its ancillary chunks must read alike.
     {Verdict::kAncillaryChecked, Refuser::kSpng,
      [](ByteSpan png, std::uint64_t) { return std::optional<Bytes>(WithoutAncillary(png)); }},
     // A chunk's name is four ASCII letters: our reader refuses a file with
@@ -111,11 +112,10 @@ const Difference kDifferences[] = {
     // read alike.
     {Verdict::kGreyPalette, Refuser::kOurs,
      [](ByteSpan png, std::uint64_t) { return std::optional<Bytes>(WithoutGreyPalette(png)); }},
-    // libspng refuses a palette longer than the bit depth can index, and a
-    // pixel whose index is past the palette; our reader never looks at the
-    // entries past the depth, and paints a pixel past the palette black.
-    // The palette made as long as the depth allows (black added) must read
-    // alike.
+    // libspng refuses a palette longer than the bit depth can index; our
+    // reader never looks at the entries past the depth. (Both paint a
+    // pixel whose index is past the palette black.) The palette made as
+    // long as the depth allows must read alike.
     {Verdict::kPaletteLength, Refuser::kSpng,
      [](ByteSpan png, std::uint64_t) { return std::optional<Bytes>(PaletteSizedToDepth(png)); }},
 };
