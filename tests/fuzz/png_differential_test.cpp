@@ -264,11 +264,6 @@ TEST(PngRewrites, RightEveryCrcMendsEachWholeChunk) {
 // ------------------------------------------------------------ against libspng
 
 #ifdef DRAVEX_HAVE_SPNG
-#define DRAVEX_NEEDS_SPNG()
-#else
-#define DRAVEX_NEEDS_SPNG() \
-  GTEST_SKIP() << "libspng is not installed (Debian: libspng-dev): nothing to compare with"
-#endif
 
 // A 2 x 1 picture of palette indices 0 and 1 at bit depth `depth`, with
 // `palette` and the chunks `before` ahead of the image data and `after`
@@ -287,8 +282,6 @@ Bytes PalettePng(std::uint8_t depth, const Bytes& palette, const std::vector<Png
 }
 
 TEST(PngDifferential, NamesEachClassForAFileThatHasItAndForNoOther) {
-  DRAVEX_NEEDS_SPNG();
-#ifdef DRAVEX_HAVE_SPNG
   const Bytes two = {10, 20, 30, 40, 50, 60};
   const Bytes three = {10, 20, 30, 40, 50, 60, 70, 80, 90};
   const Bytes stream = GreyStream();
@@ -361,7 +354,6 @@ TEST(PngDifferential, NamesEachClassForAFileThatHasItAndForNoOther) {
     EXPECT_EQ(std::string(fuzz::VerdictName(comparison.verdict)), c.verdict)
         << c.name << ": " << comparison.ours.why << "; " << comparison.spng.why;
   }
-#endif
 }
 
 std::vector<std::string> SuiteNames() {
@@ -374,8 +366,6 @@ std::vector<std::string> SuiteNames() {
 }
 
 TEST(PngSuiteAgainstLibspng, BothDecodersGiveTheSameSamplesWhereBothAccept) {
-  DRAVEX_NEEDS_SPNG();
-#ifdef DRAVEX_HAVE_SPNG
   // Every file but these both decoders accept, and give the same picture.
   const std::map<std::string, std::string> others = {
       {"xc1n0g08", "both refuse"}, {"xc9n2c08", "both refuse"},
@@ -401,8 +391,16 @@ TEST(PngSuiteAgainstLibspng, BothDecodersGiveTheSameSamplesWhereBothAccept) {
     }
   }
   EXPECT_EQ(agree, 161);
-#endif
 }
+#else
+// Without libspng there is nothing to compare with: each test says so.
+constexpr const char* kNoSpng =
+    "libspng is not installed (Debian: libspng-dev): nothing to compare with";
+TEST(PngDifferential, NamesEachClassForAFileThatHasItAndForNoOther) { GTEST_SKIP() << kNoSpng; }
+TEST(PngSuiteAgainstLibspng, BothDecodersGiveTheSameSamplesWhereBothAccept) {
+  GTEST_SKIP() << kNoSpng;
+}
+#endif
 
 }  // namespace
 }  // namespace dravex::test
