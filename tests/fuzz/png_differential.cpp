@@ -67,21 +67,22 @@ struct Difference {
 };
 
 const Difference kDifferences[] = {
-    // A fault of our reader, reported (tests/fuzz/reproducers/data_ends_at_last_row.png): when the
-    // image data ends at the very byte that completes the last row, with
-    // no end of its zlib stream, our reader stops asking inflate for
-    // output once the input is used up, though inflate still holds the
-    // last bytes of the last row, and refuses the file as ending early;
-    // libspng takes them and opens it. Checked first, so that it is named
-    // apart from the class below, which it is a case of.
+    // A fault of our reader, reported, its file in
+    // tests/fuzz/reproducers/data_ends_at_last_row.png: when the image
+    // data ends at the very byte that completes the last row, with no end
+    // of its zlib stream, our reader stops asking inflate for output once
+    // the input is used up, though inflate still holds the last bytes of
+    // the last row, and refuses the file as ending early; libspng takes
+    // them and opens it. Checked first, so that it is named apart from the
+    // class below, which it is a case of.
     {Verdict::kKnownDataEndsAtLastRow, Refuser::kOurs,
      [](ByteSpan png, std::uint64_t cap) {
        return DataEndsAtLastRow(png, MaxStored(cap)) ? CutAtLastRow(png, MaxStored(cap))
                                                      : std::nullopt;
      }},
     // libspng stops at the image's last row and reads nothing after it
-    // (the rest of the zlib stream and its Adler-32, the last IDAT's CRC,
-    // the chunks behind it, IEND), while our reader goes on to the end and
+    // (the rest of the zlib stream, the CRC of the IDAT chunk that holds
+    // the last row, the chunks behind it, IEND), while our reader goes on to the end and
     // refuses a fault there. Either decoder may be the one that refuses:
     // the file with what lies after its last row taken away
     // (CutAtLastRow) must read alike.
