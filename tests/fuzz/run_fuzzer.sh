@@ -49,6 +49,8 @@ mkdir -p "$seeds" "$corpus" "$findings"
 if [ "$target" != load_fuzzer ]; then
   # The PNG tests decode every one of them (tests/png/pngsuite_test.cpp).
   cp "$(dirname "$0")"/../pngsuite/*.png "$seeds"/
+  # And the differences found so far, each a file of its own.
+  if [ "$target" = png_differential_fuzzer ]; then cp "$(dirname "$0")"/reproducers/*.png "$seeds"/; fi
 # make_seeds loads every seed it writes: a loader that crashes on one, or no
 # longer reads one as its name says, fails here already.
 elif ! "$make_seeds" "$seeds"; then
