@@ -57,8 +57,9 @@ std::optional<Header> HeaderOf(ByteSpan png, const std::vector<ChunkSpan>& chunk
 }
 
 // Bytes of every stored row, filter bytes included, as the format lays
-// them out; none for a colour type, depth or interlace it does not have.
-std::optional<std::uint64_t> StoredBytes(const Header& h) {
+// them out; none for a colour type, depth or interlace it does not have,
+// or when they would be more than `max`.
+std::optional<std::uint64_t> StoredBytes(const Header& h, std::uint64_t max) {
   unsigned channels = 0;
   switch (h.colour_type) {
     case kPngGrey: channels = 1; break;
@@ -79,10 +80,12 @@ std::optional<std::uint64_t> StoredBytes(const Header& h) {
   std::uint64_t total = 0;
   for (const PngPass& pass : passes) {
     if (h.width <= pass.x0 || h.height <= pass.y0) continue;
-    const std::uint64_t across = (h.width - pass.x0 + pass.dx - 1) / pass.dx;
-    const std::uint64_t down = (h.height - pass.y0 + pass.dy - 1) / pass.dy;
-    // Each factor is below 2^32 and 2^36: no wrap in 64 bits.
-    total += down * (1 + (across * bits + 7) / 8);
+    const std::uint64_t across = (std::uint64_t{h.width} - pass.x0 + pass.dx - 1) / pass.dx;
+    const std::uint64_t down = (std::uint64_t{h.height} - pass.y0 + pass.dy - 1) / pass.dy;
+    // across * bits is below 2^38: no wrap; the product is checked before.
+    const std::uint64_t row = 1 + (across * bits + 7) / 8;
+    if (row > max - total || down > (max - total) / row) return std::nullopt;
+    total += down * row;
   }
   return total;
 }
@@ -209,8 +212,8 @@ std::optional<LastRow> InflateToLastRow(ByteSpan png, std::uint64_t max_stored, 
   const std::vector<ChunkSpan> chunks = Chunks(png);
   const std::optional<Header> header = HeaderOf(png, chunks);
   if (!header) return std::nullopt;
-  const std::optional<std::uint64_t> stored = StoredBytes(*header);
-  if (!stored || *stored == 0 || *stored > max_stored) return std::nullopt;
+  const std::optional<std::uint64_t> stored = StoredBytes(*header, max_stored);
+  if (!stored || *stored == 0) return std::nullopt;
 
   const auto first = std::find_if(chunks.begin(), chunks.end(),
                                   [](const ChunkSpan& c) { return c.type == kChunkIdat; });

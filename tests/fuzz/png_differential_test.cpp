@@ -118,6 +118,13 @@ TEST(PngLastRow, IsNotFoundWhereTheDataStopsOneByteShort) {
                                  {"IDAT", Part(stream, 12, 17)}});
   EXPECT_FALSE(fuzz::FindLastRow(broken, kMaxStored));
   EXPECT_FALSE(fuzz::FindLastRow(GreyPng({}), 5)) << "six stored bytes, five allowed";
+  // The largest picture the header can declare, interlaced or not: its
+  // stored rows' size does not wrap to a small one.
+  for (const std::uint8_t interlace : {0, 1}) {
+    const Bytes huge = BuildPng(
+        {Ihdr(0xFFFFFFFF, 0xFFFFFFFF, 16, 6, interlace), {"IDAT", GreyStream()}, {"IEND", {}}});
+    EXPECT_FALSE(fuzz::FindLastRow(huge, UINT64_MAX)) << int{interlace};
+  }
 }
 
 TEST(PngLastRow, DataEndsThereOnlyWhenNothingOfTheStreamFollows) {
