@@ -7,7 +7,8 @@
 //
 // Built with DRAVEX_FUZZ_REPLAY it gets a main of its own that runs the
 // target once on every file named; with --list first, it prints each
-// file's verdict instead, and exits 1 when any is a finding.
+// file's verdict instead, of the bytes as the target takes them (CRCs put
+// right where the last byte is even), and exits 1 when any is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
