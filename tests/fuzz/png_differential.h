@@ -3,9 +3,10 @@
 // both accept it every pixel must agree, a 16-bit sample by its high byte,
 // alpha dropped (libspng's SPNG_FMT_RGB8 against the 24-bit picture of
 // TBitmap::LoadTemplateFromStream). Where one accepts and the other
-// refuses, the difference must belong to a class named here, shown by a
+// refuses, the difference must belong to a class of Verdict, shown by a
 // rewrite of the file after which the two agree on the picture the
-// accepting one gave; any other difference is a finding.
+// accepting one gave (each class's reason is beside its rewrite, in
+// png_differential.cpp); any other difference is a finding.
 #pragma once
 
 #include <cstdint>
