@@ -25,11 +25,10 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/load_notes.h"
 #ifdef DRAVEX_FUZZ_TEMPLATES
-#include <zlib.h>
-
 #include <vector>
 
 #include "bitmap/png_reader.h"
+#include "tests/fuzz/png_chunks.h"
 #endif
 #include "platform/errors.h"
 #include "platform/stream.h"
@@ -79,25 +78,6 @@ void ReadEveryRow(const dravex::TBitmap& image) {
   g_sink = fold;
 }
 
-#ifdef DRAVEX_FUZZ_TEMPLATES
-// Every chunk's CRC, as far as whole chunks go, computed and stored.
-void RightEveryCrc(std::vector<std::uint8_t>& png) {
-  std::size_t at = sizeof dravex::kPngSignature;
-  while (png.size() - at >= 12) {
-    const std::uint8_t* p = png.data() + at;
-    const std::uint32_t length = static_cast<std::uint32_t>(p[0]) << 24 |
-                                 static_cast<std::uint32_t>(p[1]) << 16 |
-                                 static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-    if (length > png.size() - at - 12) return;
-    const std::uint32_t crc =
-        static_cast<std::uint32_t>(crc32(crc32(0, Z_NULL, 0), p + 4, 4 + length));
-    std::uint8_t* stored = png.data() + at + 8 + length;
-    for (int i = 0; i < 4; ++i) stored[i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-    at += 12 + std::size_t{length};
-  }
-}
-#endif
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -105,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> righted;
   if (size > 0 && data[size - 1] % 2 == 0 && dravex::BeginsAsPng(data, size)) {
     righted.assign(data, data + size);
-    RightEveryCrc(righted);
+    dravex::fuzz::RightEveryCrc(righted);
     data = righted.data();
   }
 #endif

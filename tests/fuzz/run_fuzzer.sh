@@ -4,20 +4,22 @@
 #   tests/fuzz/run_fuzzer.sh BUILD_DIR SECONDS [TARGET]
 #
 # BUILD_DIR is a build with DRAVEX_FUZZ on (the asan preset's build/asan).
-# TARGET is load_fuzzer, the BMP loader (the default), or png_fuzzer, the
-# template's loading with its PNG reader. load_fuzzer's seeds are made
-# afresh by make_seeds; png_fuzzer's are the PngSuite's files
-# (tests/pngsuite). What the fuzzer finds worth keeping stays in
-# BUILD_DIR/fuzz/corpus (png_fuzzer: BUILD_DIR/fuzz/png/corpus), so later
-# runs start from it. Any finding (crash, leak, timeout, out of memory,
+# TARGET is load_fuzzer, the BMP loader (the default), png_fuzzer, the
+# template's loading with its PNG reader, or png_differential_fuzzer, the
+# PNG reader against libspng (tests/fuzz/png_differential.h; built only
+# where libspng is installed). load_fuzzer's seeds are made afresh by
+# make_seeds; the PNG targets' are the PngSuite's files (tests/pngsuite).
+# What the fuzzer finds worth keeping stays in BUILD_DIR/fuzz/corpus
+# (png_fuzzer: BUILD_DIR/fuzz/png/corpus; png_differential_fuzzer:
+# BUILD_DIR/fuzz/png_differential/corpus), so later runs start from it. Any finding (crash, leak, timeout, out of memory,
 # undefined behaviour) fails the run and leaves its input in the findings
 # folder beside the corpus. On success the number of inputs that ran clean
 # is printed.
 set -euo pipefail
 
 if [ $# -lt 2 ] || [ $# -gt 3 ] || ! [[ $2 =~ ^[1-9][0-9]*$ ]] ||
-  ! [[ ${3:-load_fuzzer} =~ ^(load_fuzzer|png_fuzzer)$ ]]; then
-  echo "usage: $0 BUILD_DIR SECONDS [load_fuzzer|png_fuzzer]" >&2
+  ! [[ ${3:-load_fuzzer} =~ ^(load_fuzzer|png_fuzzer|png_differential_fuzzer)$ ]]; then
+  echo "usage: $0 BUILD_DIR SECONDS [load_fuzzer|png_fuzzer|png_differential_fuzzer]" >&2
   exit 2
 fi
 build=$1
@@ -27,22 +29,28 @@ fuzzer=$build/tests/fuzz/$target
 make_seeds=$build/tests/fuzz/make_seeds
 for tool in "$fuzzer" "$make_seeds"; do
   if [ ! -x "$tool" ]; then
-    echo "$tool is missing: build with DRAVEX_FUZZ=ON and clang (cmake --workflow --preset asan)" >&2
+    echo "$tool is missing: build with DRAVEX_FUZZ=ON and clang (cmake --workflow --preset asan)" \
+      "and, for png_differential_fuzzer, libspng (Debian: libspng-dev)" >&2
     exit 2
   fi
 done
 
 work=$build/fuzz
-if [ "$target" = png_fuzzer ]; then work=$build/fuzz/png; fi
+case $target in
+  png_fuzzer) work=$build/fuzz/png ;;
+  png_differential_fuzzer) work=$build/fuzz/png_differential ;;
+esac
 seeds=$work/seeds
 corpus=$work/corpus
 findings=$work/findings
 log=$work/fuzz.log
 rm -rf "$seeds" "$findings"
 mkdir -p "$seeds" "$corpus" "$findings"
-if [ "$target" = png_fuzzer ]; then
+if [ "$target" != load_fuzzer ]; then
   # The PNG tests decode every one of them (tests/png/pngsuite_test.cpp).
   cp "$(dirname "$0")"/../pngsuite/*.png "$seeds"/
+  # And the differences found so far, each a file of its own.
+  if [ "$target" = png_differential_fuzzer ]; then cp "$(dirname "$0")"/reproducers/*.png "$seeds"/; fi
 # make_seeds loads every seed it writes: a loader that crashes on one, or no
 # longer reads one as its name says, fails here already.
 elif ! "$make_seeds" "$seeds"; then
