@@ -281,14 +281,4 @@ std::optional<Bytes> CutAtLastRow(ByteSpan png, std::uint64_t max_stored) {
   return out;
 }
 
-bool DataEndsAtLastRow(ByteSpan png, std::uint64_t max_stored) {
-  const std::optional<LastRow> last = FindLastRow(png, max_stored);
-  if (!last) return false;
-  const std::vector<ChunkSpan> chunks = Chunks(png);
-  const ChunkSpan& chunk = chunks[last->chunk];
-  const bool last_idat =
-      last->chunk + 1 == chunks.size() || chunks[last->chunk + 1].type != kChunkIdat;
-  return last_idat && last->bytes == DataOf(png, chunk).size();
-}
-
 }  // namespace dravex::fuzz

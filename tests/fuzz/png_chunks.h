@@ -74,9 +74,4 @@ std::optional<LastRow> FindLastRow(ByteSpan png, std::uint64_t max_stored);
 // the last row has a wrong CRC (a fault before the last row stays).
 std::optional<Bytes> CutAtLastRow(ByteSpan png, std::uint64_t max_stored);
 
-// True when the image data (the file's bytes of its IDAT chunks) ends at
-// the very byte that completes the last row: no end of the zlib stream, no
-// Adler-32, nothing of the stream after the last row.
-bool DataEndsAtLastRow(ByteSpan png, std::uint64_t max_stored);
-
 }  // namespace dravex::fuzz

@@ -67,19 +67,6 @@ struct Difference {
 };
 
 const Difference kDifferences[] = {
-    // A fault of our reader, reported, its file in
-    // tests/fuzz/reproducers/data_ends_at_last_row.png: when the image
-    // data ends at the very byte that completes the last row, with no end
-    // of its zlib stream, our reader stops asking inflate for output once
-    // the input is used up, though inflate still holds the last bytes of
-    // the last row, and refuses the file as ending early; libspng takes
-    // them and opens it. Checked first, so that it is named apart from the
-    // class below, which it is a case of.
-    {Verdict::kKnownDataEndsAtLastRow, Refuser::kOurs,
-     [](ByteSpan png, std::uint64_t cap) {
-       return DataEndsAtLastRow(png, MaxStored(cap)) ? CutAtLastRow(png, MaxStored(cap))
-                                                     : std::nullopt;
-     }},
     // libspng stops at the image's last row and reads nothing after it
     // (the rest of the zlib stream, the CRC of the IDAT chunk that holds
     // the last row, the chunks behind it, IEND), while our reader goes on to the end and
@@ -194,8 +181,6 @@ const char* VerdictName(Verdict verdict) {
     case Verdict::kSecondPalette: return "differ in a second palette";
     case Verdict::kGreyPalette: return "differ in a greyscale picture's palette";
     case Verdict::kSeveral: return "differ in several ways";
-    case Verdict::kKnownDataEndsAtLastRow:
-      return "known fault: dravex refuses image data that ends at the last row";
     case Verdict::kPixelsDiffer: return "FINDING: pixels differ";
     case Verdict::kUnexplained: return "FINDING: one refuses, the other accepts";
   }

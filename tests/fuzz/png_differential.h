@@ -51,9 +51,6 @@ enum class Verdict {
   kChunkName,
   kSecondPalette,
   kSeveral,  // more than one of the classes at once
-  // A fault of our reader, reported and not yet mended: known, so that the
-  // fuzzer goes on past it.
-  kKnownDataEndsAtLastRow,
   // Findings.
   kPixelsDiffer,
   kUnexplained,

@@ -127,14 +127,6 @@ TEST(PngLastRow, IsNotFoundWhereTheDataStopsOneByteShort) {
   }
 }
 
-TEST(PngLastRow, DataEndsThereOnlyWhenNothingOfTheStreamFollows) {
-  const Bytes stream = GreyStream();
-  const Bytes ends = BuildPng({Ihdr(2, 2, 8, 0), {"IDAT", Part(stream, 0, 13)}, {"IEND", {}}});
-  EXPECT_TRUE(fuzz::DataEndsAtLastRow(ends, kMaxStored));
-  EXPECT_FALSE(fuzz::DataEndsAtLastRow(GreyPng({}), kMaxStored));
-  EXPECT_FALSE(fuzz::DataEndsAtLastRow(GreyPng({13}), kMaxStored)) << "the Adler-32 follows";
-}
-
 TEST(PngLastRow, CutTakesAwayAllBehindItAndKeepsAFaultBeforeIt) {
   const Bytes after = GreyPng({13}, {{"tEXt", {'a', 0, 'b'}}, {"ABCD", {}}, {"IEND", {}, true}});
   ASSERT_EQ(Layout(after), "IHDR[13] IDAT[13] IDAT[4] tEXt[3] ABCD[0] IEND[0]!");
@@ -339,8 +331,7 @@ TEST(PngDifferential, NamesEachClassForAFileThatHasItAndForNoOther) {
       {"the image data ends at the last row's byte, inflate holding none of it back",
        BuildPng({grey, {"IDAT", Part(stream, 0, 13)}, iend}), "agree"},
       {"the image data ends at the last row's byte, inflate holding some of it back",
-       ReadFile(std::string(DRAVEX_FUZZ_DIR) + "/reproducers/data_ends_at_last_row.png"),
-       "known fault: dravex refuses image data that ends at the last row"},
+       ReadFile(std::string(DRAVEX_FUZZ_DIR) + "/reproducers/data_ends_at_last_row.png"), "agree"},
       {"a tRNS for a picture with alpha: libspng reads past it too",
        BuildPng({Ihdr(1, 1, 8, 6),
                  {"tRNS", {0, 1, 0, 2, 0, 3}},
