@@ -3,19 +3,30 @@
 //
 // Usage: run_bench DRAVEX FLOOR [--rounds N] [--kit DRAVEX_KIT [--polling-kit PATH]]
 //
-// Goals: dravex's median wall time within 1.2 x the floor's; its peak RSS less the fixed
-// footprint of the process (dravex run without arguments) within the template's 24-bit pixel
-// bytes + 1 MiB. With the kit: check writing its page within 2 x check alone; check working out
-// the pieces still to paint within 1.5 x check without it, timed in-process; the watch's time
-// from a save (in place, or a new file renamed over the template) to its line within a median of
-// 50 ms and a maximum of 100 ms, and in an idle minute at most 10 ms of processor time and 5
-// voluntary context switches. With --polling-kit (dravex_interrupted_run), the same watch where
-// the system sends no notices: its time from a save to its line, and its processor time idle for
-// a minute (figures, no goal).
-// PNG templates that ImageMagick saves (RGB, 8 bits), of the template's size and of 10 times its
-// width and height: dravex's median wall time within 1.15 x the floor's and below both Pillow's
-// and ImageMagick's cutting the same pieces, its net peak RSS within the 24-bit pixel bytes, two
-// stored rows and 1 MiB.
+// Every time is measured in rounds (N, at least 20): within a round the programs compared run
+// one after the other, the order rotating from round to round, and a ratio is taken within each
+// round (bench/figures.h). A goal on a ratio is met when both the median and the 90th percentile
+// of the per-round ratios meet it; a goal on a latency names a median and a 90th percentile of
+// its own. Each figure is printed with its range and the one-minute load average at its start
+// and end; a maximum is printed, never judged.
+//
+// Goals: dravex's time within 1.2 x the floor's (each other BMP kind within 1.2 x the 24-bit
+// one's); its peak RSS less the fixed footprint of the process (dravex run without arguments)
+// within the template's 24-bit pixel bytes + 1 MiB. With the kit: check writing its page within
+// 2 x check alone; check working out the pieces still to paint within 1.5 x check without it,
+// timed in-process; the watch's time from a save (in place, or a new file renamed over the
+// template) to its line within a median of 50 ms and a 90th percentile of 100 ms (each save
+// paired with the floor's cut of the same picture, whose difference is printed as a figure),
+// and in an idle minute at most 10 ms of processor time and 5 voluntary context switches; under
+// Wine, where the cross build and Wine are there, the same from a Windows writer's close, for a
+// save changing one piece and one changing all 198, within a median of 200 ms and a 90th
+// percentile of 400 ms each. With --polling-kit (dravex_interrupted_run), the same watch where
+// the system sends no notices: its time from a save to its line, and its processor time idle
+// for a minute (figures, no goal).
+// PNG templates that ImageMagick saves (RGB, 8 bits), a painted one of the template's size and a
+// scan's grain over gradients of 10 times its width and height (about 70 % of its stored rows):
+// dravex's time within 1.15 x the floor's and below both Pillow's and ImageMagick's cutting the
+// same pieces, its net peak RSS within the 24-bit pixel bytes, two stored rows and 1 MiB.
 // Misses are printed, not fatal: the exit code is 1 only when a run fails.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -291,7 +302,10 @@ void MeasurePage(const std::string& kit, const std::string& tmpl, const fs::path
 
 // check in this process with the pieces still to paint worked out and without, side by side, on
 // the guide (every piece's pixels compared to the end) and on the benchmark picture (painted
-// everywhere): the comparison's own cost, apart from starting a program.
+// everywhere): the comparison's own cost, apart from starting a program. A check takes a
+// fraction of a millisecond, so that one preempted call would be most of a turn: each turn times
+// kChecksPerTurn calls in a row, and its time is their mean.
+constexpr int kChecksPerTurn = 10;
 void MeasurePaintLeft(const std::string& tmpl, const fs::path& work, int rounds) {
   const std::string guide = (work / "guide.bmp").string();
   dravex::kit::RenderGuide().SaveToFile(guide);
@@ -303,13 +317,15 @@ void MeasurePaintLeft(const std::string& tmpl, const fs::path& work, int rounds)
     for (int round = 0; round < rounds; ++round) {
       for (int turn = 0; turn < 2; ++turn) {
         const bool paint = (turn + round) % 2 == 0;
-        std::ostringstream out, err;
         const auto start = std::chrono::steady_clock::now();
-        dravex::kit::Check(path, {}, out, err, paint);
+        for (int call = 0; call < kChecksPerTurn; ++call) {
+          std::ostringstream out, err;
+          dravex::kit::Check(path, {}, out, err, paint);
+        }
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        (paint ? with : without).push_back(ms);
+        (paint ? with : without).push_back(ms / kChecksPerTurn);
       }
     }
     load.End();
@@ -985,7 +1001,7 @@ bool MeasurePng(const std::string& dravex, const std::string& floor, const fs::p
     }
     for (const Contender& c : contenders) {
       PrintTimes(c.name, c.ms);
-      std::printf("  %-16s %ld KiB\n", (c.name + " peak RSS").c_str(), c.peak_kib);
+      std::printf("  %-16s peak RSS %ld KiB\n", c.name.c_str(), c.peak_kib);
     }
     if (!dravex_cuts) {
       std::printf("  dravex           refused the template (%s): no figures\n", refusal.c_str());
@@ -1082,7 +1098,7 @@ int main(int argc, char** argv) {
 
   std::printf("\n");
   PrintTimes("floor", floor_ms);
-  std::printf("  floor peak RSS   %ld KiB\n", floor_peak_kib);
+  std::printf("  floor            peak RSS %ld KiB\n", floor_peak_kib);
   std::printf("  baseline RSS     %ld KiB (dravex without arguments, lowest of %d runs)\n",
               baseline_kib, kBaselineRuns);
   for (std::size_t k = 0; k < kKindCount; ++k) {
