@@ -657,8 +657,8 @@ constexpr int kLargeWidth = dravex::kTemplateWidth * 10,
 // The large picture, as a scanned or photographed one: three gradients across it (red to the
 // right, green downward, blue along the diagonal) under a grain of noise of 32 levels in every
 // channel, so that ImageMagick's PNG of it is about 70 % of its stored rows, as a photograph's
-// is; a picture of flat areas or a tile would compress to a few per cent and time little but
-// the system.
+// is. Flat areas or a tile compress to a few per cent, which inflate reads much faster than a
+// photograph's data: the figure would not be a large template's.
 Rgb ScanAt(int x, int y) {
   // A well-mixed hash of the pixel's place (Wellons' lowbias32): one byte of it a channel.
   std::uint32_t h = static_cast<std::uint32_t>(y) * kLargeWidth + static_cast<std::uint32_t>(x);
