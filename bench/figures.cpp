@@ -7,6 +7,12 @@
 
 namespace dravex::bench {
 
+std::size_t InTurn(int round, std::size_t turn, std::size_t count) {
+  const std::size_t shift = static_cast<std::size_t>(round / 2) % count;
+  const std::size_t place = round % 2 == 1 ? count - 1 - turn : turn;
+  return (place + shift) % count;
+}
+
 double LoadAverage() {
   std::FILE* file = std::fopen("/proc/loadavg", "r");
   if (file == nullptr) return -1;

@@ -5,10 +5,18 @@
 // the machine had while it was measured; a maximum is printed, never judged.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace dravex::bench {
+
+// Which of `count` programs runs `turn`-th in `round`: the order runs backwards in every odd
+// round and turns by one place every second round, so that each program runs as often right
+// after each of its neighbours as right before it, and in every place of a round. (Turning
+// alone would have each program always follow the same one, and pay for what that one leaves
+// the system to do.)
+std::size_t InTurn(int round, std::size_t turn, std::size_t count);
 
 // The system's load average over the last minute (/proc/loadavg's first field); a negative
 // value where it cannot be read.

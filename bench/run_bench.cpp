@@ -4,11 +4,11 @@
 // Usage: run_bench DRAVEX FLOOR [--rounds N] [--kit DRAVEX_KIT [--polling-kit PATH]]
 //
 // Every time is measured in rounds (N, at least 20): within a round the programs compared run
-// one after the other, the order rotating from round to round, and a ratio is taken within each
-// round (bench/figures.h). A goal on a ratio is met when both the median and the 90th percentile
-// of the per-round ratios meet it; a goal on a latency names a median and a 90th percentile of
-// its own. Each figure is printed with its range and the one-minute load average at its start
-// and end; a maximum is printed, never judged.
+// one after the other, in an order that changes from round to round, and a ratio is taken
+// within each round (bench/figures.h). A goal on a ratio is met when both the median and the
+// 90th percentile of the per-round ratios meet it; a goal on a latency names a median and a
+// 90th percentile of its own. Each figure is printed with its range and the one-minute load average
+// at its start and end; a maximum is printed, never judged.
 //
 // Goals: dravex's time within 1.2 x the floor's (each other BMP kind within 1.2 x the 24-bit
 // one's); its peak RSS less the fixed footprint of the process (dravex run without arguments)
@@ -281,7 +281,7 @@ void MeasurePage(const std::string& kit, const std::string& tmpl, const fs::path
   LoadSpan load;
   for (int round = 0; round < rounds; ++round) {
     for (int turn = 0; turn < 3; ++turn) {
-      switch ((turn + round) % 3) {
+      switch (InTurn(round, static_cast<std::size_t>(turn), 3)) {
         case 0: alone.push_back(Run({kit, "check", tmpl}).ms); break;
         case 1:
           fs::remove(page);
@@ -316,7 +316,7 @@ void MeasurePaintLeft(const std::string& tmpl, const fs::path& work, int rounds)
     LoadSpan load;
     for (int round = 0; round < rounds; ++round) {
       for (int turn = 0; turn < 2; ++turn) {
-        const bool paint = (turn + round) % 2 == 0;
+        const bool paint = InTurn(round, static_cast<std::size_t>(turn), 2) == 0;
         const auto start = std::chrono::steady_clock::now();
         for (int call = 0; call < kChecksPerTurn; ++call) {
           std::ostringstream out, err;
@@ -979,11 +979,11 @@ bool MeasurePng(const std::string& dravex, const std::string& floor, const fs::p
       CheckCompetitorSkin(c.name, c.skin, floor_skin, layout);
     }
 
-    // In turn, the order rotating from round to round, as the BMP kinds.
+    // In turn, the order changing from round to round, as the BMP kinds.
     LoadSpan load;
     for (int round = 0; round < rounds; ++round) {
       for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
-        Contender& c = contenders[(turn + static_cast<std::size_t>(round)) % contenders.size()];
+        Contender& c = contenders[InTurn(round, turn, contenders.size())];
         const RunResult r = Run(c.args);
         c.ms.push_back(r.ms);
         c.peak_kib = std::max(c.peak_kib, r.peak_kib);
@@ -1074,7 +1074,7 @@ int main(int argc, char** argv) {
     CheckSameSkin(series[k].skin, floor_skin);
   }
 
-  // All runs side by side: each round runs the floor and every kind once, the order rotating
+  // All runs side by side: each round runs the floor and every kind once, the order changing
   // from round to round, so that drift and cache effects fall on all of them alike, and each
   // kind's ratio is taken within its round.
   std::vector<double> floor_ms;
@@ -1082,7 +1082,7 @@ int main(int argc, char** argv) {
   LoadSpan load;
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t turn = 0; turn <= kKindCount; ++turn) {
-      const std::size_t slot = (turn + static_cast<std::size_t>(round)) % (kKindCount + 1);
+      const std::size_t slot = InTurn(round, turn, kKindCount + 1);
       if (slot == kKindCount) {
         const RunResult r = Run({floor, floor_template, floor_skin});
         floor_ms.push_back(r.ms);
