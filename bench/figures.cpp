@@ -8,9 +8,13 @@
 namespace dravex::bench {
 
 std::size_t InTurn(int round, std::size_t turn, std::size_t count) {
-  const std::size_t shift = static_cast<std::size_t>(round / 2) % count;
-  const std::size_t place = round % 2 == 1 ? count - 1 - turn : turn;
-  return (place + shift) % count;
+  const auto r = static_cast<std::size_t>(round) % (2 * count);
+  // With an odd count every second block of `count` rounds runs backwards: Williams' orders
+  // alone are balanced only for an even count.
+  const std::size_t t = count % 2 == 1 && r >= count ? count - 1 - turn : turn;
+  // The first order is 0, 1, n-1, 2, n-2, ...; each round adds one to every program's number.
+  const std::size_t first = t == 0 ? 0 : t % 2 == 1 ? (t + 1) / 2 : count - t / 2;
+  return (first + r) % count;
 }
 
 double LoadAverage() {

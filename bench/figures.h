@@ -11,11 +11,12 @@
 
 namespace dravex::bench {
 
-// Which of `count` programs runs `turn`-th in `round`: the order runs backwards in every odd
-// round and turns by one place every second round, so that each program runs as often right
-// after each of its neighbours as right before it, and in every place of a round. (Turning
-// alone would have each program always follow the same one, and pay for what that one leaves
-// the system to do.)
+// Which of `count` programs runs `turn`-th in `round`, the orders of a balanced Latin square
+// (Williams' design): over every 2 x `count` rounds each program runs in every place of a round
+// equally often, and right after each other program equally often. A program may leave the
+// system work to do (files to write back, pages to free) that slows the one after it; turning
+// one order from round to round would have each program always follow the same one and pay
+// for it alone.
 std::size_t InTurn(int round, std::size_t turn, std::size_t count);
 
 // The system's load average over the last minute (/proc/loadavg's first field); a negative
