@@ -1,8 +1,10 @@
 // The least work a run of dravex cannot avoid, as the benchmark's yardstick: read the template
 // once, make the two folders, and put each piece in place with one write() and one rename().
-// It assumes a bottom-up 24-bit BMP template with a 54-byte header, or an 8-bit RGB PNG one
-// without interlace (png_floor.cpp: inflated and un-filtered into the same 24-bit rows), and
-// checks only what keeps it from reading past the buffer; any failure exits 1.
+// It assumes a bottom-up 24-bit BMP template with a 54-byte header, read whole in one buffer
+// whose pixels are cut where they lie, or an 8-bit RGB PNG one without interlace, read in
+// blocks as dravex reads it and inflated and un-filtered into the same 24-bit rows
+// (png_floor.h, which says what it skips). It checks only what keeps it from reading past its
+// buffers, so that every run of dravex does at least its work; any failure exits 1.
 //
 // Usage: dravex_floor TEMPLATE SKINDIR
 #include <fcntl.h>
@@ -54,41 +56,45 @@ void MakeFolder(const char* path) {
 int main(int argc, char** argv) {
   if (argc != 3) Fail();
 
-  // The whole template in one buffer; for_overwrite skips zeroing what read() fills anyway.
   const int in = open(argv[1], O_RDONLY | O_CLOEXEC);
-  struct stat info {};
-  if (in < 0 || fstat(in, &info) != 0) Fail();
-  const auto file_size = static_cast<std::size_t>(info.st_size);
-  const auto file = std::make_unique_for_overwrite<std::uint8_t[]>(file_size);
-  for (std::size_t done = 0; done < file_size;) {
-    const ssize_t got = read(in, file.get() + done, file_size - done);
-    if (got <= 0) Fail();
-    done += static_cast<std::size_t>(got);
-  }
-  close(in);
+  if (in < 0) Fail();
+  // A PNG file begins with byte 0x89, a BMP one with "BM".
+  std::uint8_t first = 0;
+  if (pread(in, &first, 1, 0) != 1) Fail();
 
   std::int32_t width = 0, height = 0;
   std::size_t stride = 0;
   const std::uint8_t* pixels = nullptr;
   dravex::bench::StoredPicture png;
-  // A PNG file begins with byte 0x89, a BMP one with "BM".
-  if (file_size > 0 && file[0] == 0x89) {
-    if (!dravex::bench::ReadRgbPng(file.get(), file_size, png)) Fail();
+  std::unique_ptr<std::uint8_t[]> file;
+  if (first == 0x89) {
+    if (!dravex::bench::ReadRgbPng(in, png)) Fail();
     width = png.width;
     height = png.height;
     stride = png.stride;
     pixels = png.pixels.get();
   } else {
+    // The whole template in one buffer; for_overwrite skips zeroing what read() fills anyway.
+    struct stat info {};
+    if (fstat(in, &info) != 0) Fail();
+    const auto file_size = static_cast<std::size_t>(info.st_size);
+    file = std::make_unique_for_overwrite<std::uint8_t[]>(file_size);
+    for (std::size_t done = 0; done < file_size;) {
+      const ssize_t got = read(in, file.get() + done, file_size - done);
+      if (got <= 0) Fail();
+      done += static_cast<std::size_t>(got);
+    }
     if (file_size < kHeaderSize) Fail();
     width = GetI32(&file[18]);
     height = GetI32(&file[22]);
     stride = Stride(width);
     if (width < dravex::kTemplateWidth || height < dravex::kTemplateHeight ||
-        file_size < kHeaderSize + stride * static_cast<std::size_t>(height)) {
+        (file_size - kHeaderSize) / stride < static_cast<std::size_t>(height)) {
       Fail();
     }
     pixels = &file[kHeaderSize];
   }
+  close(in);
   if (width < dravex::kTemplateWidth || height < dravex::kTemplateHeight) Fail();
 
   MakeFolder(argv[2]);

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """How soon the page of a 667 x 1089 template is ready in headless Chromium:
 the page's script done, and its picture decoded, from the start of the
-navigation. A benchmark, not a test: it prints its figures and a verdict.
+navigation. A benchmark, not a test: it prints its figures and a verdict,
+the median and the 90th percentile of the loads against the goal, with the
+one-minute load average at the start and the end; a maximum is printed,
+never judged.
 
 page_ready.py DRAVEX_KIT WORK_FOLDER [ROUNDS]
 
@@ -13,7 +16,18 @@ import statistics
 import subprocess
 import sys
 
-GOAL_MS = 500  # "well under a second"
+MEDIAN_GOAL_MS, P90_GOAL_MS = 500, 1000  # "well under a second"
+
+
+def p90(values):
+    """The nearest rank: the value that 90 % of them are at or below."""
+    ordered = sorted(values)
+    return ordered[max(1, -(-9 * len(ordered) // 10)) - 1]
+
+
+def spread(values):
+    return (f"median {statistics.median(values):7.1f} ms  p90 {p90(values):7.1f} ms  "
+            f"range {min(values):7.1f} to {max(values):7.1f} ms")
 
 
 def main():
@@ -21,7 +35,7 @@ def main():
         print(__doc__)
         return 2
     kit, work = sys.argv[1], sys.argv[2]
-    rounds = int(sys.argv[3]) if len(sys.argv) == 4 else 15
+    rounds = int(sys.argv[3]) if len(sys.argv) == 4 else 20
     try:
         from selenium import webdriver
         from selenium.webdriver.chrome.options import Options
@@ -51,6 +65,7 @@ def main():
         options.add_argument("--no-sandbox")
     session = webdriver.Chrome(service=Service(driver), options=options)
     script, picture = [], []
+    load_start = os.getloadavg()[0]
     try:
         for _ in range(rounds + 1):  # the first run warms the browser's caches up
             session.get("about:blank")
@@ -68,14 +83,13 @@ def main():
         session.quit()
     script, picture = script[1:], picture[1:]
     both = [max(a, b) for a, b in zip(script, picture)]
+    load = f"load {load_start:.2f} to {os.getloadavg()[0]:.2f}"
     print(f"\n[page in Chromium, {rounds} loads, {os.path.getsize(page)} bytes]")
-    print(f"  script done      median {statistics.median(script):7.1f} ms  "
-          f"max {max(script):7.1f} ms")
-    print(f"  picture decoded  median {statistics.median(picture):7.1f} ms  "
-          f"max {max(picture):7.1f} ms")
-    verdict = "PASS" if statistics.median(both) <= GOAL_MS else "MISS"
-    print(f"  ready            median {statistics.median(both):7.1f} ms  "
-          f"(goal <= {GOAL_MS} ms)  {verdict}")
+    print(f"  script done      {spread(script)}")
+    print(f"  picture decoded  {spread(picture)}")
+    passed = statistics.median(both) <= MEDIAN_GOAL_MS and p90(both) <= P90_GOAL_MS
+    print(f"  ready            {spread(both)}  (goal <= {MEDIAN_GOAL_MS}, <= {P90_GOAL_MS} ms)  "
+          f"{'PASS' if passed else 'MISS'}, {load}")
     return 0
 
 

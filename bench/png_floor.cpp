@@ -1,12 +1,14 @@
 #include "bench/png_floor.h"
 
+#include <unistd.h>
+
 #define ZLIB_CONST
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -14,7 +16,9 @@ namespace dravex::bench {
 namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::size_t kIhdrEnd = 8 + 8 + 13 + 4;  // the signature, then IHDR with its CRC
+// The file is read this much at a time: as much as dravex reads at a time or more, so that the
+// floor makes no more calls than it.
+constexpr std::size_t kReadBytes = 64 * 1024;
 // Rows are inflated a batch at a time, so that zlib stays in its fast loop (which needs room
 // for a whole match) and the rows are un-filtered while they are still in the cache.
 constexpr std::size_t kBatchBytes = 64 * 1024;
@@ -67,72 +71,142 @@ bool UnfilterRow(const std::uint8_t* stored, const std::uint8_t* above, std::uin
   }
 }
 
-// The image data: the IDAT chunks' contents, inflated in order.
-class ImageData {
+// The file's bytes, read a block at a time from its start.
+class FileBlocks {
  public:
-  ImageData(const std::uint8_t* file, std::size_t size) : file_(file), size_(size) {}
-  ~ImageData() {
+  explicit FileBlocks(int fd)
+      : fd_(fd), block_(std::make_unique_for_overwrite<std::uint8_t[]>(kReadBytes)) {}
+
+  // The next bytes, at most `most` of them and at least one, in place; an empty answer at the
+  // file's end or a failed read.
+  std::size_t Next(std::size_t most, const std::uint8_t*& bytes) {
+    if (at_ == filled_ && !Refill()) return 0;
+    const std::size_t count = std::min(most, filled_ - at_);
+    bytes = block_.get() + at_;
+    at_ += count;
+    return count;
+  }
+
+  // Exactly `count` bytes copied into `to`; false where the file ends first.
+  bool Copy(std::uint8_t* to, std::size_t count) {
+    for (const std::uint8_t* bytes = nullptr; count > 0;) {
+      const std::size_t got = Next(count, bytes);
+      if (got == 0) return false;
+      std::memcpy(to, bytes, got);
+      to += got;
+      count -= got;
+    }
+    return true;
+  }
+
+  // Past `count` bytes; false where the file ends first.
+  bool Skip(std::size_t count) {
+    for (const std::uint8_t* bytes = nullptr; count > 0; count -= Next(count, bytes)) {
+      if (at_ == filled_ && !Refill()) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Refill() {
+    for (;;) {
+      const ssize_t got = read(fd_, block_.get(), kReadBytes);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      at_ = 0;
+      filled_ = static_cast<std::size_t>(got);
+      return true;
+    }
+  }
+
+  int fd_;
+  std::unique_ptr<std::uint8_t[]> block_;
+  std::size_t at_ = 0, filled_ = 0;
+};
+
+// The picture's rows, inflated a batch at a time and un-filtered into the picture as each
+// batch fills. A row's padding is left as it is: the pieces' rows are copied without it.
+class Rows {
+ public:
+  Rows(StoredPicture& picture, std::size_t row_bytes)
+      : picture_(picture),
+        stored_bytes_(1 + row_bytes),
+        batch_rows_(std::max<std::size_t>(1, kBatchBytes / stored_bytes_)),
+        batch_(std::make_unique_for_overwrite<std::uint8_t[]>(batch_rows_ * stored_bytes_)),
+        zeros_(std::make_unique<std::uint8_t[]>(row_bytes)) {}
+  ~Rows() {
     if (started_) inflateEnd(&stream_);
   }
-  ImageData(const ImageData&) = delete;
-  ImageData& operator=(const ImageData&) = delete;
+  Rows(const Rows&) = delete;
+  Rows& operator=(const Rows&) = delete;
 
   bool Start() { return started_ = inflateInit(&stream_) == Z_OK; }
+  bool Done() const { return y_ == static_cast<std::size_t>(picture_.height); }
 
-  // Exactly `count` bytes into `to`; false where the data ends first or is not sound.
-  bool Inflate(std::uint8_t* to, std::size_t count) {
-    stream_.next_out = to;
-    stream_.avail_out = static_cast<uInt>(count);
-    while (stream_.avail_out > 0) {
-      if (stream_.avail_in == 0 && !NextIdat()) return false;
+  // Inflates `count` bytes of image data into the rows; false where the data is not sound or
+  // ends before the last row. Once the last row is done the rest is not looked at.
+  bool Feed(const std::uint8_t* data, std::size_t count) {
+    stream_.next_in = data;
+    stream_.avail_in = static_cast<uInt>(count);
+    while (stream_.avail_in > 0 && !Done()) {
+      const std::size_t want =
+          std::min(batch_rows_, static_cast<std::size_t>(picture_.height) - y_) * stored_bytes_;
+      stream_.next_out = batch_.get() + filled_;
+      stream_.avail_out = static_cast<uInt>(want - filled_);
       const int result = inflate(&stream_, Z_NO_FLUSH);
-      if (result == Z_STREAM_END) return stream_.avail_out == 0;
+      filled_ = want - stream_.avail_out;
+      if (filled_ == want && !Unfilter(want / stored_bytes_)) return false;
+      if (result == Z_STREAM_END) return Done();
+      if (result == Z_BUF_ERROR) return true;  // more input needed
       if (result != Z_OK) return false;
     }
     return true;
   }
 
  private:
-  // Points the stream at the next IDAT chunk that holds data; false at IEND or the file's end.
-  bool NextIdat() {
-    while (size_ - at_ >= 12) {
-      const std::uint32_t length = GetU32(file_ + at_);
-      if (length > size_ - at_ - 12) return false;
-      const std::uint8_t* type = file_ + at_ + 4;
-      at_ += 12 + std::size_t{length};
-      if (std::memcmp(type, "IEND", 4) == 0) return false;
-      if (length > 0 && std::memcmp(type, "IDAT", 4) == 0) {
-        stream_.next_in = type + 4;
-        stream_.avail_in = length;
-        return true;
+  // PNG rows run from the top, stored rows from the bottom: row y goes to stored row
+  // height-1-y.
+  bool Unfilter(std::size_t rows) {
+    const auto height = static_cast<std::size_t>(picture_.height);
+    const std::size_t stride = picture_.stride;
+    for (std::size_t r = 0; r < rows; ++r, ++y_) {
+      std::uint8_t* to = picture_.pixels.get() + (height - 1 - y_) * stride;
+      const std::uint8_t* above = y_ == 0 ? zeros_.get() : to + stride;
+      if (!UnfilterRow(batch_.get() + r * stored_bytes_, above, to,
+                       static_cast<std::size_t>(picture_.width))) {
+        return false;
       }
     }
-    return false;
+    filled_ = 0;
+    return true;
   }
 
-  const std::uint8_t* file_;
-  std::size_t size_;
-  std::size_t at_ = kIhdrEnd;
+  StoredPicture& picture_;
+  const std::size_t stored_bytes_, batch_rows_;
+  const std::unique_ptr<std::uint8_t[]> batch_, zeros_;
   z_stream stream_{};
   bool started_ = false;
+  std::size_t filled_ = 0, y_ = 0;
 };
 
 }  // namespace
 
-bool ReadRgbPng(const std::uint8_t* file, std::size_t size, StoredPicture& picture) {
-  if (size < kIhdrEnd || std::memcmp(file, kSignature, sizeof kSignature) != 0 ||
-      GetU32(file + 8) != 13 || std::memcmp(file + 12, "IHDR", 4) != 0) {
+bool ReadRgbPng(int fd, StoredPicture& picture) {
+  FileBlocks file(fd);
+  // The signature, then IHDR's length, type and 13 bytes of data.
+  std::uint8_t start[8 + 8 + 13];
+  if (!file.Copy(start, sizeof start) || std::memcmp(start, kSignature, sizeof kSignature) != 0 ||
+      GetU32(start + 8) != 13 || std::memcmp(start + 12, "IHDR", 4) != 0 || !file.Skip(4)) {
     return false;
   }
-  const std::uint8_t* ihdr = file + 16;
+  const std::uint8_t* ihdr = start + 16;
   const std::uint32_t width = GetU32(ihdr), height = GetU32(ihdr + 4);
-  // 8 bits, RGB, not interlaced; a width whose stored row fits one call of inflate.
+  // 8 bits, RGB, not interlaced; a width whose batch fits one call of inflate.
   if (ihdr[8] != 8 || ihdr[9] != 2 || ihdr[12] != 0 || width == 0 || height == 0 ||
       width > INT32_MAX || height > INT32_MAX || width > (UINT_MAX - 1) / 3) {
     return false;
   }
   const std::size_t row_bytes = std::size_t{width} * 3;
-  const std::size_t stored_bytes = 1 + row_bytes;
   const std::size_t stride = (row_bytes + 3) & ~std::size_t{3};
   if (height > SIZE_MAX / stride) return false;
 
@@ -140,25 +214,25 @@ bool ReadRgbPng(const std::uint8_t* file, std::size_t size, StoredPicture& pictu
   picture.height = static_cast<std::int32_t>(height);
   picture.stride = stride;
   picture.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(stride * height);
+  Rows rows(picture, row_bytes);
+  if (!rows.Start()) return false;
 
-  const std::size_t batch_rows = std::max<std::size_t>(1, kBatchBytes / stored_bytes);
-  const auto batch = std::make_unique_for_overwrite<std::uint8_t[]>(batch_rows * stored_bytes);
-  const auto zeros = std::make_unique<std::uint8_t[]>(row_bytes);
-  ImageData data(file, size);
-  if (!data.Start()) return false;
-
-  // PNG rows run from the top, stored rows from the bottom: row y goes to stored row
-  // height-1-y.
-  const std::uint8_t* above = zeros.get();
-  for (std::size_t y = 0; y < height;) {
-    const std::size_t rows = std::min<std::size_t>(batch_rows, height - y);
-    if (!data.Inflate(batch.get(), rows * stored_bytes)) return false;
-    for (std::size_t r = 0; r < rows; ++r, ++y) {
-      std::uint8_t* to = picture.pixels.get() + (height - 1 - y) * stride;
-      if (!UnfilterRow(batch.get() + r * stored_bytes, above, to, width)) return false;
-      std::memset(to + row_bytes, 0, stride - row_bytes);
-      above = to;
+  // Chunk after chunk until the last row: IDAT's data goes to the rows, the rest is read past.
+  while (!rows.Done()) {
+    std::uint8_t head[8];
+    if (!file.Copy(head, sizeof head) || std::memcmp(head + 4, "IEND", 4) == 0) return false;
+    std::size_t left = GetU32(head);
+    if (std::memcmp(head + 4, "IDAT", 4) != 0) {
+      if (!file.Skip(left + 4)) return false;
+      continue;
     }
+    for (const std::uint8_t* bytes = nullptr; left > 0 && !rows.Done();) {
+      const std::size_t got = file.Next(left, bytes);
+      if (got == 0 || !rows.Feed(bytes, got)) return false;
+      left -= got;
+    }
+    if (rows.Done()) break;
+    if (!file.Skip(4)) return false;  // the CRC
   }
   return true;
 }

@@ -14,9 +14,14 @@ struct StoredPicture {
   std::unique_ptr<std::uint8_t[]> pixels;
 };
 
-// The 8-bit RGB picture, not interlaced, of a whole PNG file that begins with the signature.
-// False for any other kind, or where the file ends or its image data stops short; past that it
-// checks nothing a reader must (no CRC, no chunk order).
-bool ReadRgbPng(const std::uint8_t* file, std::size_t size, StoredPicture& picture);
+// The 8-bit RGB picture, not interlaced, of the PNG file open for reading on `fd`, read from its
+// start in blocks as dravex reads it: the file is never held whole, only the picture is.
+// False for any other kind, or where the file ends or its image data stops short.
+//
+// Skipped, as work a reader must do that a lower bound need not: every CRC; the chunks' order
+// and every chunk but IHDR, IDAT and IEND (read past unlooked at); the IHDR fields it does not
+// use (compression, filter method); and everything after the last row (the rest of the zlib
+// stream, its Adler-32 and IEND are not read).
+bool ReadRgbPng(int fd, StoredPicture& picture);
 
 }  // namespace dravex::bench

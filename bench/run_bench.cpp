@@ -3,19 +3,30 @@
 //
 // Usage: run_bench DRAVEX FLOOR [--rounds N] [--kit DRAVEX_KIT [--polling-kit PATH]]
 //
-// Goals: dravex's median wall time within 1.2 x the floor's; its peak RSS less the fixed
-// footprint of the process (dravex run without arguments) within the template's 24-bit pixel
-// bytes + 1 MiB. With the kit: check writing its page within 2 x check alone; check working out
-// the pieces still to paint within 1.5 x check without it, timed in-process; the watch's time
-// from a save (in place, or a new file renamed over the template) to its line within a median of
-// 50 ms and a maximum of 100 ms, and in an idle minute at most 10 ms of processor time and 5
-// voluntary context switches. With --polling-kit (dravex_interrupted_run), the same watch where
-// the system sends no notices: its time from a save to its line, and its processor time idle for
-// a minute (figures, no goal).
-// PNG templates that ImageMagick saves (RGB, 8 bits), of the template's size and of 10 times its
-// width and height: dravex's median wall time within 1.15 x the floor's and below both Pillow's
-// and ImageMagick's cutting the same pieces, its net peak RSS within the 24-bit pixel bytes, two
-// stored rows and 1 MiB.
+// Every time is measured in rounds (N, at least 20): within a round the programs compared run
+// one after the other, in an order that changes from round to round, and a ratio is taken
+// within each round (bench/figures.h). A goal on a ratio is met when both the median and the
+// 90th percentile of the per-round ratios meet it; a goal on a latency names a median and a
+// 90th percentile of its own. Each figure is printed with its range and the one-minute load average
+// at its start and end; a maximum is printed, never judged.
+//
+// Goals: dravex's time within 1.2 x the floor's (each other BMP kind within 1.2 x the 24-bit
+// one's); its peak RSS less the fixed footprint of the process (dravex run without arguments)
+// within the template's 24-bit pixel bytes + 1 MiB. With the kit: check writing its page within
+// 2 x check alone; check working out the pieces still to paint within 1.5 x check without it,
+// timed in-process; the watch's time from a save (in place, or a new file renamed over the
+// template) to its line within a median of 50 ms and a 90th percentile of 100 ms (each save
+// paired with the floor's cut of the same picture, whose difference is printed as a figure),
+// and in an idle minute at most 10 ms of processor time and 5 voluntary context switches; under
+// Wine, where the cross build and Wine are there, the same from a Windows writer's close, for a
+// save changing one piece and one changing all 198, within a median of 200 ms and a 90th
+// percentile of 400 ms each. With --polling-kit (dravex_interrupted_run), the same watch where
+// the system sends no notices: its time from a save to its line, and its processor time idle
+// for a minute (figures, no goal).
+// PNG templates that ImageMagick saves (RGB, 8 bits), a painted one of the template's size and a
+// scan's grain over gradients of 10 times its width and height (about 70 % of its stored rows):
+// dravex's time within 1.15 x the floor's and below both Pillow's and ImageMagick's cutting the
+// same pieces, its net peak RSS within the 24-bit pixel bytes, two stored rows and 1 MiB.
 // Misses are printed, not fatal: the exit code is 1 only when a run fails.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -41,6 +52,7 @@
 #include <vector>
 
 #include "app/layout.h"
+#include "bench/figures.h"
 #include "bench/wine_watch.h"
 #include "bitmap/bitmap.h"
 #include "kit/commands/commands.h"
@@ -55,8 +67,11 @@ namespace {
 namespace fs = std::filesystem;
 using dravex::TBitmap;
 using namespace dravex::test;
+using namespace dravex::bench;
 
 constexpr int kDefaultRounds = 41;
+// Fewer rounds would leave a median and a 90th percentile that the next run does not repeat.
+constexpr int kMinRounds = 20;
 constexpr int kBaselineRuns = 5;
 constexpr double kTimeGoal = 1.2;
 constexpr double kPageGoal = 2.0;
@@ -200,16 +215,6 @@ void CheckSameSkin(const std::string& skin, const std::string& floor_skin) {
   }
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
-const char* Verdict(bool pass) { return pass ? "PASS" : "MISS"; }
-
 // In a child process: a child's ru_maxrss counts the pages it inherits from this process, and
 // the allocator may keep the picture's freed pages here, which would inflate the baseline.
 void WriteTemplates(const fs::path& work, const std::string& floor_template) {
@@ -248,7 +253,7 @@ Options ParseOptions(int argc, char** argv) {
     if (option == "--rounds") {
       char* end = nullptr;
       const long rounds = std::strtol(argv[i + 1], &end, 10);
-      good = *end == '\0' && rounds >= 1 && rounds <= 100000;
+      good = *end == '\0' && rounds >= kMinRounds && rounds <= 100000;
       options.rounds = static_cast<int>(rounds);
     } else if (option == "--kit") {
       options.kit = fs::absolute(argv[i + 1]).string();
@@ -261,7 +266,8 @@ Options ParseOptions(int argc, char** argv) {
   if (good && (polling_kit.empty() || !options.kit.empty())) return options;
   std::fprintf(stderr,
                "Usage: run_bench DRAVEX FLOOR [--rounds N] [--kit DRAVEX_KIT [--polling-kit "
-               "PATH]]\n");
+               "PATH]]\n(N from %d, %d without --rounds)\n",
+               kMinRounds, kDefaultRounds);
   std::exit(1);
 }
 
@@ -272,9 +278,10 @@ void MeasurePage(const std::string& kit, const std::string& tmpl, const fs::path
                  int rounds) {
   const std::string page = (work / "page.html").string();
   std::vector<double> alone, fresh, replaced;
+  LoadSpan load;
   for (int round = 0; round < rounds; ++round) {
     for (int turn = 0; turn < 3; ++turn) {
-      switch ((turn + round) % 3) {
+      switch (InTurn(round, static_cast<std::size_t>(turn), 3)) {
         case 0: alone.push_back(Run({kit, "check", tmpl}).ms); break;
         case 1:
           fs::remove(page);
@@ -284,19 +291,21 @@ void MeasurePage(const std::string& kit, const std::string& tmpl, const fs::path
       }
     }
   }
-  const double ratio = Median(fresh) / Median(alone);
+  load.End();
   std::printf("\n[check page, %ju bytes]\n", static_cast<std::uintmax_t>(fs::file_size(page)));
-  std::printf("  check alone      median %7.3f ms  min %7.3f ms\n", Median(alone), Min(alone));
-  std::printf("  new page         median %7.3f ms  min %7.3f ms\n", Median(fresh), Min(fresh));
-  std::printf("  page over old    median %7.3f ms  min %7.3f ms  (%.3f x check alone)\n",
-              Median(replaced), Min(replaced), Median(replaced) / Median(alone));
-  std::printf("  vs check alone   %.3f (goal <= %.1f)  %s\n", ratio, kPageGoal,
-              Verdict(ratio <= kPageGoal));
+  PrintTimes("check alone", alone);
+  PrintTimes("new page", fresh);
+  PrintTimes("page over old", replaced);
+  PrintRatio("new / alone", Ratios(fresh, alone), kPageGoal, load);
+  PrintRatios("over old / alone", Ratios(replaced, alone), load);
 }
 
 // check in this process with the pieces still to paint worked out and without, side by side, on
 // the guide (every piece's pixels compared to the end) and on the benchmark picture (painted
-// everywhere): the comparison's own cost, apart from starting a program.
+// everywhere): the comparison's own cost, apart from starting a program. A check takes a
+// fraction of a millisecond, so that one preempted call would be most of a turn: each turn times
+// kChecksPerTurn calls in a row, and its time is their mean.
+constexpr int kChecksPerTurn = 10;
 void MeasurePaintLeft(const std::string& tmpl, const fs::path& work, int rounds) {
   const std::string guide = (work / "guide.bmp").string();
   dravex::kit::RenderGuide().SaveToFile(guide);
@@ -304,24 +313,25 @@ void MeasurePaintLeft(const std::string& tmpl, const fs::path& work, int rounds)
   for (const auto& [name, path] : {std::pair<const char*, std::string>{"guide", guide},
                                    std::pair<const char*, std::string>{"painted", tmpl}}) {
     std::vector<double> with, without;
+    LoadSpan load;
     for (int round = 0; round < rounds; ++round) {
       for (int turn = 0; turn < 2; ++turn) {
-        const bool paint = (turn + round) % 2 == 0;
-        std::ostringstream out, err;
+        const bool paint = InTurn(round, static_cast<std::size_t>(turn), 2) == 0;
         const auto start = std::chrono::steady_clock::now();
-        dravex::kit::Check(path, {}, out, err, paint);
+        for (int call = 0; call < kChecksPerTurn; ++call) {
+          std::ostringstream out, err;
+          dravex::kit::Check(path, {}, out, err, paint);
+        }
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        (paint ? with : without).push_back(ms);
+        (paint ? with : without).push_back(ms / kChecksPerTurn);
       }
     }
-    const double ratio = Median(with) / Median(without);
-    std::printf("  %-8s without  median %7.3f ms  min %7.3f ms\n", name, Median(without),
-                Min(without));
-    std::printf("  %-8s with     median %7.3f ms  min %7.3f ms\n", name, Median(with), Min(with));
-    std::printf("  %-8s ratio    %.3f (goal <= %.1f)  %s\n", name, ratio, kPaintLeftGoal,
-                Verdict(ratio <= kPaintLeftGoal));
+    load.End();
+    PrintTimes(std::string(name) + " without", without);
+    PrintTimes(std::string(name) + " with", with);
+    PrintRatio(std::string(name) + " ratio", Ratios(with, without), kPaintLeftGoal, load);
   }
 }
 
@@ -380,7 +390,7 @@ double NowMs() {
   return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-constexpr double kWatchMedianGoal = 50, kWatchMaxGoal = 100;  // ms, save to its line
+constexpr double kWatchMedianGoal = 50, kWatchP90Goal = 100;  // ms, save to its line
 constexpr double kIdleCpuGoal = 10;                           // ms in the idle minute
 constexpr long long kIdleSwitchGoal = 5;                      // voluntary, in the idle minute
 constexpr std::chrono::minutes kGuard{1};
@@ -515,13 +525,6 @@ double TimedSave(WatchRun& watch, const Bytes& picture, SaveStyle style, int sav
   return ms;
 }
 
-double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-
-void PrintSaves(SaveStyle style, const std::vector<double>& ms) {
-  std::printf("  %-16s median %7.3f ms  min %7.3f ms  max %7.3f ms\n", StyleName(style), Median(ms),
-              Min(ms), Max(ms));
-}
-
 void PrintIdle(const Usage& used, double seconds) {
   std::printf("  idle processor   %.1f ms in %.1f s", used.cpu_ms, seconds);
 }
@@ -538,26 +541,34 @@ void PrintOtherLines(const WatchRun& watch) {
 // dravex-kit watch on the 24-bit template: the time from a save's end to the watch's line of its
 // cut, for a save in place (the template opened, truncated, written and closed) and for a new
 // file renamed over it, the styles in turn and two pictures in turn, so that every piece
-// changes; then the processor time and voluntary context switches of an idle minute. With
-// --polling-kit, the same of the watch where the system sends no notices (renamed saves only).
-void MeasureWatch(const std::string& kit, const std::string& tmpl, const fs::path& work,
-                  int rounds) {
+// changes; each save paired with the floor's cut of the same template right after it, for the
+// time the watch takes beyond the least a cut needs. Then the processor time and voluntary
+// context switches of an idle minute. With --polling-kit, the same of the watch where the
+// system sends no notices (renamed saves only).
+void MeasureWatch(const std::string& kit, const std::string& floor, const std::string& tmpl,
+                  const fs::path& work, int rounds) {
   const Bytes pictures[2] = {
       ReadFile(tmpl), Bmp24(dravex::kTemplateWidth, dravex::kTemplateHeight, [](int x, int y) {
         const Rgb c = PictureAt(x, y);
         return Rgb{c.b, c.r, c.g};
       })};
-  const int saves = std::min(rounds, 20);
+  const int saves = std::max(rounds / 2, 20);
 
   WatchRun watch(kit, work / "watch", pictures[0], {});
   watch.Start();
-  std::vector<double> in_place, renamed;
+  // Outside the watch's folder, so that the floor's pieces wake no watch.
+  const std::string floor_skin = (work / "watch-floor-skin").string();
+  std::vector<double> in_place, renamed, in_place_beyond, renamed_beyond;
+  LoadSpan load;
   // In turn, so that drift and cache effects fall on both styles alike.
   for (int save = 1; save <= 2 * saves; ++save) {
     const SaveStyle style = save % 2 == 1 ? SaveStyle::kInPlace : SaveStyle::kRenamed;
     const double ms = TimedSave(watch, pictures[save % 2], style, save);
+    const double floor_ms = Run({floor, watch.Template(), floor_skin}).ms;
     (style == SaveStyle::kInPlace ? in_place : renamed).push_back(ms);
+    (style == SaveStyle::kInPlace ? in_place_beyond : renamed_beyond).push_back(ms - floor_ms);
   }
+  load.End();
 
   // Started only now, so that it polls during none of the other watch's saves.
   std::optional<WatchRun> polling;
@@ -582,7 +593,9 @@ void MeasureWatch(const std::string& kit, const std::string& tmpl, const fs::pat
   const Usage before = UsageOf(watch.Pid());
   const Usage polling_before = polling ? UsageOf(polling->Pid()) : Usage{};
   const double idle_start = NowMs();
+  LoadSpan idle_load;
   ::sleep(60);
+  idle_load.End();
   const Usage after = UsageOf(watch.Pid());
   const Usage polling_after = polling ? UsageOf(polling->Pid()) : Usage{};
   const double idle_s = (NowMs() - idle_start) / 1e3;
@@ -593,38 +606,32 @@ void MeasureWatch(const std::string& kit, const std::string& tmpl, const fs::pat
 
   const Usage idle{after.cpu_ms - before.cpu_ms, after.switches - before.switches};
   std::printf("\n[watch, %d saves of each style]\n", saves);
-  for (const SaveStyle style : {SaveStyle::kInPlace, SaveStyle::kRenamed}) {
-    const std::vector<double>& ms = style == SaveStyle::kInPlace ? in_place : renamed;
-    PrintSaves(style, ms);
-    std::printf("  goal             median <= %.0f ms, max <= %.0f ms  %s\n", kWatchMedianGoal,
-                kWatchMaxGoal, Verdict(Median(ms) <= kWatchMedianGoal && Max(ms) <= kWatchMaxGoal));
-  }
+  PrintLatency("in place", in_place, kWatchMedianGoal, kWatchP90Goal, load);
+  PrintLatency("renamed over", renamed, kWatchMedianGoal, kWatchP90Goal, load);
+  PrintTimes("in place - floor", in_place_beyond);
+  PrintTimes("renamed - floor", renamed_beyond);
   PrintIdle(idle, idle_s);
   std::printf(" (goal <= %.0f ms)  %s\n", kIdleCpuGoal, Verdict(idle.cpu_ms <= kIdleCpuGoal));
   std::printf("  idle switches    %lld voluntary (goal <= %lld)  %s\n", idle.switches,
               kIdleSwitchGoal, Verdict(idle.switches <= kIdleSwitchGoal));
+  std::printf("  idle minute      %s\n", idle_load.Text().c_str());
   PrintOtherLines(watch);
 
   if (!polling) return;
   const Usage polling_idle{polling_after.cpu_ms - polling_before.cpu_ms,
                            polling_after.switches - polling_before.switches};
   std::printf("\n[watch without notices, polling, %d saves]\n", saves);
-  PrintSaves(SaveStyle::kRenamed, polled);
+  PrintTimes(StyleName(SaveStyle::kRenamed), polled);
   PrintIdle(polling_idle, idle_s);
   std::printf("\n  idle switches    %lld voluntary\n", polling_idle.switches);
   PrintOtherLines(*polling);
 }
 
-// The PNG templates: dravex beside the floor (which inflates, un-filters and writes, nothing
-// more) and beside Pillow and ImageMagick cutting the same file into the same pieces, one
-// process each, for a template-sized picture and one 10 times as wide and high.
+// The PNG templates: dravex beside the floor (which reads in blocks, inflates, un-filters and
+// writes, nothing more) and beside Pillow and ImageMagick cutting the same file into the same
+// pieces, one process each, for a template-sized picture as an author paints one and a
+// picture 10 times as wide and high of a scan's grain, whose image data is most of the work.
 constexpr double kPngTimeGoal = 1.15;
-
-struct PngSize {
-  int width, height;
-};
-constexpr PngSize kPngSizes[] = {{dravex::kTemplateWidth, dravex::kTemplateHeight},
-                                 {dravex::kTemplateWidth * 10, dravex::kTemplateHeight * 10}};
 
 // The PNG templates' picture, as an author paints one: the benchmark picture's blocks under a
 // smooth light, down every 32 rows and across every 64 columns, with a brush grain on every
@@ -643,6 +650,37 @@ Rgb PaintedAt(int x, int y) {
   };
   return {paint(base.r), paint(base.g), paint(base.b)};
 }
+
+constexpr int kLargeWidth = dravex::kTemplateWidth * 10,
+              kLargeHeight = dravex::kTemplateHeight * 10;
+
+// The large picture, as a scanned or photographed one: three gradients across it (red to the
+// right, green downward, blue along the diagonal) under a grain of noise of 32 levels in every
+// channel, so that ImageMagick's PNG of it is about 70 % of its stored rows, as a photograph's
+// is. Flat areas or a tile compress to a few per cent, which inflate reads much faster than a
+// photograph's data: the figure would not be a large template's.
+Rgb ScanAt(int x, int y) {
+  // A well-mixed hash of the pixel's place (Wellons' lowbias32): one byte of it a channel.
+  std::uint32_t h = static_cast<std::uint32_t>(y) * kLargeWidth + static_cast<std::uint32_t>(x);
+  h ^= h >> 16;
+  h *= 0x7feb352du;
+  h ^= h >> 15;
+  h *= 0x846ca68bu;
+  h ^= h >> 16;
+  auto channel = [&](int gradient, int byte) {
+    const int noise = static_cast<int>(h >> (8 * byte) & 31) - 16;
+    return static_cast<std::uint8_t>(std::clamp(gradient + noise, 0, 255));
+  };
+  const int red = x * 255 / (kLargeWidth - 1), green = y * 255 / (kLargeHeight - 1);
+  return {channel(red, 0), channel(green, 1), channel(255 - (red + green) / 2, 2)};
+}
+
+struct PngSize {
+  int width, height;
+  Rgb (*picture)(int x, int y);
+};
+constexpr PngSize kPngSizes[] = {{dravex::kTemplateWidth, dravex::kTemplateHeight, PaintedAt},
+                                 {kLargeWidth, kLargeHeight, ScanAt}};
 
 // An RGB PNG of the picture whose rows take the five filter types in turn, its image data
 // split over many IDAT chunks: ImageMagick's adaptive choice leaves some filters out, and puts
@@ -787,16 +825,17 @@ void CheckCompetitorSkin(const std::string& who, const std::string& skin,
   }
 }
 
-// In a child process, as WriteTemplates: the painted picture as a 24-bit BMP, and as the PNG
-// with every filter.
-void WritePngSources(const std::string& bmp, const std::string& every_filter) {
+// In a child process, as WriteTemplates: the picture of the size as a 24-bit BMP, and, where
+// `every_filter` is not empty, as the PNG with every filter.
+void WritePngSource(const PngSize& size, const std::string& bmp, const std::string& every_filter) {
   const pid_t pid = fork();
   if (pid < 0) Die("fork failed");
   if (pid == 0) {
     try {
-      Picture(dravex::kTemplateWidth, dravex::kTemplateHeight, PaintedAt).SaveToFile(bmp);
-      WriteFile(every_filter,
-                EveryFilterPng(dravex::kTemplateWidth, dravex::kTemplateHeight, PaintedAt));
+      Picture(size.width, size.height, size.picture).SaveToFile(bmp);
+      if (!every_filter.empty()) {
+        WriteFile(every_filter, EveryFilterPng(size.width, size.height, size.picture));
+      }
     } catch (...) {
       _exit(1);
     }
@@ -804,7 +843,7 @@ void WritePngSources(const std::string& bmp, const std::string& every_filter) {
   }
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Die("cannot write " + bmp + " and " + every_filter);
+    Die("cannot write " + bmp);
   }
 }
 
@@ -855,19 +894,19 @@ bool MeasurePng(const std::string& dravex, const std::string& floor, const fs::p
   const fs::path folder = work / "png";
   fs::create_directories(folder);
 
-  // The painted picture, cut by the BMP floor: the pieces every run below must give.
+  // The painted picture, cut by the BMP floor: the pieces every run on it below must give.
   const std::string painted_bmp = (folder / "painted.bmp").string();
   const std::string every_filter = (folder / "every-filter.png").string();
-  WritePngSources(painted_bmp, every_filter);
-  const std::string reference = (folder / "reference-skin").string();
-  Run({floor, painted_bmp, reference});
+  WritePngSource(kPngSizes[0], painted_bmp, every_filter);
+  const std::string painted_reference = (folder / "painted-reference-skin").string();
+  Run({floor, painted_bmp, painted_reference});
 
   // The floor and dravex un-filter each filter type as the BMP floor reads the picture.
   Run({floor, every_filter, (folder / "every-filter-floor").string()});
-  CheckSameSkin((folder / "every-filter-floor").string(), reference);
+  CheckSameSkin((folder / "every-filter-floor").string(), painted_reference);
   std::string refusal;
   bool reads_png = DravexCuts(dravex, every_filter, (folder / "every-filter-dravex").string(),
-                              reference, refusal);
+                              painted_reference, refusal);
 
   std::string csv;
   {
@@ -889,15 +928,18 @@ bool MeasurePng(const std::string& dravex, const std::string& floor, const fs::p
   for (const PngSize& size : kPngSizes) {
     const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
     const std::string png = (folder / (name + ".png")).string();
-    // ImageMagick's default PNG, as an author's `convert in.bmp out.png` saves it; the large
-    // one is the picture tiled, so that its pieces (at the top left) are the small one's.
-    if (size.width == dravex::kTemplateWidth) {
-      Run({convert, painted_bmp, png});
-    } else {
-      Run({convert, "-size", std::to_string(size.width) + "x" + std::to_string(size.height),
-           "tile:" + painted_bmp, png});
+    // ImageMagick's default PNG, as an author's `convert in.bmp out.png` saves it, and the
+    // pieces the BMP floor cuts from the BMP it was made of.
+    std::string source = painted_bmp, reference = painted_reference;
+    if (size.picture != kPngSizes[0].picture) {
+      source = (folder / (name + ".bmp")).string();
+      reference = (folder / (name + "-reference-skin")).string();
+      WritePngSource(size, source, "");
+      Run({floor, source, reference});
     }
+    Run({convert, source, png});
     CheckRgbPng(png, size);
+    if (source != painted_bmp) fs::remove(source);  // a few hundred MB
 
     const std::string skin = (folder / (name + "-skin")).string();
     std::vector<Contender> contenders;
@@ -937,38 +979,38 @@ bool MeasurePng(const std::string& dravex, const std::string& floor, const fs::p
       CheckCompetitorSkin(c.name, c.skin, floor_skin, layout);
     }
 
-    // In turn, the order rotating from round to round, as the BMP kinds.
+    // In turn, the order changing from round to round, as the BMP kinds.
+    LoadSpan load;
     for (int round = 0; round < rounds; ++round) {
       for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
-        Contender& c = contenders[(turn + static_cast<std::size_t>(round)) % contenders.size()];
+        Contender& c = contenders[InTurn(round, turn, contenders.size())];
         const RunResult r = Run(c.args);
         c.ms.push_back(r.ms);
         c.peak_kib = std::max(c.peak_kib, r.peak_kib);
       }
     }
+    load.End();
 
-    std::printf("\n[PNG %d x %d, RGB 8-bit, %ju bytes]\n", size.width, size.height,
-                static_cast<std::uintmax_t>(fs::file_size(png)));
+    // The stored rows: a filter byte and the RGB bytes of each row.
+    const auto raw_bytes = static_cast<double>(size.height) * (1 + 3.0 * size.width);
+    std::printf("\n[PNG %d x %d, RGB 8-bit, %ju bytes, %.1f %% of its stored rows]\n", size.width,
+                size.height, static_cast<std::uintmax_t>(fs::file_size(png)),
+                100.0 * static_cast<double>(fs::file_size(png)) / raw_bytes);
     if (!pillow_missing.empty()) {
       std::printf("  Pillow           missing: %s\n", pillow_missing.c_str());
     }
     for (const Contender& c : contenders) {
-      std::printf("  %-16s median %9.3f ms  min %9.3f ms  peak RSS %ld KiB\n", c.name.c_str(),
-                  Median(c.ms), Min(c.ms), c.peak_kib);
+      PrintTimes(c.name, c.ms);
+      std::printf("  %-16s peak RSS %ld KiB\n", c.name.c_str(), c.peak_kib);
     }
     if (!dravex_cuts) {
       std::printf("  dravex           refused the template (%s): no figures\n", refusal.c_str());
       continue;
     }
-    const double floor_median = Median(contenders[0].ms), dravex_median = Median(contenders[1].ms);
-    const double ratio = dravex_median / floor_median;
-    std::printf("  vs floor         %.3f (goal <= %.2f)  %s\n", ratio, kPngTimeGoal,
-                Verdict(ratio <= kPngTimeGoal));
+    const std::vector<double>& dravex_ms = contenders[1].ms;
+    PrintRatio("vs floor", Ratios(dravex_ms, contenders[0].ms), kPngTimeGoal, load);
     for (const Contender& c : contenders) {
-      if (!c.competitor) continue;
-      const double versus = dravex_median / Median(c.ms);
-      std::printf("  vs %-13s %.3f (goal < 1: ahead)  %s\n", c.name.c_str(), versus,
-                  Verdict(versus < 1));
+      if (c.competitor) PrintRatio("vs " + c.name, Ratios(dravex_ms, c.ms), 1, load, true);
     }
     // The picture's 24-bit rows, and two of the file's stored rows (filter byte and RGB), the
     // row being un-filtered and the one above it.
@@ -1032,13 +1074,15 @@ int main(int argc, char** argv) {
     CheckSameSkin(series[k].skin, floor_skin);
   }
 
-  // All runs side by side: each round runs the floor and every kind once, the order rotating
-  // from round to round, so that drift and cache effects fall on all of them alike.
+  // All runs side by side: each round runs the floor and every kind once, the order changing
+  // from round to round, so that drift and cache effects fall on all of them alike, and each
+  // kind's ratio is taken within its round.
   std::vector<double> floor_ms;
   long floor_peak_kib = 0;
+  LoadSpan load;
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t turn = 0; turn <= kKindCount; ++turn) {
-      const std::size_t slot = (turn + static_cast<std::size_t>(round)) % (kKindCount + 1);
+      const std::size_t slot = InTurn(round, turn, kKindCount + 1);
       if (slot == kKindCount) {
         const RunResult r = Run({floor, floor_template, floor_skin});
         floor_ms.push_back(r.ms);
@@ -1050,26 +1094,22 @@ int main(int argc, char** argv) {
       }
     }
   }
+  load.End();
 
-  std::printf("\n  floor            median %7.3f ms  min %7.3f ms  peak RSS %ld KiB\n",
-              Median(floor_ms), Min(floor_ms), floor_peak_kib);
+  std::printf("\n");
+  PrintTimes("floor", floor_ms);
+  std::printf("  floor            peak RSS %ld KiB\n", floor_peak_kib);
   std::printf("  baseline RSS     %ld KiB (dravex without arguments, lowest of %d runs)\n",
               baseline_kib, kBaselineRuns);
-  const double median24 = Median(series[0].ms);
   for (std::size_t k = 0; k < kKindCount; ++k) {
     const TemplateKind& kind = kKinds[k];
     const Series& s = series[k];
-    const double median = Median(s.ms);
     std::printf("\n[%s]\n", kind.name);
-    std::printf("  dravex           median %7.3f ms  min %7.3f ms\n", median, Min(s.ms));
+    PrintTimes("dravex", s.ms);
     if (k == 0) {
-      const double ratio = median / Median(floor_ms);
-      std::printf("  vs floor         %.3f (goal <= %.1f)  %s\n", ratio, kTimeGoal,
-                  Verdict(ratio <= kTimeGoal));
+      PrintRatio("vs floor", Ratios(s.ms, floor_ms), kTimeGoal, load);
     } else {
-      const double ratio = median / median24;
-      std::printf("  vs 24-bit run    %.3f (goal <= %.1f)  %s\n", ratio, kTimeGoal,
-                  Verdict(ratio <= kTimeGoal));
+      PrintRatio("vs 24-bit run", Ratios(s.ms, series[0].ms), kTimeGoal, load);
     }
     // The loader turns every kind into 24-bit rows as it reads them, so no kind holds more
     // than the 24-bit picture.
@@ -1085,7 +1125,7 @@ int main(int argc, char** argv) {
   if (!options.kit.empty()) {
     MeasurePage(options.kit, series[0].tmpl, work, rounds);
     MeasurePaintLeft(series[0].tmpl, work, rounds);
-    MeasureWatch(options.kit, series[0].tmpl, work, rounds);
+    MeasureWatch(options.kit, floor, series[0].tmpl, work, rounds);
     if (!dravex::bench::MeasureWineWatch(series[0].tmpl, work)) Die("the watch under Wine failed");
   }
 

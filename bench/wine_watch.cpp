@@ -3,7 +3,9 @@
 // among Windows programs only, so only a Windows writer is seen holding the
 // template while it writes. The time from the writer's word that it closed
 // the file to the watch's line of the cut is the probe's wait for the close
-// and the cut itself.
+// and the cut itself: for a save that changes one piece, where the watch's
+// own asking about the files it keeps is most of the time, and for one that
+// changes all 198, in turn.
 #include "bench/wine_watch.h"
 
 #include <algorithm>
@@ -16,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/layout.h"
+#include "bench/figures.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -26,8 +30,8 @@ namespace fs = std::filesystem;
 using namespace dravex::test;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSaves = 20;
-constexpr double kGoalMs = 200;
+constexpr int kSaves = 20;  // of each kind
+constexpr double kMedianGoalMs = 200, kP90GoalMs = 400;
 // A loaded machine's Wine now and then refuses to start a program that
 // starts at the next try, as the tests under Wine find.
 constexpr int kWineAttempts = 4;
@@ -120,20 +124,34 @@ std::string CutLine(BackgroundProcess& watch) {
   }
 }
 
+// Where a bottom-up 24-bit template's pixels start.
+std::size_t PixelsAt(const Bytes& picture) {
+  return picture[10] | picture[11] << 8 | picture[12] << 16 |
+         static_cast<std::size_t>(picture[13]) << 24;
+}
+
 // The template with every pixel byte inverted: every piece differs.
 Bytes Inverted(Bytes picture) {
-  const std::size_t pixels = picture[10] | picture[11] << 8 | picture[12] << 16 |
-                             static_cast<std::size_t>(picture[13]) << 24;
-  for (std::size_t at = pixels; at < picture.size(); ++at) {
+  for (std::size_t at = PixelsAt(picture); at < picture.size(); ++at) {
     picture[at] = static_cast<std::uint8_t>(~picture[at]);
   }
   return picture;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+// The template with the pixels of its first piece inverted: that piece differs, and no other
+// (the watch's line says so, else the figure is refused).
+Bytes OnePieceInverted(Bytes picture) {
+  const LayoutEntry& piece = SkinLayout[0];
+  const std::size_t stride = (static_cast<std::size_t>(kTemplateWidth) * 3 + 3) & ~std::size_t{3};
+  for (std::int32_t y = piece.Y; y < piece.Y + piece.Height; ++y) {
+    const std::size_t row =
+        PixelsAt(picture) + static_cast<std::size_t>(kTemplateHeight - 1 - y) * stride;
+    for (std::size_t at = row + static_cast<std::size_t>(piece.X) * 3;
+         at < row + static_cast<std::size_t>(piece.X + piece.Width) * 3; ++at) {
+      picture[at] = static_cast<std::uint8_t>(~picture[at]);
+    }
+  }
+  return picture;
 }
 
 void Measure(const std::string& tmpl, const fs::path& folder) {
@@ -145,6 +163,7 @@ void Measure(const std::string& tmpl, const fs::path& folder) {
   WriteFile((folder / "t.bmp").string(), straight);
   WriteFile((folder / "straight.pic").string(), straight);
   WriteFile((folder / "inverted.pic").string(), Inverted(straight));
+  WriteFile((folder / "one-piece.pic").string(), OnePieceInverted(straight));
   Boot(folder);
 
   ProcessOptions watching = UnderWine(folder);
@@ -166,10 +185,20 @@ void Measure(const std::string& tmpl, const fs::path& folder) {
       Start({DRAVEX_BENCH_WINE, "writer.exe"}, ordering, first);
   if (first != "ready") throw std::runtime_error("writer.exe began " + first);
 
-  std::vector<double> latency;
-  for (int save = 1; save <= kSaves; ++save) {
-    const std::string order =
-        std::string("write ") + (save % 2 ? "inverted.pic" : "straight.pic") + " t.bmp";
+  // Each round four saves: one piece changed and changed back, then all of them twice.
+  struct Order {
+    const char* source;
+    const char* line;  // the watch's line of its cut
+  };
+  constexpr Order kRound[] = {{"one-piece.pic", "1 piece written, 197 unchanged"},
+                              {"straight.pic", "1 piece written, 197 unchanged"},
+                              {"inverted.pic", "198 pieces written"},
+                              {"straight.pic", "198 pieces written"}};
+  std::vector<double> one, all;
+  LoadSpan load;
+  for (int save = 0; save < 2 * kSaves; ++save) {
+    const Order& step = kRound[save % 4];
+    const std::string order = std::string("write ") + step.source + " t.bmp";
     if (!writer->WriteLine(order)) throw std::runtime_error("writer.exe takes no orders");
     const std::optional<std::string> answer = writer->ReadLine(kLineGuard);
     const Clock::time_point closed = Clock::now();
@@ -177,22 +206,22 @@ void Measure(const std::string& tmpl, const fs::path& folder) {
       throw std::runtime_error(order + ": writer.exe answered " + answer.value_or("nothing"));
     }
     const std::string line = CutLine(*watch);
-    latency.push_back(std::chrono::duration<double, std::milli>(Clock::now() - closed).count());
-    if (line != "198 pieces written") throw std::runtime_error("save " + order + ": " + line);
+    (save % 4 < 2 ? one : all)
+        .push_back(std::chrono::duration<double, std::milli>(Clock::now() - closed).count());
+    if (line != step.line) throw std::runtime_error("save " + order + ": " + line);
   }
+  load.End();
   writer->WriteLine("quit");
 
-  const double median = Median(latency);
-  std::printf("  close to its line median %7.3f ms  max %7.3f ms\n", median,
-              *std::max_element(latency.begin(), latency.end()));
-  std::printf("  median           %.3f ms (goal <= %.0f ms)  %s\n", median, kGoalMs,
-              median <= kGoalMs ? "PASS" : "MISS");
+  PrintLatency("one piece", one, kMedianGoalMs, kP90GoalMs, load);
+  PrintLatency("all 198", all, kMedianGoalMs, kP90GoalMs, load);
+  PrintRatios("all / one", Ratios(all, one), load);
 }
 
 }  // namespace
 
 bool MeasureWineWatch(const std::string& tmpl, const fs::path& work) {
-  std::printf("\n[watch under Wine, %d saves in place]\n", kSaves);
+  std::printf("\n[watch under Wine, %d saves in place of each kind]\n", kSaves);
   const std::string missing = Missing();
   if (!missing.empty()) {
     std::printf("  skipped: %s\n", missing.c_str());

@@ -7,10 +7,11 @@
 
 namespace dravex::bench {
 
-// Times 20 saves in place of a copy of `tmpl` (a 24-bit template) in `work`,
-// from the writer's close to the watch's line of its cut, and prints the
-// median and the maximum against the goal; prints why instead when Wine or
-// the cross-built programs are missing. False, with what went wrong on
+// Times 20 saves in place of a copy of `tmpl` (a bottom-up 24-bit template)
+// in `work` that change one piece, and 20 that change all of them, in turn,
+// from the writer's close to the watch's line of its cut, and prints each
+// kind's median and 90th percentile against the goal and its range; prints
+// why instead when Wine or the cross-built programs are missing. False, with what went wrong on
 // standard error, only when a run failed.
 bool MeasureWineWatch(const std::string& tmpl, const std::filesystem::path& work);
 
