@@ -121,21 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 #ifdef DRAVEX_FUZZ_REPLAY
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include "tests/fuzz/replay_input.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "cannot read %s\n", argv[i]);
-      return 2;
-    }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    const auto bytes = dravex::fuzz::ReplayInput(argv[i]);
+    if (!bytes) return 2;
+    LLVMFuzzerTestOneInput(bytes->data(), bytes->size());
   }
   std::printf("replayed %d inputs\n", argc - 1);
   return 0;

@@ -55,26 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 #ifdef DRAVEX_FUZZ_REPLAY
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
+
+#include "tests/fuzz/replay_input.h"
 
 int main(int argc, char** argv) {
   const bool list = argc > 1 && std::strcmp(argv[1], "--list") == 0;
   int findings = 0;
   for (int i = list ? 2 : 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "cannot read %s\n", argv[i]);
-      return 2;
-    }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
+    const auto bytes = dravex::fuzz::ReplayInput(argv[i]);
+    if (!bytes) return 2;
     if (!list) {
-      LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+      LLVMFuzzerTestOneInput(bytes->data(), bytes->size());
       continue;
     }
-    const dravex::fuzz::Comparison c = CompareInput(bytes.data(), bytes.size());
+    const dravex::fuzz::Comparison c = CompareInput(bytes->data(), bytes->size());
     Print(argv[i], c);
     if (dravex::fuzz::IsFinding(c.verdict)) ++findings;
   }
