@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,18 @@ std::set<std::string> Listing(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     names.insert(entry.path().filename().string());
   }
+  return names;
+}
+
+std::vector<std::string> NamesEndingIn(const std::string& folder, const std::string& ending) {
+  std::vector<std::string> names;
+  for (const std::string& name : Listing(folder)) {
+    if (name.size() > ending.size() && name.ends_with(ending)) {
+      names.push_back(name.substr(0, name.size() - ending.size()));
+    }
+  }
+  // Without their ending the names may sort otherwise ("a-b" after "a").
+  std::sort(names.begin(), names.end());
   return names;
 }
 

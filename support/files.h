@@ -36,6 +36,10 @@ int PermissionBits(const std::string& path);
 // The names in a folder (not below it); none when there is no such folder.
 std::set<std::string> Listing(const std::string& folder);
 
+// The names in a folder that end in `ending` (".png"), without it, in
+// order: a corpus's files, such as the PngSuite's.
+std::vector<std::string> NamesEndingIn(const std::string& folder, const std::string& ending);
+
 // Where the tool writes the piece of an entry inside a skin folder.
 std::string PieceFile(const std::string& skin, const char* entry_name);
 

@@ -359,14 +359,7 @@ TEST(PngDifferential, NamesEachClassForAFileThatHasItAndForNoOther) {
   }
 }
 
-std::vector<std::string> SuiteNames() {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(DRAVEX_PNGSUITE_DIR)) {
-    if (entry.path().extension() == ".png") names.push_back(entry.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> SuiteNames() { return NamesEndingIn(DRAVEX_PNGSUITE_DIR, ".png"); }
 
 TEST(PngSuiteAgainstLibspng, BothDecodersGiveTheSameSamplesWhereBothAccept) {
   // Every file but these both decoders accept, and give the same picture.

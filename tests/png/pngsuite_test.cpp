@@ -28,14 +28,7 @@ std::string SuiteFile(const std::string& name) {
 }
 
 // The names (without ".png") of the suite's files, in order.
-std::vector<std::string> SuiteNames() {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(DRAVEX_PNGSUITE_DIR)) {
-    if (entry.path().extension() == ".png") names.push_back(entry.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> SuiteNames() { return NamesEndingIn(DRAVEX_PNGSUITE_DIR, ".png"); }
 
 std::vector<std::string> SoundNames() {
   std::vector<std::string> names = SuiteNames();
