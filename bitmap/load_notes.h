@@ -17,6 +17,7 @@
 #include "bitmap/bmp_header.h"
 #include "bitmap/pixel_kinds.h"
 #include "bitmap/png_header.h"
+#include "bitmap/psd_header.h"
 
 namespace dravex {
 
@@ -78,6 +79,39 @@ struct PngNotes {
   // The file ends before the image data does, as a file still being
   // written would.
   bool ends_in_image_data = false;
+};
+
+// What reading a Photoshop file found besides its merged picture: set by
+// the Photoshop reader (bitmap/psd_reader.cpp and its parts) only. Its
+// transparent pixels and its colour table's entry count are in the common
+// part of LoadNotes (not_opaque, colour_entries).
+struct PsdNotes {
+  std::optional<PsdHeader> header;  // once the file header is read
+  // Of the merged image data, once its first two bytes are read.
+  std::optional<std::uint16_t> compression;
+  // The layer count as the file stores it, once its layer section is
+  // read: negative when the first further channel is the merged picture's
+  // transparency. None for a file with no layer section.
+  std::optional<std::int32_t> layer_count;
+  // The further channel was taken as the merged picture's transparency.
+  bool transparency = false;
+  // Why the picture is not read, and what the author can do, in words for
+  // a line; empty when it is read.
+  std::string fault;
+};
+
+// The zip-based formats whose archive holds a merged picture.
+enum class ArchiveKind : std::uint8_t { kKrita, kOpenRaster };
+
+// What reading a Krita or OpenRaster file found besides its merged
+// picture: set by the archive reader (bitmap/archive_reader.cpp) only. The
+// merged picture's own notes are the PNG part of LoadNotes.
+struct ArchiveNotes {
+  ArchiveKind kind = ArchiveKind::kKrita;
+  // Why the archive gives no picture (its directory, its entry), in words
+  // for a line; empty when the entry is read. A PNG that is not sound is
+  // the PNG part's fault.
+  std::string fault;
 };
 
 // What reading a BMP template found besides its pixels: set by the BMP
@@ -146,8 +180,14 @@ struct LoadNotes {
   PixelMarks not_opaque;
 
   BmpNotes bmp;
-  // A PNG file's notes, made as soon as its signature is read.
+  // A PNG file's notes, made as soon as its signature is read, also for
+  // the merged picture of an archive.
   std::optional<PngNotes> png;
+  // A Photoshop file's notes, made as soon as its signature is read.
+  std::optional<PsdNotes> psd;
+  // A Krita or OpenRaster archive's notes, made as soon as its first entry
+  // is known.
+  std::optional<ArchiveNotes> archive;
 
   // Readies the common records for a picture of this size: all a PNG
   // picture has.

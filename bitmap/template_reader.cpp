@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <new>
 
+#include "bitmap/archive_reader.h"
 #include "bitmap/bitmap.h"
 #include "bitmap/bmp_format.h"
 #include "bitmap/bmp_reader.h"
 #include "bitmap/png_reader.h"
+#include "bitmap/psd_reader.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 
@@ -27,9 +29,11 @@ struct TemplateReader {
 // reader's words for what it is not.
 constexpr TemplateReader kReaders[] = {
     {BeginsAsPng, LoadPng},
+    {BeginsAsPsd, LoadPsd},
+    {BeginsAsLayeredArchive, LoadLayeredArchive},
 };
 // The first bytes a reader is shown: enough for the longest signature.
-constexpr std::size_t kFirstBytes = sizeof kPngSignature;
+constexpr std::size_t kFirstBytes = kArchiveSignatureBytes;
 
 // The picture a reader makes. The decoders' own tables and buffers: the
 // loader is where memory ran out.
