@@ -46,7 +46,8 @@ const LayeredKind* KindOf(const std::uint8_t* bytes, std::size_t count) {
     return nullptr;
   for (const LayeredKind& kind : kLayeredKinds) {
     const std::size_t size = std::strlen(kind.mimetype);
-    if (count - kMimetypeText >= size && std::memcmp(bytes + kMimetypeText, kind.mimetype, size) == 0)
+    if (count - kMimetypeText >= size &&
+        std::memcmp(bytes + kMimetypeText, kind.mimetype, size) == 0)
       return &kind;
   }
   return nullptr;
@@ -66,7 +67,8 @@ TBitmap LoadLayeredArchive(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes
     notes->archive.emplace();
     if (kind != nullptr) notes->archive->kind = kind->kind;
   }
-  if (kind == nullptr) RefuseArchive(notes, "its first entry is no mimetype of Krita or OpenRaster");
+  if (kind == nullptr)
+    RefuseArchive(notes, "its first entry is no mimetype of Krita or OpenRaster");
 
   ZipEntry entry;
   if (FindZipEntry(in, kMergedName, &entry, notes) == ZipFind::kAbsent)
