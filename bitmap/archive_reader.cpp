@@ -5,6 +5,7 @@
 
 #include "bitmap/le_bytes.h"
 #include "bitmap/load_notes.h"
+#include "bitmap/png_format.h"
 #include "bitmap/png_reader.h"
 #include "bitmap/zip_directory.h"
 #include "bitmap/zip_entry_stream.h"
@@ -86,6 +87,12 @@ TBitmap LoadLayeredArchive(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes
   }
 
   ZipEntryStream merged(in, entry, notes);
+  // The PNG reader is handed a PNG file only, as the template's loading
+  // hands it one: an entry too short for the signature is no short read.
+  std::uint8_t signature[sizeof kPngSignature];
+  if (!BeginsAsPng(signature, merged.Read(signature, sizeof signature)))
+    RefuseArchive(notes, "its merged picture is no PNG file");
+  merged.Rewind();
   TBitmap image = LoadPng(merged, max_pixel_bytes, notes);
   merged.Finish();
   return image;

@@ -460,6 +460,26 @@ TEST(ArchiveReader, AnArchiveWithoutTheMergedPictureSaysWhatToDo) {
                      "holds no merged picture: save it again from Krita, or export a PNG");
 }
 
+TEST(ArchiveReader, AMergedPictureThatIsNoPngSaysSo) {
+  const std::string gif = "GIF89a\x01\x00\x01\x00";
+  struct Case {
+    const char* name;
+    Bytes content;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"the signature but its last byte", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}},
+      {"a GIF", Bytes(gif.begin(), gif.end())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::uint16_t method : {0, 8}) {
+      ExpectArchiveFault(Load(BuildZip(LayeredArchive(kKrita, c.content, method)).file),
+                         "its merged picture is no PNG file");
+    }
+  }
+}
+
 TEST(ArchiveReader, AnArchiveCutShortAnywhereSaysSo) {
   const Bytes file = BuildZip(FixedArchive(8)).file;
   ASSERT_EQ(file.size(), 465u);
