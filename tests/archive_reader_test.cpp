@@ -16,6 +16,8 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/colour.h"
 #include "bitmap/load_notes.h"
+#include "bitmap/zip_directory.h"
+#include "bitmap/zip_entry_stream.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
 #include "support/png_builder.h"
@@ -510,6 +512,33 @@ TEST(ArchiveReader, NoNotesAskedStillRefuses) {
   TMemoryStream stream(file.data(), file.size());
   TBitmap image;
   EXPECT_THROW(image.LoadTemplateFromStream(stream, kMaxPixelBytes, nullptr), EInvalidGraphic);
+}
+
+TEST(ZipEntryStream, HandsOutTheEntryInAnyPiecesAndAgainFromItsStart) {
+  const Bytes png = SmallPng();
+  for (const std::uint16_t method : {0, 8}) {
+    SCOPED_TRACE(method);
+    const Bytes file = BuildZip(LayeredArchive(kKrita, png, method)).file;
+    TMemoryStream archive(file.data(), file.size());
+    ZipEntry entry;
+    ASSERT_EQ(FindZipEntry(archive, "mergedimage.png", &entry, nullptr), ZipFind::kFound);
+    EXPECT_EQ(FindZipEntry(archive, "mergedimage.jpg", &entry, nullptr), ZipFind::kAbsent);
+    ASSERT_EQ(FindZipEntry(archive, "mergedimage.png", &entry, nullptr), ZipFind::kFound);
+    ZipEntryStream stream(archive, entry, nullptr);
+    EXPECT_EQ(stream.Size(), 82u);
+    Bytes got(82);
+    stream.ReadBuffer(got.data(), 3);
+    stream.Skip(10);
+    stream.ReadBuffer(got.data() + 13, 69);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 3), Bytes(png.begin(), png.begin() + 3));
+    EXPECT_EQ(Bytes(got.begin() + 13, got.end()), Bytes(png.begin() + 13, png.end()));
+    std::uint8_t past = 0;
+    EXPECT_EQ(stream.Read(&past, 1), 0u);
+    stream.Rewind();
+    stream.ReadBuffer(got.data(), got.size());
+    EXPECT_EQ(got, png);
+    stream.Finish();
+  }
 }
 
 }  // namespace
