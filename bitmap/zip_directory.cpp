@@ -235,6 +235,7 @@ ZipFind FindZipEntry(TStream& in, const std::string& name, ZipEntry* entry, Load
       left -= whole;
       continue;
     }
+    entry->record = at;
     entry->flags = static_cast<std::uint16_t>(LittleEndian<2>(fixed + 8));
     entry->method = static_cast<std::uint16_t>(LittleEndian<2>(fixed + 10));
     entry->crc32 = LittleEndian<4>(fixed + 16);

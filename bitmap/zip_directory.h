@@ -27,6 +27,7 @@ struct ZipEntry {
   std::uint32_t crc32 = 0;
   std::uint64_t compressed_size = 0;
   std::uint64_t uncompressed_size = 0;
+  std::uint64_t record = 0;        // offset of its central directory record
   std::uint64_t local_header = 0;  // offset of its local header
   std::uint64_t data = 0;          // offset of its first data byte
 };
