@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "bitmap/zip_format.h"
 #include "support/bmp_builder.h"
 
 namespace dravex::test {
@@ -31,7 +32,7 @@ Written Prepare(const ZipMember& m) {
   if (m.data) {
     w.data = *m.data;
   } else {
-    w.data = m.method == 8 ? RawDeflated(m.content) : m.content;
+    w.data = m.method == kZipDeflated ? RawDeflated(m.content) : m.content;
   }
   w.crc = m.crc32 ? *m.crc32
                   : static_cast<std::uint32_t>(
@@ -50,8 +51,8 @@ void PutCommon(Bytes& out, const ZipMember& m, const Written& w, std::size_t ext
   PutLittleEndian(out, 0, 2);       // time
   PutLittleEndian(out, 0x5A21, 2);  // date: 2025-01-01
   PutLittleEndian(out, w.crc, 4);
-  PutLittleEndian(out, m.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(w.compressed), 4);
-  PutLittleEndian(out, m.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(w.uncompressed), 4);
+  PutLittleEndian(out, m.zip64 ? kZip32Escape : static_cast<std::uint32_t>(w.compressed), 4);
+  PutLittleEndian(out, m.zip64 ? kZip32Escape : static_cast<std::uint32_t>(w.uncompressed), 4);
   PutLittleEndian(out, static_cast<std::uint32_t>(m.name.size()), 2);
   PutLittleEndian(out, static_cast<std::uint32_t>(extra), 2);
 }
@@ -60,7 +61,7 @@ void PutCommon(Bytes& out, const ZipMember& m, const Written& w, std::size_t ext
 // central record, the local header's offset.
 Bytes Zip64Extra(const Written& w, const std::size_t* offset) {
   Bytes extra;
-  PutLittleEndian(extra, 1, 2);
+  PutLittleEndian(extra, kZip64ExtraId, 2);
   PutLittleEndian(extra, offset != nullptr ? 24 : 16, 2);
   Put64(extra, w.uncompressed);
   Put64(extra, w.compressed);
@@ -103,7 +104,7 @@ ZipLayout BuildZip(const ZipSpec& spec) {
     const Written& w = written.back();
     layout.local_headers.push_back(out.size());
     const Bytes extra = m.zip64 ? Zip64Extra(w, nullptr) : Bytes{};
-    PutLittleEndian(out, 0x04034B50, 4);
+    PutLittleEndian(out, kZipLocalSignature, 4);
     PutCommon(out, m, w, extra.size());
     PutText(out, m.name);
     out.insert(out.end(), extra.begin(), extra.end());
@@ -115,15 +116,15 @@ ZipLayout BuildZip(const ZipSpec& spec) {
     const Written& w = written[i];
     layout.central_records.push_back(out.size());
     const Bytes extra = m.zip64 ? Zip64Extra(w, &layout.local_headers[i]) : Bytes{};
-    PutLittleEndian(out, 0x02014B50, 4);
+    PutLittleEndian(out, kZipCentralSignature, 4);
     PutLittleEndian(out, 0x031E, 2);  // made by: version 3.0, Unix
     PutCommon(out, m, w, extra.size());
     PutLittleEndian(out, 0, 2);  // comment length
     PutLittleEndian(out, 0, 2);  // disk number
     PutLittleEndian(out, 0, 2);  // internal attributes
     PutLittleEndian(out, 0, 4);  // external attributes
-    PutLittleEndian(out, m.zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(layout.local_headers[i]),
-                    4);
+    PutLittleEndian(
+        out, m.zip64 ? kZip32Escape : static_cast<std::uint32_t>(layout.local_headers[i]), 4);
     PutText(out, m.name);
     out.insert(out.end(), extra.begin(), extra.end());
   }
@@ -131,7 +132,7 @@ ZipLayout BuildZip(const ZipSpec& spec) {
   const std::size_t records = spec.members.size();
   if (spec.zip64_end) {
     layout.zip64_end = out.size();
-    PutLittleEndian(out, 0x06064B50, 4);
+    PutLittleEndian(out, kZip64EndSignature, 4);
     Put64(out, 44);                   // the record's size after this field
     PutLittleEndian(out, 0x032D, 2);  // made by
     PutLittleEndian(out, 45, 2);      // version needed
@@ -142,20 +143,21 @@ ZipLayout BuildZip(const ZipSpec& spec) {
     Put64(out, directory_size);
     Put64(out, layout.directory);
     layout.zip64_locator = out.size();
-    PutLittleEndian(out, 0x07064B50, 4);
+    PutLittleEndian(out, kZip64LocatorSignature, 4);
     PutLittleEndian(out, 0, 4);
     Put64(out, layout.zip64_end);
     PutLittleEndian(out, 1, 4);  // disks
   }
   layout.end_record = out.size();
-  PutLittleEndian(out, 0x06054B50, 4);
+  PutLittleEndian(out, kZipEndSignature, 4);
   PutLittleEndian(out, 0, 2);
   PutLittleEndian(out, 0, 2);
-  const std::uint32_t counted = spec.zip64_end ? 0xFFFF : static_cast<std::uint32_t>(records);
+  const std::uint32_t counted = spec.zip64_end ? kZip16Escape : static_cast<std::uint32_t>(records);
   PutLittleEndian(out, counted, 2);
   PutLittleEndian(out, counted, 2);
-  PutLittleEndian(out, spec.zip64_end ? 0xFFFFFFFF : static_cast<std::uint32_t>(directory_size), 4);
-  PutLittleEndian(out, spec.zip64_end ? 0xFFFFFFFF : static_cast<std::uint32_t>(layout.directory),
+  PutLittleEndian(out, spec.zip64_end ? kZip32Escape : static_cast<std::uint32_t>(directory_size),
+                  4);
+  PutLittleEndian(out, spec.zip64_end ? kZip32Escape : static_cast<std::uint32_t>(layout.directory),
                   4);
   PutLittleEndian(out, static_cast<std::uint32_t>(spec.comment.size()), 2);
   out.insert(out.end(), spec.comment.begin(), spec.comment.end());
