@@ -113,6 +113,7 @@ TEST(ArchiveReader, ReadsTheMergedPictureOfEveryLayout) {
     std::uint16_t method;
     bool zip64_entry, zip64_end;
     ArchiveKind kind;
+    std::size_t comment = 0;  // bytes of the end record's comment
   };
   const Case cases[] = {
       {"Krita, stored", kKrita, 0, false, false, ArchiveKind::kKrita},
@@ -122,12 +123,17 @@ TEST(ArchiveReader, ReadsTheMergedPictureOfEveryLayout) {
       {"zip64 extra field", kKrita, 8, true, false, ArchiveKind::kKrita},
       {"zip64 end record", kKrita, 8, false, true, ArchiveKind::kKrita},
       {"zip64 both", kOpenRaster, 0, true, true, ArchiveKind::kOpenRaster},
+      {"a comment", kKrita, 8, false, false, ArchiveKind::kKrita, 1},
+      // The end record as far from the file's end as it can be.
+      {"the longest comment", kKrita, 8, false, false, ArchiveKind::kKrita, 65535},
+      {"the longest comment, zip64", kKrita, 8, true, true, ArchiveKind::kKrita, 65535},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZipSpec spec = LayeredArchive(c.mimetype, SmallPng(), c.method);
     spec.members[2].zip64 = c.zip64_entry;
     spec.zip64_end = c.zip64_end;
+    spec.comment = Bytes(c.comment, 'c');
     const Loaded loaded = Load(BuildZip(spec).file);
     ExpectSmallPicture(loaded);
     ASSERT_TRUE(loaded.notes.archive.has_value());
@@ -222,7 +228,7 @@ TEST(ArchiveReader, ADirectoryThatLiesIsRefusedSayingWhere) {
        lies + "its end record counts 4 records, more than its directory's 172 bytes hold"},
       {"the records on this disk", 438 + 8, 2, 2, lies + "it spans several disks"},
       {"the disk number", 438 + 4, 2, 1, lies + "it spans several disks"},
-      {"a comment longer than the file", 438 + 20, 2, 1,
+      {"a comment one byte longer than the file's end", 438 + 20, 2, 1,
        "it ends before its zip directory's end record, as a file still being written does"},
       {"a record's signature", 320, 4, 0x02014B51,
        lies + "record 2 of 3 at byte 320 is no directory record"},
