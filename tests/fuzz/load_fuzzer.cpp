@@ -5,14 +5,17 @@
 // crash, a leak or undefined behaviour is a finding.
 //
 // Built with DRAVEX_FUZZ_TEMPLATES the bytes go through the template's
-// loading, which reads a file that begins with the PNG signature as PNG: the
-// PNG reader's target, seeded with the PngSuite. Without it they go to the
-// BMP loader alone, so that no fuzzing time of that target is spent on PNG.
+// loading, which reads a file by its first bytes: the PNG reader's target,
+// seeded with the PngSuite, and the Krita and OpenRaster reader's, seeded
+// with archives built byte by byte (make_archive_seeds.cpp). Without it they
+// go to the BMP loader alone, so that no fuzzing time of that target is
+// spent on PNG.
 // A mutation seldom leaves a chunk's CRC right, and the reader refuses a
 // chunk whose CRC is wrong before it looks inside: so the PNG target first
 // puts every CRC right in a PNG input whose last byte is even, and fuzzing
 // reaches what the chunks hold; inputs with an odd last byte keep their
-// CRCs, so that the checks of them are fuzzed too.
+// CRCs, so that the checks of them are fuzzed too. So too in an archive
+// whose merged picture is stored: its PNG's CRCs and the entry's CRC-32.
 //
 // Built with -fsanitize=fuzzer this is the libFuzzer target. Built with
 // DRAVEX_FUZZ_REPLAY (any compiler) it gets a main of its own that runs the
@@ -25,9 +28,16 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/load_notes.h"
 #ifdef DRAVEX_FUZZ_TEMPLATES
+#include <zlib.h>
+
+#include <algorithm>
 #include <vector>
 
+#include "bitmap/archive_reader.h"
+#include "bitmap/le_bytes.h"
 #include "bitmap/png_reader.h"
+#include "bitmap/zip_directory.h"
+#include "bitmap/zip_format.h"
 #include "tests/fuzz/png_chunks.h"
 #endif
 #include "platform/errors.h"
@@ -48,6 +58,32 @@ void Load(dravex::TBitmap& image, dravex::TStream& stream, dravex::LoadNotes* no
   image.LoadFromStream(stream, kFuzzMaxPixelBytes, notes);
 #endif
 }
+
+#ifdef DRAVEX_FUZZ_TEMPLATES
+// The archive's stored merged picture with every CRC of its PNG put right,
+// and the entry's CRC-32 in its central record with them. Any other
+// archive comes back unchanged.
+void RightArchiveCrcs(std::vector<std::uint8_t>& file) {
+  dravex::ZipEntry entry;
+  try {
+    dravex::TMemoryStream stream(file.data(), file.size());
+    if (dravex::FindZipEntry(stream, "mergedimage.png", &entry, nullptr) != dravex::ZipFind::kFound)
+      return;
+  } catch (const dravex::Exception&) {
+    return;
+  }
+  if (entry.method != dravex::kZipStored || entry.compressed_size != entry.uncompressed_size)
+    return;
+  // FindZipEntry found the data inside the file, the record too.
+  const auto first = file.begin() + static_cast<std::ptrdiff_t>(entry.data);
+  const auto last = first + static_cast<std::ptrdiff_t>(entry.compressed_size);
+  std::vector<std::uint8_t> png(first, last);
+  dravex::fuzz::RightEveryCrc(png);
+  std::copy(png.begin(), png.end(), first);
+  const auto crc = static_cast<std::uint32_t>(crc32(0, png.data(), static_cast<uInt>(png.size())));
+  dravex::PutU32(file.data() + entry.record + 16, crc);
+}
+#endif
 
 // Folding every byte into a value that is stored where the compiler cannot
 // drop it keeps the reads of the rows from being optimised away.
@@ -86,6 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && data[size - 1] % 2 == 0 && dravex::BeginsAsPng(data, size)) {
     righted.assign(data, data + size);
     dravex::fuzz::RightEveryCrc(righted);
+    data = righted.data();
+  } else if (size > 0 && data[size - 1] % 2 == 0 && dravex::BeginsAsLayeredArchive(data, size)) {
+    righted.assign(data, data + size);
+    RightArchiveCrcs(righted);
     data = righted.data();
   }
 #endif
