@@ -1390,7 +1390,8 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
       {"empty", Bytes{}, 1, 0, "skin",
        "kind: an empty file: save the template again from your paint program\r\n"},
       {"a JPEG", jpeg, 1, 0, "skin",
-       "kind: a JPEG picture, not a BMP or PNG: save it from your paint program as PNG or BMP\r\n"},
+       "kind: a JPEG picture, not a BMP, PNG, PSD, KRA or ORA file: save it from your paint "
+       "program as PNG or BMP\r\n"},
       {"missing", std::nullopt, 1},
       {"skin folder's parent missing", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 1, 0,
        "none/skin",

@@ -548,7 +548,8 @@ TEST_F(Watch, OnlyAWholeTemplateIsCut) {
       {"a JPEG picture",
        Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1},
        "it does not load: Bitmap image is not valid",
-       "kind: a JPEG picture, not a BMP or PNG: save it from your paint program as PNG or BMP"},
+       "kind: a JPEG picture, not a BMP, PNG, PSD, KRA or ORA file: save it from your paint "
+       "program as PNG or BMP"},
       {"run-length data cut short",
        Bytes(run_length.begin(), run_length.begin() + static_cast<long>(run_length.size() / 2)),
        "the file ends inside its run-length data, before the end of the picture"},
