@@ -39,9 +39,8 @@ constexpr std::uint16_t kResourceVersionInfo = 1057;       // 4-byte version, th
 
 // The tagged blocks whose length is 8 bytes in a PSB, as the format's
 // description lists them.
-constexpr const char* kLongTaggedBlocks[] = {"LMsk", "Lr16", "Lr32", "Layr", "Mt16",
-                                             "Mt32", "Mtrn", "Alph", "FMsk", "lnk2",
-                                             "FEid", "FXid", "PxSD"};
+constexpr const char* kLongTaggedBlocks[] = {"LMsk", "Lr16", "Lr32", "Layr", "Mt16", "Mt32", "Mtrn",
+                                             "Alph", "FMsk", "lnk2", "FEid", "FXid", "PxSD"};
 
 std::uint64_t BigEndian(const std::uint8_t* p, unsigned bytes) {
   std::uint64_t value = 0;
@@ -127,9 +126,9 @@ void PictureSink::Row(unsigned channel, std::uint32_t y, const std::uint8_t* byt
     case Role::kAlpha:
       if (notes_ == nullptr) return;
       for (std::uint32_t x = 0; x < width; ++x) {
-        const bool full = header_.depth == 16
-                              ? bytes[2 * std::size_t{x}] == 0xFF && bytes[2 * std::size_t{x} + 1] == 0xFF
-                              : bytes[x] == 0xFF;
+        const bool full = header_.depth == 16 ? bytes[2 * std::size_t{x}] == 0xFF &&
+                                                    bytes[2 * std::size_t{x} + 1] == 0xFF
+                                              : bytes[x] == 0xFF;
         if (!full) notes_->not_opaque.Mark(static_cast<std::int32_t>(x), row);
       }
       return;
