@@ -5,6 +5,7 @@
 
 #include "bitmap/le_bytes.h"
 #include "bitmap/load_notes.h"
+#include "bitmap/png_format.h"
 #include "bitmap/png_reader.h"
 #include "bitmap/zip_directory.h"
 #include "bitmap/zip_entry_stream.h"
@@ -46,7 +47,8 @@ const LayeredKind* KindOf(const std::uint8_t* bytes, std::size_t count) {
     return nullptr;
   for (const LayeredKind& kind : kLayeredKinds) {
     const std::size_t size = std::strlen(kind.mimetype);
-    if (count - kMimetypeText >= size && std::memcmp(bytes + kMimetypeText, kind.mimetype, size) == 0)
+    if (count - kMimetypeText >= size &&
+        std::memcmp(bytes + kMimetypeText, kind.mimetype, size) == 0)
       return &kind;
   }
   return nullptr;
@@ -66,7 +68,8 @@ TBitmap LoadLayeredArchive(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes
     notes->archive.emplace();
     if (kind != nullptr) notes->archive->kind = kind->kind;
   }
-  if (kind == nullptr) RefuseArchive(notes, "its first entry is no mimetype of Krita or OpenRaster");
+  if (kind == nullptr)
+    RefuseArchive(notes, "its first entry is no mimetype of Krita or OpenRaster");
 
   ZipEntry entry;
   if (FindZipEntry(in, kMergedName, &entry, notes) == ZipFind::kAbsent)
@@ -84,6 +87,12 @@ TBitmap LoadLayeredArchive(TStream& in, std::uint64_t max_pixel_bytes, LoadNotes
   }
 
   ZipEntryStream merged(in, entry, notes);
+  // The PNG reader is handed a PNG file only, as the template's loading
+  // hands it one: an entry too short for the signature is no short read.
+  std::uint8_t signature[sizeof kPngSignature];
+  if (!BeginsAsPng(signature, merged.Read(signature, sizeof signature)))
+    RefuseArchive(notes, "its merged picture is no PNG file");
+  merged.Rewind();
   TBitmap image = LoadPng(merged, max_pixel_bytes, notes);
   merged.Finish();
   return image;

@@ -195,11 +195,11 @@ void FindData(TStream& in, const std::string& name, const std::string& record, Z
   in.ReadBuffer(header, sizeof header);
   std::string local_name(name.size(), '\0');
   in.ReadBuffer(local_name.data(), local_name.size());
-  if (LittleEndian<4>(header) != kZipLocalSignature || LittleEndian<2>(header + 26) != name.size() ||
-      local_name != name)
+  if (LittleEndian<4>(header) != kZipLocalSignature ||
+      LittleEndian<2>(header + 26) != name.size() || local_name != name)
     NotSound(notes, record + " puts " + where + ", and none is there");
-  entry->data = entry->local_header + kZipLocalHeaderSize + name.size() +
-                LittleEndian<2>(header + 28);
+  entry->data =
+      entry->local_header + kZipLocalHeaderSize + name.size() + LittleEndian<2>(header + 28);
   if (!Inside(file, entry->data, entry->compressed_size))
     NotSound(notes, record + "'s " + std::to_string(entry->compressed_size) +
                         " bytes of data at byte " + std::to_string(entry->data) +
@@ -242,8 +242,7 @@ ZipFind FindZipEntry(TStream& in, const std::string& name, ZipEntry* entry, Load
     entry->uncompressed_size = LittleEndian<4>(fixed + 24);
     entry->local_header = LittleEndian<4>(fixed + 42);
     bool escaped[3] = {entry->uncompressed_size == kZip32Escape,
-                       entry->compressed_size == kZip32Escape,
-                       entry->local_header == kZip32Escape};
+                       entry->compressed_size == kZip32Escape, entry->local_header == kZip32Escape};
     if (escaped[0] || escaped[1] || escaped[2]) {
       std::vector<std::uint8_t> extra(extra_size);
       in.ReadBuffer(extra.data(), extra.size());

@@ -60,8 +60,8 @@ void ZipEntryStream::Restart() {
 
 bool ZipEntryStream::Refill() {
   if (compressed_left_ == 0) return false;
-  const std::size_t take = static_cast<std::size_t>(
-      std::min<std::uint64_t>(compressed_left_, inflater_->input.size()));
+  const std::size_t take =
+      static_cast<std::size_t>(std::min<std::uint64_t>(compressed_left_, inflater_->input.size()));
   archive_.ReadBuffer(inflater_->input.data(), take);
   compressed_left_ -= take;
   inflater_->zlib.next_in = inflater_->input.data();
@@ -122,7 +122,8 @@ void ZipEntryStream::SeekTo(std::uint64_t position) {
   if (position < position_) Restart();
   std::uint8_t block[4096];
   while (position_ < position)
-    Read(block, static_cast<std::size_t>(std::min<std::uint64_t>(position - position_, sizeof block)));
+    Read(block,
+         static_cast<std::size_t>(std::min<std::uint64_t>(position - position_, sizeof block)));
 }
 
 void ZipEntryStream::Finish() {
