@@ -1,6 +1,7 @@
 // dravex-kit check's warnings and map: a table of templates, each made to
 // show one silent loss (and clean ones of every kind, which show none), and
 // the map's outline colours at known pieces.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,9 @@
 #include "kit/render/font.h"
 #include "kit/render/map.h"
 #include "support/expected_texts.h"
+#include "support/png_builder.h"
+#include "support/psd_builder.h"
+#include "support/zip_builder.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -785,6 +789,151 @@ TEST(CheckWarnings, PhotoshopTransparencyNamesThePieces) {
     notes.Begin(kW, kH);
     for (const auto& [x, y] : c.transparent) notes.not_opaque.Mark(x, y);
     EXPECT_EQ(kit::TemplateWarnings(notes, kW, kH), c.warnings);
+  }
+}
+
+// A Photoshop file of the template's size: grey 128 planes, so that the
+// pieces come out whole; `alpha` 255 but at btn_back's pixel when it has one.
+Bytes TemplatePsd(PsdHeader header, std::int16_t layers, std::vector<PsdResource> resources = {},
+                  std::uint16_t compression = kPsdPackBits) {
+  PsdFile file;
+  header.height = kH;
+  header.width = kW;
+  file.header = header;
+  file.resources = std::move(resources);
+  file.layer_count = layers;
+  file.compression = compression;
+  const std::size_t row = (std::size_t{kW} * header.depth + 7) / 8;
+  for (std::uint16_t c = 0; c < header.channels; ++c) {
+    Bytes plane(row * kH, header.depth == 1 ? 0 : 128);
+    if (c == 3) {
+      std::fill(plane.begin(), plane.end(), 255);
+      plane[785 * row + 290] = 0;  // in btn_back
+    }
+    file.planes.push_back(std::move(plane));
+  }
+  return BuildPsd(file);
+}
+
+// check on paint programs' own files, as their readers read them: the kind
+// line, then the size line when the merged picture is read, else the line
+// that says why it would not be cut; and the lines only such a file gets.
+TEST(CheckKind, PaintProgramFilesAsTheirReadersReadThem) {
+  struct FileCase {
+    const char* name;
+    Bytes file;
+    std::string kind;
+    std::string next;                 // the line after the kind's
+    std::vector<std::string> others;  // the warnings and notes, in order
+  };
+  const std::string size = "size: 667 x 1089 pixels";
+  const std::string not_valid =
+      "dravex would stop before the first piece, writing nothing: EInvalidGraphic: Bitmap image "
+      "is not valid; ";
+  const Bytes png = Rgb8Png(kW, kH, [](int, int) { return Rgb{128, 128, 128}; });
+  // A zip of these entries, each stored, named and holding the text given.
+  const auto Zip = [](const std::vector<std::pair<std::string, Bytes>>& entries) {
+    ZipSpec spec;
+    for (const auto& [name, content] : entries) spec.members.push_back(Member(name, content));
+    return BuildZip(spec).file;
+  };
+  const auto Text = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+  const FileCase cases[] = {
+      {"RGB, PackBits, 14 layers",
+       TemplatePsd({1, 3, 0, 0, 8, kPsdRgb}, 14),
+       "kind: Photoshop (PSD), RGB, 8 bits a channel, PackBits, 14 layers: its merged picture "
+       "is read",
+       size,
+       {}},
+      {"PSB, raw, no layers",
+       TemplatePsd({2, 3, 0, 0, 8, kPsdRgb}, 0, {}, kPsdRaw),
+       "kind: Photoshop (PSB), RGB, 8 bits a channel, raw, no layers: its merged picture is read",
+       size,
+       {}},
+      {"merged transparency",
+       TemplatePsd({1, 4, 0, 0, 8, kPsdRgb}, -2),
+       "kind: Photoshop (PSD), RGB, 8 bits a channel, PackBits, 2 layers: its merged picture is "
+       "read",
+       size,
+       {"warning: the merged picture's transparency has transparent pixels, and the cut keeps "
+        "their colour (Photoshop stores them matted with white) and drops the transparency; in "
+        "1 piece: btn_back.bmp"}},
+      // A further channel with a positive count is no transparency.
+      {"a saved selection",
+       TemplatePsd({1, 4, 0, 0, 8, kPsdRgb}, 2),
+       "kind: Photoshop (PSD), RGB, 8 bits a channel, PackBits, 2 layers: its merged picture is "
+       "read",
+       size,
+       {}},
+      {"Duotone",
+       TemplatePsd({1, 1, 0, 0, 8, kPsdDuotone}, 1),
+       "kind: Photoshop (PSD), Duotone, 8 bits a channel, PackBits, 1 layer: its merged picture "
+       "is read",
+       size,
+       {"note: a Duotone picture is read as its grey channel: the pieces are grey"}},
+      {"Grayscale, 16 bits",
+       TemplatePsd({1, 1, 0, 0, 16, kPsdGrayscale}, 1, {}, kPsdZip),
+       "kind: Photoshop (PSD), Grayscale, 16 bits a channel, zip, 1 layer: its merged picture is "
+       "read",
+       size,
+       {}},
+      {"saved without its merged picture",
+       TemplatePsd({1, 3, 0, 0, 8, kPsdRgb}, 3, {{1057, VersionInfo(false), ""}}),
+       "kind: Photoshop (PSD), RGB, 8 bits a channel",
+       not_valid +
+           "saved without its merged picture: turn on Maximize PSD and PSB File Compatibility "
+           "(Preferences > File Handling) and save again",
+       {}},
+      {"CMYK",
+       TemplatePsd({1, 4, 0, 0, 8, kPsdCmyk}, 1),
+       "kind: Photoshop (PSD), CMYK, 8 bits a channel",
+       not_valid +
+           "it is in CMYK mode, which dravex does not read: choose Image > Mode > RGB Color and "
+           "save again",
+       {}},
+      {"32 bits a channel",
+       TemplatePsd({1, 3, 0, 0, 32, kPsdRgb}, 1),
+       "kind: Photoshop (PSD), RGB, 32 bits a channel",
+       not_valid + "it has 32 bits a channel, which dravex does not read: choose Image > Mode > 8 "
+                   "Bits/Channel and save again",
+       {}},
+      {"Krita",
+       BuildZip(LayeredArchive("application/x-krita", png, 8)).file,
+       "kind: Krita (KRA), its merged picture: PNG, RGB, 8 bits a sample",
+       size,
+       {}},
+      {"OpenRaster",
+       BuildZip(LayeredArchive("image/openraster", png, 0)).file,
+       "kind: OpenRaster (ORA), its merged picture: PNG, RGB, 8 bits a sample",
+       size,
+       {}},
+      {"Krita without its merged picture",
+       Zip({{"mimetype", Text("application/x-krita")}, {"maindoc.xml", Text("<DOC/>")}}),
+       "kind: Krita (KRA)",
+       not_valid + "holds no merged picture: save it again from Krita, or export a PNG",
+       {}},
+      {"a zip of something else",
+       Zip({{"mimetype", Text("text/plain")}, {"mergedimage.png", png}}),
+       "kind: a zip archive, not a picture",
+       "dravex would stop before the first piece, writing nothing: EInvalidGraphic: Bitmap image "
+       "is not valid",
+       {}},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckOutcome check = RunCheck(c.file);
+    std::istringstream lines(check.out);
+    std::string first, kind, next;
+    std::getline(lines, first);
+    std::getline(lines, kind);
+    std::getline(lines, next);
+    EXPECT_EQ(kind, c.kind) << check.out;
+    EXPECT_EQ(next, c.next) << check.out;
+    std::vector<std::string> others;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("warning: ", 0) == 0 || line.rfind("note: ", 0) == 0) others.push_back(line);
+    }
+    EXPECT_EQ(others, c.others) << check.out;
   }
 }
 
