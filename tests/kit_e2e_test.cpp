@@ -18,6 +18,7 @@
 #include "support/console_lines.h"
 #include "support/expected_texts.h"
 #include "support/png_builder.h"
+#include "support/psd_builder.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -1386,6 +1387,17 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
     const char* kind = "";  // the line after the report, the test's folder for each @
   };
   const Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1};
+  // Photoshop files of the template's size: read, saved without the
+  // merged picture, and in a mode dravex does not read.
+  PsdFile psd;
+  psd.header = {1, 3, kTemplateHeight, kTemplateWidth, 8, kPsdRgb};
+  psd.planes.assign(3, Bytes(std::size_t{kTemplateWidth} * kTemplateHeight, 128));
+  PsdFile no_merged = psd;
+  no_merged.resources = {{1057, VersionInfo(false), ""}};
+  PsdFile cmyk = psd;
+  cmyk.header.channels = 4;
+  cmyk.header.mode = kPsdCmyk;
+  cmyk.planes.push_back(cmyk.planes.back());
   const Case cases[] = {
       {"complete", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 0},
       {"larger", Bmp24(700, 1100, PositionColour), 0},
@@ -1401,6 +1413,14 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
       {"a JPEG", jpeg, 1, 0, "skin",
        "kind: a JPEG picture, not a BMP, PNG, PSD, KRA or ORA file: save it from your paint "
        "program as PNG or BMP\r\n"},
+      {"a Photoshop file", BuildPsd(psd), 0},
+      // The reader's words: what to turn on, what to change.
+      {"a Photoshop file without its merged picture", BuildPsd(no_merged), 1, 0, "skin",
+       "kind: Photoshop (PSD), RGB, 8 bits a channel; saved without its merged picture: turn on "
+       "Maximize PSD and PSB File Compatibility (Preferences > File Handling) and save again\r\n"},
+      {"a CMYK Photoshop file", BuildPsd(cmyk), 1, 0, "skin",
+       "kind: Photoshop (PSD), CMYK, 8 bits a channel; it is in CMYK mode, which dravex does not "
+       "read: choose Image > Mode > RGB Color and save again\r\n"},
       {"missing", std::nullopt, 1},
       {"skin folder's parent missing", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 1, 0,
        "none/skin",
