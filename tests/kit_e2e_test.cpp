@@ -1422,6 +1422,9 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
        "kind: Photoshop (PSD), CMYK, 8 bits a channel; it is in CMYK mode, which dravex does not "
        "read: choose Image > Mode > RGB Color and save again\r\n"},
       {"missing", std::nullopt, 1},
+      // A file that loads is not told of when the cut stops elsewhere.
+      {"a Photoshop file, its skin folder's parent missing", BuildPsd(psd), 1, 0, "none/skin",
+       "the skin folder @/kit/none/skin cannot be made: @/kit/none does not exist\r\n"},
       {"skin folder's parent missing", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 1, 0,
        "none/skin",
        "the skin folder @/kit/none/skin cannot be made: @/kit/none does not exist\r\n"},

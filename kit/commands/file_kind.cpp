@@ -183,19 +183,19 @@ std::string ReaderFaults(const LoadNotes& notes) {
 std::optional<std::string> ForeignKindOfFile(const std::string& path) {
   if (IsFolder(path)) return kFolderKind;
   LoadNotes notes;
-  bool loaded = false;
   try {
     TFileStream file(path, FileMode::kOpenShared);
     if (file.Size() == 0) return kEmptyKind;
     // Read as the cut read it, for what the reader found.
     TBitmap picture;
     picture.LoadTemplateFromStream(file, kMaxPixelBytes, &notes);
-    loaded = true;
+    // It loads: what stopped the cut lies elsewhere.
+    return std::nullopt;
   } catch (const Exception&) {
     // The notes hold what the reader got to; a file that cannot be opened
     // leaves them empty, and is none of these.
   }
-  if (notes.psd || notes.archive) return TemplateKind(path, notes, loaded) + ReaderFaults(notes);
+  if (notes.psd || notes.archive) return TemplateKind(path, notes, false) + ReaderFaults(notes);
   return ForeignKind(notes.first_bytes.data(), notes.first_count);
 }
 

@@ -42,7 +42,8 @@ std::string ReaderFaults(const LoadNotes& notes);
 // loaded again for its notes. A Photoshop file or a layered archive is told
 // by its kind with its reader's faults (what to turn on, what to save
 // again); a folder, an empty file and a foreign kind as above. None when it
-// cannot be opened, for a BMP or a PNG, and for anything else.
+// cannot be opened, when it loads now, for a BMP or a PNG, and for anything
+// else.
 std::optional<std::string> ForeignKindOfFile(const std::string& path);
 
 }  // namespace dravex::kit
