@@ -1,12 +1,15 @@
 // dravex-kit check's warnings and map: a table of templates, each made to
 // show one silent loss (and clean ones of every kind, which show none), and
 // the map's outline colours at known pieces.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,10 +20,19 @@
 #endif
 
 #include "app/layout.h"
+#include "bitmap/load_notes.h"
+#include "bitmap/png_format.h"
+#include "bitmap/png_header.h"
+#include "bitmap/psd_header.h"
 #include "kit/commands/commands.h"
+#include "kit/commands/file_kind.h"
+#include "kit/commands/findings.h"
 #include "kit/render/font.h"
 #include "kit/render/map.h"
 #include "support/expected_texts.h"
+#include "support/png_builder.h"
+#include "support/psd_builder.h"
+#include "support/zip_builder.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -530,7 +542,7 @@ TEST(CheckKind, NamesTheKindAlsoWhenLoadingFails) {
     return file;
   };
   const std::string save_as_bmp =
-      ", not a BMP or PNG: save it from your paint program as PNG or BMP";
+      ", not a BMP, PNG, PSD, KRA or ORA file: save it from your paint program as PNG or BMP";
   const KindCase cases[] = {
       {"24-bit", Bmp24(kW, kH, PositionColour), "24-bit", ""},
       {"1-bit", BuildBmp(Indexed(1, Ones)), "1-bit indexed, 2-entry colour table", ""},
@@ -578,8 +590,15 @@ TEST(CheckKind, NamesTheKindAlsoWhenLoadingFails) {
        not_valid},
       {"a RIFF file of sound", Signed(std::string("RIFF\x24\0\0\0WAVEfmt ", 16)), "unreadable",
        not_valid},
-      {"Photoshop", Signed("8BPS"), "a Photoshop file" + save_as_bmp, not_valid},
-      {"GIMP", Signed("gimp xcf v011"), "a GIMP file" + save_as_bmp, not_valid},
+      {"GIMP", Signed("gimp xcf v011"),
+       "a GIMP file (XCF), which keeps no merged picture: export it as PNG (File > Export As)",
+       not_valid},
+      // A zip that no reader takes for a Krita or OpenRaster file.
+      {"zip archive", Signed(std::string("PK\3\4\x14\0\0\0\0\0", 10)),
+       "a zip archive, not a picture", not_valid},
+      {"empty zip archive", Signed(std::string("PK\5\6\0\0\0\0", 8)),
+       "a zip archive, not a picture", not_valid},
+      {"a zip signature cut short", Signed(std::string("PK\3", 3)), "unreadable", not_valid},
       {"a JPEG signature cut short", Signed("\xFF\xD8"), "unreadable",
        "dravex would stop before the first piece, writing nothing: EReadError: Stream read "
        "error"},
@@ -598,6 +617,323 @@ TEST(CheckKind, NamesTheKindAlsoWhenLoadingFails) {
       EXPECT_EQ(next, c.stop) << check.out;
       EXPECT_EQ(check.code, 1);
     }
+  }
+}
+
+// A Photoshop file's kind line, from the notes its reader leaves: as far as
+// it got when loading fails, and the merged picture read when it does not.
+TEST(CheckKind, PhotoshopFileAsFarAsItsReaderGot) {
+  struct PsdCase {
+    const char* name;
+    std::optional<PsdHeader> header;
+    std::optional<std::uint16_t> compression;
+    std::optional<std::int32_t> layer_count;
+    std::uint32_t colour_entries;
+    bool loaded;
+    const char* kind;
+  };
+  const PsdHeader rgb{1, 3, 1089, 667, 8, kPsdRgb};
+  const PsdHeader psb{2, 3, 1089, 667, 8, kPsdRgb};
+  const PsdHeader grey16{1, 1, 1089, 667, 16, kPsdGrayscale};
+  const PsdHeader bitmap{1, 1, 1089, 667, 1, kPsdBitmap};
+  const PsdHeader indexed{1, 1, 1089, 667, 8, kPsdIndexed};
+  const PsdHeader cmyk{1, 4, 1089, 667, 8, kPsdCmyk};
+  const PsdHeader version3{3, 3, 1089, 667, 8, kPsdRgb};
+  const PsdCase cases[] = {
+      {"RGB, PackBits, 14 layers", rgb, kPsdPackBits, 14, 0, true,
+       "Photoshop (PSD), RGB, 8 bits a channel, PackBits, 14 layers: its merged picture is read"},
+      {"14 layers and the merged transparency", rgb, kPsdPackBits, -14, 0, true,
+       "Photoshop (PSD), RGB, 8 bits a channel, PackBits, 14 layers: its merged picture is read"},
+      {"1 layer", rgb, kPsdRaw, 1, 0, true,
+       "Photoshop (PSD), RGB, 8 bits a channel, raw, 1 layer: its merged picture is read"},
+      {"a layer and the merged transparency", rgb, kPsdRaw, -1, 0, true,
+       "Photoshop (PSD), RGB, 8 bits a channel, raw, 1 layer: its merged picture is read"},
+      {"2 layers", rgb, kPsdRaw, 2, 0, true,
+       "Photoshop (PSD), RGB, 8 bits a channel, raw, 2 layers: its merged picture is read"},
+      {"a layer count of 0", rgb, kPsdZip, 0, 0, true,
+       "Photoshop (PSD), RGB, 8 bits a channel, zip, no layers: its merged picture is read"},
+      {"no layer section", rgb, kPsdZipPredicted, std::nullopt, 0, true,
+       "Photoshop (PSD), RGB, 8 bits a channel, zip with prediction, no layers: its merged "
+       "picture is read"},
+      {"the most negative count", rgb, kPsdPackBits, -2147483647 - 1, 0, false,
+       "Photoshop (PSD), RGB, 8 bits a channel, PackBits, 2147483648 layers"},
+      {"PSB", psb, kPsdPackBits, 300, 0, true,
+       "Photoshop (PSB), RGB, 8 bits a channel, PackBits, 300 layers: its merged picture is read"},
+      {"Grayscale, 16 bits", grey16, kPsdRaw, std::nullopt, 0, true,
+       "Photoshop (PSD), Grayscale, 16 bits a channel, raw, no layers: its merged picture is "
+       "read"},
+      {"Bitmap", bitmap, kPsdRaw, std::nullopt, 0, true,
+       "Photoshop (PSD), Bitmap, 1 bit a channel, raw, no layers: its merged picture is read"},
+      {"Indexed, 256 entries", indexed, kPsdPackBits, 1, 256, true,
+       "Photoshop (PSD), Indexed, 8 bits a channel, 256-entry colour table, PackBits, 1 layer: "
+       "its merged picture is read"},
+      {"Indexed, 17 entries", indexed, kPsdPackBits, 1, 17, true,
+       "Photoshop (PSD), Indexed, 8 bits a channel, 17-entry colour table, PackBits, 1 layer: "
+       "its merged picture is read"},
+      {"Indexed, its table not yet read", indexed, std::nullopt, std::nullopt, 0, false,
+       "Photoshop (PSD), Indexed, 8 bits a channel"},
+      // Refused: what was read before the reader stopped.
+      {"CMYK, refused at its header", cmyk, std::nullopt, std::nullopt, 0, false,
+       "Photoshop (PSD), CMYK, 8 bits a channel"},
+      {"stopped after the layer section", rgb, std::nullopt, 3, 0, false,
+       "Photoshop (PSD), RGB, 8 bits a channel, 3 layers"},
+      {"stopped in the image data", rgb, kPsdPackBits, 3, 0, false,
+       "Photoshop (PSD), RGB, 8 bits a channel, PackBits, 3 layers"},
+      {"a compression the format does not have", rgb, 7, 3, 0, false,
+       "Photoshop (PSD), RGB, 8 bits a channel, compression 7, 3 layers"},
+      {"a version the format does not have", version3, std::nullopt, std::nullopt, 0, false,
+       "Photoshop (version 3), RGB, 8 bits a channel"},
+      {"its header not read", std::nullopt, std::nullopt, std::nullopt, 0, false, "Photoshop"},
+  };
+  for (const PsdCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadNotes notes;
+    notes.psd.emplace();
+    notes.psd->header = c.header;
+    notes.psd->compression = c.compression;
+    notes.psd->layer_count = c.layer_count;
+    notes.colour_entries = c.colour_entries;
+    EXPECT_EQ(kit::TemplateKind("a.psd", notes, c.loaded), c.kind);
+  }
+}
+
+// A Krita or OpenRaster archive is named, then its merged picture as a PNG
+// file's kind line names it, as far as its reader got.
+TEST(CheckKind, LayeredArchiveNamesItsMergedPicture) {
+  struct ArchiveCase {
+    const char* name;
+    ArchiveKind kind;
+    std::optional<PngHeader> png;
+    bool png_notes;
+    const char* text;
+  };
+  PngHeader rgba;
+  rgba.width = 667;
+  rgba.height = 1089;
+  rgba.bit_depth = 8;
+  rgba.colour_type = kPngRgba;
+  PngHeader grey16 = rgba;
+  grey16.bit_depth = 16;
+  grey16.colour_type = kPngGrey;
+  grey16.interlace = 1;
+  const ArchiveCase cases[] = {
+      {"Krita, RGBA", ArchiveKind::kKrita, rgba, true,
+       "Krita (KRA), its merged picture: PNG, RGBA, 8 bits a sample"},
+      {"OpenRaster, grey, interlaced", ArchiveKind::kOpenRaster, grey16, true,
+       "OpenRaster (ORA), its merged picture: PNG, greyscale, 16 bits a sample, interlaced"},
+      {"its PNG's header not read", ArchiveKind::kKrita, std::nullopt, true,
+       "Krita (KRA), its merged picture: PNG"},
+      {"no merged picture reached", ArchiveKind::kOpenRaster, std::nullopt, false,
+       "OpenRaster (ORA)"},
+  };
+  for (const ArchiveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadNotes notes;
+    notes.archive.emplace();
+    notes.archive->kind = c.kind;
+    if (c.png_notes) {
+      notes.png.emplace();
+      notes.png->header = c.png;
+    }
+    EXPECT_EQ(kit::TemplateKind("a.kra", notes, true), c.text);
+  }
+}
+
+// The readers' faults as the failure line appends them: the file's own
+// reader first, then its merged PNG's.
+TEST(CheckKind, ReaderFaultsJoinedInTheirOrder) {
+  const std::string merged =
+      "saved without its merged picture: turn on Maximize PSD and PSB File Compatibility "
+      "(Preferences > File Handling) and save again";
+  LoadNotes psd;
+  psd.psd.emplace();
+  psd.psd->fault = merged;
+  LoadNotes archive_and_png;
+  archive_and_png.archive.emplace();
+  archive_and_png.archive->fault = "mergedimage.png is encrypted";
+  archive_and_png.png.emplace();
+  archive_and_png.png->fault = "the IDAT chunk's CRC is wrong";
+  LoadNotes png_only = archive_and_png;
+  png_only.archive->fault.clear();
+  LoadNotes none;
+  none.psd.emplace();
+  EXPECT_EQ(kit::ReaderFaults(psd), "; " + merged);
+  EXPECT_EQ(kit::ReaderFaults(archive_and_png),
+            "; mergedimage.png is encrypted; the IDAT chunk's CRC is wrong");
+  EXPECT_EQ(kit::ReaderFaults(png_only), "; the IDAT chunk's CRC is wrong");
+  EXPECT_EQ(kit::ReaderFaults(none), "");
+}
+
+// A Photoshop file's merged transparency, warned of as a PNG's alpha is,
+// naming the pieces; pixels outside every piece say nothing.
+TEST(CheckWarnings, PhotoshopTransparencyNamesThePieces) {
+  struct AlphaCase {
+    const char* name;
+    std::vector<std::pair<int, int>> transparent;
+    std::vector<std::string> warnings;
+  };
+  const AlphaCase cases[] = {
+      {"in btn_back and btn_cancel",
+       {{290, 785}, {300, 890}},
+       {"warning: the merged picture's transparency has transparent pixels, and the cut keeps "
+        "their colour (Photoshop stores them matted with white) and drops the transparency; in "
+        "2 pieces: btn_back.bmp and btn_cancel.bmp"}},
+      {"outside every piece", {{640, 100}}, {}},
+      {"none", {}, {}},
+  };
+  for (const AlphaCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadNotes notes;
+    notes.psd.emplace();
+    notes.psd->transparency = true;
+    notes.Begin(kW, kH);
+    for (const auto& [x, y] : c.transparent) notes.not_opaque.Mark(x, y);
+    EXPECT_EQ(kit::TemplateWarnings(notes, kW, kH), c.warnings);
+  }
+}
+
+// A Photoshop file of the template's size: grey 128 planes, so that the
+// pieces come out whole; `alpha` 255 but at btn_back's pixel when it has one.
+Bytes TemplatePsd(PsdHeader header, std::int16_t layers, std::vector<PsdResource> resources = {},
+                  std::uint16_t compression = kPsdPackBits) {
+  PsdFile file;
+  header.height = kH;
+  header.width = kW;
+  file.header = header;
+  file.resources = std::move(resources);
+  file.layer_count = layers;
+  file.compression = compression;
+  const std::size_t row = (std::size_t{kW} * header.depth + 7) / 8;
+  for (std::uint16_t c = 0; c < header.channels; ++c) {
+    Bytes plane(row * kH, header.depth == 1 ? 0 : 128);
+    if (c == 3) {
+      std::fill(plane.begin(), plane.end(), 255);
+      plane[785 * row + 290] = 0;  // in btn_back
+    }
+    file.planes.push_back(std::move(plane));
+  }
+  return BuildPsd(file);
+}
+
+// check on paint programs' own files, as their readers read them: the kind
+// line, then the size line when the merged picture is read, else the line
+// that says why it would not be cut; and the lines only such a file gets.
+TEST(CheckKind, PaintProgramFilesAsTheirReadersReadThem) {
+  struct FileCase {
+    const char* name;
+    Bytes file;
+    std::string kind;
+    std::string next;                 // the line after the kind's
+    std::vector<std::string> others;  // the warnings and notes, in order
+  };
+  const std::string size = "size: 667 x 1089 pixels";
+  const std::string not_valid =
+      "dravex would stop before the first piece, writing nothing: EInvalidGraphic: Bitmap image "
+      "is not valid; ";
+  const Bytes png = Rgb8Png(kW, kH, [](int, int) { return Rgb{128, 128, 128}; });
+  // A zip of these entries, each stored, named and holding the text given.
+  const auto Zip = [](const std::vector<std::pair<std::string, Bytes>>& entries) {
+    ZipSpec spec;
+    for (const auto& [name, content] : entries) spec.members.push_back(Member(name, content));
+    return BuildZip(spec).file;
+  };
+  const auto Text = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+  const FileCase cases[] = {
+      {"RGB, PackBits, 14 layers",
+       TemplatePsd({1, 3, 0, 0, 8, kPsdRgb}, 14),
+       "kind: Photoshop (PSD), RGB, 8 bits a channel, PackBits, 14 layers: its merged picture "
+       "is read",
+       size,
+       {}},
+      {"PSB, raw, no layers",
+       TemplatePsd({2, 3, 0, 0, 8, kPsdRgb}, 0, {}, kPsdRaw),
+       "kind: Photoshop (PSB), RGB, 8 bits a channel, raw, no layers: its merged picture is read",
+       size,
+       {}},
+      {"merged transparency",
+       TemplatePsd({1, 4, 0, 0, 8, kPsdRgb}, -2),
+       "kind: Photoshop (PSD), RGB, 8 bits a channel, PackBits, 2 layers: its merged picture is "
+       "read",
+       size,
+       {"warning: the merged picture's transparency has transparent pixels, and the cut keeps "
+        "their colour (Photoshop stores them matted with white) and drops the transparency; in "
+        "1 piece: btn_back.bmp"}},
+      // A further channel with a positive count is no transparency.
+      {"a saved selection",
+       TemplatePsd({1, 4, 0, 0, 8, kPsdRgb}, 2),
+       "kind: Photoshop (PSD), RGB, 8 bits a channel, PackBits, 2 layers: its merged picture is "
+       "read",
+       size,
+       {}},
+      {"Duotone",
+       TemplatePsd({1, 1, 0, 0, 8, kPsdDuotone}, 1),
+       "kind: Photoshop (PSD), Duotone, 8 bits a channel, PackBits, 1 layer: its merged picture "
+       "is read",
+       size,
+       {"note: a Duotone picture is read as its grey channel: the pieces are grey"}},
+      {"Grayscale, 16 bits",
+       TemplatePsd({1, 1, 0, 0, 16, kPsdGrayscale}, 1, {}, kPsdZip),
+       "kind: Photoshop (PSD), Grayscale, 16 bits a channel, zip, 1 layer: its merged picture is "
+       "read",
+       size,
+       {}},
+      {"saved without its merged picture",
+       TemplatePsd({1, 3, 0, 0, 8, kPsdRgb}, 3, {{1057, VersionInfo(false), ""}}),
+       "kind: Photoshop (PSD), RGB, 8 bits a channel",
+       not_valid +
+           "saved without its merged picture: turn on Maximize PSD and PSB File Compatibility "
+           "(Preferences > File Handling) and save again",
+       {}},
+      {"CMYK",
+       TemplatePsd({1, 4, 0, 0, 8, kPsdCmyk}, 1),
+       "kind: Photoshop (PSD), CMYK, 8 bits a channel",
+       not_valid +
+           "it is in CMYK mode, which dravex does not read: choose Image > Mode > RGB Color and "
+           "save again",
+       {}},
+      {"32 bits a channel",
+       TemplatePsd({1, 3, 0, 0, 32, kPsdRgb}, 1),
+       "kind: Photoshop (PSD), RGB, 32 bits a channel",
+       not_valid + "it has 32 bits a channel, which dravex does not read: choose Image > Mode > 8 "
+                   "Bits/Channel and save again",
+       {}},
+      {"Krita",
+       BuildZip(LayeredArchive("application/x-krita", png, 8)).file,
+       "kind: Krita (KRA), its merged picture: PNG, RGB, 8 bits a sample",
+       size,
+       {}},
+      {"OpenRaster",
+       BuildZip(LayeredArchive("image/openraster", png, 0)).file,
+       "kind: OpenRaster (ORA), its merged picture: PNG, RGB, 8 bits a sample",
+       size,
+       {}},
+      {"Krita without its merged picture",
+       Zip({{"mimetype", Text("application/x-krita")}, {"maindoc.xml", Text("<DOC/>")}}),
+       "kind: Krita (KRA)",
+       not_valid + "holds no merged picture: save it again from Krita, or export a PNG",
+       {}},
+      {"a zip of something else",
+       Zip({{"mimetype", Text("text/plain")}, {"mergedimage.png", png}}),
+       "kind: a zip archive, not a picture",
+       "dravex would stop before the first piece, writing nothing: EInvalidGraphic: Bitmap image "
+       "is not valid",
+       {}},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckOutcome check = RunCheck(c.file);
+    std::istringstream lines(check.out);
+    std::string first, kind, next;
+    std::getline(lines, first);
+    std::getline(lines, kind);
+    std::getline(lines, next);
+    EXPECT_EQ(kind, c.kind) << check.out;
+    EXPECT_EQ(next, c.next) << check.out;
+    std::vector<std::string> others;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("warning: ", 0) == 0 || line.rfind("note: ", 0) == 0) others.push_back(line);
+    }
+    EXPECT_EQ(others, c.others) << check.out;
   }
 }
 

@@ -82,12 +82,15 @@ TEST_F(Installed, KitNamesTheProjectsVersion) {
 }
 
 // What the completion offers for a command line whose last word is being
-// typed, run in a folder with one file and one subfolder.
+// typed, run in a folder with a few files and one subfolder. Every file is
+// offered, whatever its name ends in: a paint program's own file too.
 TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
   if (std::string(DRAVEX_BASH).empty()) GTEST_SKIP() << "bash not found: completions not tried";
   const std::string work = prefix_ / "work";
   fs::create_directories(work + "/skins");
   WriteFile(work + "/mytemplate.bmp", Bytes{'B', 'M'});
+  WriteFile(work + "/painted.PSD", Bytes{'8', 'B', 'P', 'S'});
+  WriteFile(work + "/layers.kra", Bytes{'P', 'K', 3, 4});
   struct Case {
     const char* command;
     std::vector<std::string> words;
@@ -141,6 +144,10 @@ TEST_F(Installed, BashCompletesCommandsOptionsAndFiles) {
       {"dravex-kit", {"watch", "my"}, "mytemplate.bmp\n"},
       {"dravex-kit", {"watch", "mytemplate.bmp", ""}, "skins\n"},
       {"dravex-kit", {"watch", "mytemplate.bmp", "skins", ""}, ""},
+      {"dravex-kit", {"check", "pa"}, "painted.PSD\n"},
+      {"dravex-kit", {"watch", "la"}, "layers.kra\n"},
+      {"dravex-kit", {"cut", "pa"}, "painted.PSD\n"},
+      {"dravex", {"la"}, "layers.kra\n"},
       {"dravex", {"my"}, "mytemplate.bmp\n"},
       {"dravex", {"mytemplate.bmp", ""}, "skins\n"},
       {"dravex", {"mytemplate.bmp", "skins", ""}, ""},

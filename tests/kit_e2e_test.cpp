@@ -18,6 +18,7 @@
 #include "support/console_lines.h"
 #include "support/expected_texts.h"
 #include "support/png_builder.h"
+#include "support/psd_builder.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -68,8 +69,9 @@ const char* const kUsage =
     "  pieces                  print every piece's file, folder and rectangle as CSV\n"
     "  --version               print the version\n"
     "\n"
-    "A TEMPLATE is a BMP or a PNG file. A picture written to a name ending in\n"
-    ".png is a PNG, to any other name a BMP (a map's page aside).\n"
+    "A TEMPLATE is a BMP, PNG, Photoshop (PSD, PSB), Krita (KRA) or OpenRaster\n"
+    "(ORA) file. A picture written to a name ending in .png is a PNG, to any\n"
+    "other name a BMP (a map's page aside).\n"
     "'dravex-kit COMMAND --help' tells more about a command.\n";
 
 const char* const kGuideHelp =
@@ -145,12 +147,20 @@ const char* const kCheckHelp =
     "    fields with a header of 56 bytes or more and a nonzero alpha mask); the\n"
     "    fourth byte of a plain 32-bit file is no alpha and is never warned about.\n"
     "    A PNG's transparent pixels (its alpha channel, or the colour its tRNS\n"
-    "    chunk names) and its palette indices past the palette, likewise.\n"
+    "    chunk names) and its palette indices past the palette, likewise, and\n"
+    "    a Photoshop file's merged transparency (its colour matted with white).\n"
     "Pixels outside every piece are never warned about. A PNG template (any\n"
     "colour type and bit depth, interlaced or not) is read by its signature: a\n"
     "colour profile or gamma it carries, which the cut ignores, gets a 'note: '\n"
     "line, which is no warning; a PNG that is not sound (a wrong CRC, image data\n"
     "that ends early) is not cut, and the line says which chunk or which row.\n"
+    "A paint program's own file is read by its merged picture, the layers\n"
+    "flattened as it saved them: Photoshop (PSD, PSB; RGB, Grayscale, Indexed,\n"
+    "Bitmap or Duotone, the last as its grey channel, with a 'note: ' line),\n"
+    "Krita (KRA) and OpenRaster (ORA). One saved without its merged picture,\n"
+    "or in CMYK, Lab, Multichannel or 32 bits a channel, is not cut, and the\n"
+    "line says what to turn on or change. GIMP's XCF keeps no merged picture:\n"
+    "export it as PNG.\n"
     "Then, no warning, the pieces still to paint: 'not painted:' those whose\n"
     "own pixels are all still what dravex-kit guide draws there, 'partly\n"
     "painted:' those where at least half of them still are. The letters of\n"
@@ -1377,6 +1387,17 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
     const char* kind = "";  // the line after the report, the test's folder for each @
   };
   const Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1};
+  // Photoshop files of the template's size: read, saved without the
+  // merged picture, and in a mode dravex does not read.
+  PsdFile psd;
+  psd.header = {1, 3, kTemplateHeight, kTemplateWidth, 8, kPsdRgb};
+  psd.planes.assign(3, Bytes(std::size_t{kTemplateWidth} * kTemplateHeight, 128));
+  PsdFile no_merged = psd;
+  no_merged.resources = {{1057, VersionInfo(false), ""}};
+  PsdFile cmyk = psd;
+  cmyk.header.channels = 4;
+  cmyk.header.mode = kPsdCmyk;
+  cmyk.planes.push_back(cmyk.planes.back());
   const Case cases[] = {
       {"complete", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 0},
       {"larger", Bmp24(700, 1100, PositionColour), 0},
@@ -1390,8 +1411,20 @@ TEST_F(KitRun, CutIsDravexsCutAfterChecksWarnings) {
       {"empty", Bytes{}, 1, 0, "skin",
        "kind: an empty file: save the template again from your paint program\r\n"},
       {"a JPEG", jpeg, 1, 0, "skin",
-       "kind: a JPEG picture, not a BMP or PNG: save it from your paint program as PNG or BMP\r\n"},
+       "kind: a JPEG picture, not a BMP, PNG, PSD, KRA or ORA file: save it from your paint "
+       "program as PNG or BMP\r\n"},
+      {"a Photoshop file", BuildPsd(psd), 0},
+      // The reader's words: what to turn on, what to change.
+      {"a Photoshop file without its merged picture", BuildPsd(no_merged), 1, 0, "skin",
+       "kind: Photoshop (PSD), RGB, 8 bits a channel; saved without its merged picture: turn on "
+       "Maximize PSD and PSB File Compatibility (Preferences > File Handling) and save again\r\n"},
+      {"a CMYK Photoshop file", BuildPsd(cmyk), 1, 0, "skin",
+       "kind: Photoshop (PSD), CMYK, 8 bits a channel; it is in CMYK mode, which dravex does not "
+       "read: choose Image > Mode > RGB Color and save again\r\n"},
       {"missing", std::nullopt, 1},
+      // A file that loads is not told of when the cut stops elsewhere.
+      {"a Photoshop file, its skin folder's parent missing", BuildPsd(psd), 1, 0, "none/skin",
+       "the skin folder @/kit/none/skin cannot be made: @/kit/none does not exist\r\n"},
       {"skin folder's parent missing", Bmp24(kTemplateWidth, kTemplateHeight, PositionColour), 1, 0,
        "none/skin",
        "the skin folder @/kit/none/skin cannot be made: @/kit/none does not exist\r\n"},

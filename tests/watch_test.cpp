@@ -34,6 +34,7 @@
 
 #include "app/layout.h"
 #include "support/png_builder.h"
+#include "support/psd_builder.h"
 #include "tests/test_support.h"
 
 namespace dravex::test {
@@ -536,6 +537,8 @@ TEST_F(Watch, OnlyAWholeTemplateIsCut) {
     run_length_sized_short[34 + i] = static_cast<std::uint8_t>(half_codes >> 8 * i);
   }
   const Bytes png = Rgb8Png(kTemplateWidth, kTemplateHeight, Inverted);
+  PsdFile cmyk;
+  cmyk.header = {1, 4, kTemplateHeight, kTemplateWidth, 8, kPsdCmyk};
   const Case cases[] = {
       {"empty", {}, "the file is empty"},
       {"a PNG template", png, ""},
@@ -548,7 +551,11 @@ TEST_F(Watch, OnlyAWholeTemplateIsCut) {
       {"a JPEG picture",
        Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1},
        "it does not load: Bitmap image is not valid",
-       "kind: a JPEG picture, not a BMP or PNG: save it from your paint program as PNG or BMP"},
+       "kind: a JPEG picture, not a BMP, PNG, PSD, KRA or ORA file: save it from your paint "
+       "program as PNG or BMP"},
+      {"a CMYK Photoshop file", BuildPsd(cmyk), "it does not load: Bitmap image is not valid",
+       "kind: Photoshop (PSD), CMYK, 8 bits a channel; it is in CMYK mode, which dravex does not "
+       "read: choose Image > Mode > RGB Color and save again"},
       {"run-length data cut short",
        Bytes(run_length.begin(), run_length.begin() + static_cast<long>(run_length.size() / 2)),
        "the file ends inside its run-length data, before the end of the picture"},

@@ -136,8 +136,9 @@ std::string Overview() {
   }
   text += OverviewEntry("--version", "print the version");
   return text +
-         "\nA TEMPLATE is a BMP or a PNG file. A picture written to a name ending in\n"
-         ".png is a PNG, to any other name a BMP (a map's page aside).\n"
+         "\nA TEMPLATE is a BMP, PNG, Photoshop (PSD, PSB), Krita (KRA) or OpenRaster\n"
+         "(ORA) file. A picture written to a name ending in .png is a PNG, to any\n"
+         "other name a BMP (a map's page aside).\n"
          "'dravex-kit COMMAND --help' tells more about a command.\n";
 }
 

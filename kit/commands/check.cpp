@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "app/cutter.h"
-#include "app/hex.h"
 #include "app/layout.h"
-#include "bitmap/bmp_header.h"
 #include "bitmap/load_notes.h"
-#include "bitmap/png_format.h"
-#include "bitmap/png_header.h"
+#include "bitmap/psd_header.h"
 #include "kit/commands/commands.h"
 #include "kit/commands/file_kind.h"
 #include "kit/commands/findings.h"
@@ -22,27 +19,10 @@
 #include "kit/render/page.h"
 #include "kit/render/paint_left.h"
 #include "platform/errors.h"
-#include "platform/system.h"
 
 namespace dravex::kit {
 
 namespace {
-
-// The kind as the file's headers give it, from the loader's notes: the
-// file is read once, by the loader, whether loading then works or not. A
-// file of another format is named by its first bytes.
-std::string PngKindText(const PngNotes& png, std::uint32_t palette_entries) {
-  if (!png.header) return "PNG";
-  const PngHeader& header = *png.header;
-  std::string text = "PNG, " + ColourTypeName(header.colour_type) + ", " +
-                     std::to_string(header.bit_depth) +
-                     (header.bit_depth == 1 ? " bit a sample" : " bits a sample");
-  if (header.colour_type == kPngPalette && palette_entries > 0) {
-    text += ", " + std::to_string(palette_entries) + "-entry palette";
-  }
-  if (header.interlace == 1) text += ", interlaced";
-  return text;
-}
 
 // What the cut passes over in a PNG that it reads: no warning, since the
 // pieces are the same either way.
@@ -73,45 +53,13 @@ std::vector<std::string> PngNoteLines(const PngNotes& png) {
   return lines;
 }
 
-std::string KindText(const std::string& path, const LoadNotes& notes) {
-  if (notes.empty_file) return kEmptyKind;
-  if (notes.png) return PngKindText(*notes.png, notes.colour_entries);
-  if (!notes.bmp.header) {
-    if (IsFolder(path)) return kFolderKind;
-    return ForeignKind(notes.first_bytes.data(), notes.first_count).value_or("unreadable");
+// What the cut makes of a Photoshop file that it reads, beyond its kind.
+std::vector<std::string> PsdNoteLines(const PsdNotes& psd) {
+  std::vector<std::string> lines;
+  if (psd.header && psd.header->mode == kPsdDuotone) {
+    lines.push_back("note: a Duotone picture is read as its grey channel: the pieces are grey");
   }
-  const BmpHeader& header = *notes.bmp.header;
-  const std::optional<BmpKind> kind = PixelKindOf(header);
-  std::string text;
-  if (!kind) {
-    text = std::to_string(header.bit_count) + " bits per pixel with compression " +
-           std::to_string(header.compression) + ", which dravex does not read";
-  } else {
-    const std::string colours = std::to_string(ColourTableEntries(header)) + "-entry colour table";
-    switch (*kind) {
-      case BmpKind::kIndexed1:
-      case BmpKind::kIndexed4:
-      case BmpKind::kIndexed8:
-        text = std::to_string(header.bit_count) + "-bit indexed, " + colours;
-        break;
-      case BmpKind::kRle8:
-      case BmpKind::kRle4:
-        text = std::to_string(header.bit_count) + "-bit run-length compressed, " + colours;
-        break;
-      case BmpKind::kPlain16: text = "16-bit (5-5-5)"; break;
-      case BmpKind::kPlain32: text = "32-bit"; break;
-      case BmpKind::kBitFields16:
-      case BmpKind::kBitFields32:
-        text = std::to_string(header.bit_count) + "-bit with channel masks red " +
-               HexDigits(header.masks[0]) + ", green " + HexDigits(header.masks[1]) + ", blue " +
-               HexDigits(header.masks[2]);
-        break;
-      case BmpKind::kRgb24: text = "24-bit"; break;
-    }
-  }
-  if (header.core()) text += ", old 12-byte header";
-  if (header.height < 0) text += ", rows stored top row first";
-  return text;
+  return lines;
 }
 
 // The page shows what the report says, and for each piece what was found
@@ -172,10 +120,9 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
     image.LoadTemplateFromFile(template_path, kMaxPixelBytes, &notes);
     image.SetPixelFormat(TPixelFormat::pf24bit);
   } catch (const Exception& error) {
-    failure = std::string(error.ClassName()) + ": " + error.Message();
-    if (notes.png && !notes.png->fault.empty()) *failure += "; " + notes.png->fault;
+    failure = std::string(error.ClassName()) + ": " + error.Message() + ReaderFaults(notes);
   }
-  say("kind: " + KindText(template_path, notes));
+  say("kind: " + TemplateKind(template_path, notes, !failure));
   if (failure) {
     out << "dravex would stop before the first piece, writing nothing: " << *failure << "\n";
     if (!map_path.empty()) SayNotWritten("check", map, "there is no picture to draw", err);
@@ -198,6 +145,9 @@ int Check(const std::string& template_path, const Output& map, std::ostream& out
   for (const std::string& warning : findings.warnings) say(warning);
   if (notes.png) {
     for (const std::string& line : PngNoteLines(*notes.png)) say(line);
+  }
+  if (notes.psd) {
+    for (const std::string& line : PsdNoteLines(*notes.psd)) say(line);
   }
 
   std::vector<PieceFinding> states(SkinLayout.size());

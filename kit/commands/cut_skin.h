@@ -18,13 +18,16 @@ inline constexpr std::string_view kSkinFolderFile = "skin-folder.txt";
 inline constexpr std::string_view kNothingDropped =
     "No template was dropped onto cut-skin.exe.\n"
     "Write the skin folder's path into skin-folder.txt with Notepad, then drop\n"
-    "your template picture (a .bmp or .png file) onto cut-skin.exe to cut it there.\n";
+    "your template picture (a .bmp, .png, .psd, .psb, .kra or .ora file) onto\n"
+    "cut-skin.exe to cut it there.\n";
 
 // The one line for two or more files, or a folder, dropped at once.
 inline constexpr std::string_view kOneAtATime =
-    "cut-skin.exe cuts one template at a time: drop one template (a .bmp or .png file) onto it.";
+    "cut-skin.exe cuts one template at a time: drop one template (a .bmp, .png, .psd, .psb, .kra "
+    "or .ora file) onto it.";
 inline constexpr std::string_view kFolderDropped =
-    "A folder was dropped onto cut-skin.exe: drop a template (a .bmp or .png file) onto it.";
+    "A folder was dropped onto cut-skin.exe: drop a template (a .bmp, .png, .psd, .psb, .kra or "
+    ".ora file) onto it.";
 
 // Cuts the one template in `words` (the arguments) as
 // "dravex-kit cut TEMPLATE --folder-file FOLDER\skin-folder.txt" does, a

@@ -31,9 +31,8 @@ DropAction ReadDrop(bool own_console, const std::vector<std::string>& words,
 
 // The one line a drop of anything but one file gets.
 inline constexpr std::string_view kDropExplained =
-    "Drop one template (a .bmp or .png file) onto dravex-kit.exe to check it and see its map in "
-    "your "
-    "browser.";
+    "Drop one template (a .bmp, .png, .psd, .psb, .kra or .ora file) onto dravex-kit.exe to "
+    "check it and see its map in your browser.";
 
 // What the overview starts with where a drop starts a program (Windows),
 // for an author who double-clicked the kit: the two drops the release has.

@@ -172,9 +172,16 @@ class Findings {
            PiecesWhere(transparent));
       return;
     }
+    if (notes_.psd) {
+      Warn(
+          "the merged picture's transparency has transparent pixels, and the cut keeps their "
+          "colour (Photoshop stores them matted with white) and drops the transparency",
+          PiecesWhere(transparent));
+      return;
+    }
     Warn("the alpha channel (mask " + HexDigits(notes_.bmp.alpha_mask) +
              ") has transparent pixels, and the cut keeps their colour and drops the alpha",
-         PiecesWhere([&](std::int32_t x, std::int32_t y) { return notes_.not_opaque.Test(x, y); }));
+         PiecesWhere(transparent));
   }
 
   const LoadNotes& notes_;

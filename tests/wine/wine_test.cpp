@@ -1785,8 +1785,8 @@ TEST_F(WineTool, CutSkinCutsOneTemplateOnly) {
   const std::string t = WindowsPath(dir_ / "t.bmp"),
                     uv = "\"" + WindowsPath(dir_ / "u v.bmp") + "\"";
   const std::string one_at_a_time =
-      "cut-skin.exe cuts one template at a time: drop one template (a .bmp or .png file) onto "
-      "it.\r\n";
+      "cut-skin.exe cuts one template at a time: drop one template (a .bmp, .png, .psd, .psb, "
+      ".kra or .ora file) onto it.\r\n";
   const std::string no_folder = "dravex-kit cut: no skin folder in '" + WindowsPath(folder_file) +
                                 "': write the skin folder's path into it with a text editor such "
                                 "as Notepad\r\n";
@@ -1798,12 +1798,14 @@ TEST_F(WineTool, CutSkinCutsOneTemplateOnly) {
       {"", "skin",
        "No template was dropped onto cut-skin.exe.\r\n"
        "Write the skin folder's path into skin-folder.txt with Notepad, then drop\r\n"
-       "your template picture (a .bmp or .png file) onto cut-skin.exe to cut it there.\r\n",
+       "your template picture (a .bmp, .png, .psd, .psb, .kra or .ora file) onto\r\n"
+       "cut-skin.exe to cut it there.\r\n",
        64},
       {" " + t + " " + uv, "skin", one_at_a_time, 64},
       {" " + uv + " " + t + " " + t, "skin", one_at_a_time, 64},
       {" \"" + WindowsPath(dir_ / "a folder") + "\"", "skin",
-       "A folder was dropped onto cut-skin.exe: drop a template (a .bmp or .png file) onto it.\r\n",
+       "A folder was dropped onto cut-skin.exe: drop a template (a .bmp, .png, .psd, .psb, .kra "
+       "or .ora file) onto it.\r\n",
        64},
       {" " + t, "", no_folder, 1},
       {" " + t, "\"\r\n", no_folder, 1},
@@ -2200,9 +2202,8 @@ TEST_F(WineConsole, TemplatesDroppedOntoTheKit) {
   EXPECT_EQ(Listing(Temp() + "/Dravex"), std::set<std::string>{});
 
   const std::string explained =
-      "Drop one template (a .bmp or .png file) onto dravex-kit.exe to check it and see its map in "
-      "your "
-      "browser.";
+      "Drop one template (a .bmp, .png, .psd, .psb, .kra or .ora file) onto dravex-kit.exe to "
+      "check it and see its map in your browser.";
   for (const std::string& drop : {Quoted("folder"), Quoted("t.bmp") + " " + Quoted("short.bmp"),
                                   Quoted("folder") + " " + Quoted("t.bmp")}) {
     const ConsoleRun run = RunInConsole(kit + " " + drop, Console::kOwn);
@@ -2291,7 +2292,8 @@ TEST_F(WineConsole, CutSkinWaitsInAConsoleOfItsOwn) {
   const ConsoleRun two = RunInConsole(
       exe + " " + Quoted("R&B 100%.bmp") + " " + Quoted("R&B 100%.bmp"), Console::kOwn);
   EXPECT_EQ(two.lines, (std::vector<std::string>{"cut-skin.exe cuts one template at a time: drop "
-                                                 "one template (a .bmp or .png file) onto it.",
+                                                 "one template (a .bmp, .png, .psd, .psb, .kra "
+                                                 "or .ora file) onto it.",
                                                  kWaitLine}))
       << Shown(two.lines);
   EXPECT_TRUE(two.waited);
@@ -2303,8 +2305,8 @@ TEST_F(WineConsole, CutSkinWaitsInAConsoleOfItsOwn) {
             (std::vector<std::string>{
                 "No template was dropped onto cut-skin.exe.",
                 "Write the skin folder's path into skin-folder.txt with Notepad, then drop",
-                "your template picture (a .bmp or .png file) onto cut-skin.exe to cut it there.",
-                kWaitLine}))
+                "your template picture (a .bmp, .png, .psd, .psb, .kra or .ora file) onto",
+                "cut-skin.exe to cut it there.", kWaitLine}))
       << Shown(clicked.lines);
   EXPECT_TRUE(clicked.waited);
   EXPECT_EQ(clicked.exit_code, 64);
