@@ -404,7 +404,9 @@ TBitmap PsdReading::ReadImageData() {
   // transparency: a negative layer count.
   const bool transparency = header_.channels > colour && layer_count_ && *layer_count_ < 0;
   if (notes_ != nullptr) notes_->psd->transparency = transparency;
-  shape.wanted = colour + (transparency && notes_ != nullptr ? 1 : 0);
+  // Its rows are unpacked also when no notes are asked, so that a row of
+  // it that lies refuses the file for a cut as for check.
+  shape.wanted = colour + (transparency ? 1 : 0);
   TBitmap image;
   PictureSink sink(image, header_, table_, notes_);
   sink.entries = entries_;

@@ -504,6 +504,21 @@ TEST(PsdReader, PackBitsRowsThatLieAreRefusedNotReadPast) {
        }(),
        "its image data ends early, in its table of PackBits byte counts: the file ends there"},
   });
+  // A row of the merged transparency that lies refuses the file also for a
+  // cut, which asks for no notes of it.
+  PsdFile alpha = WithLayers(Rgb(kPsdPackBits), -1);
+  alpha.header.channels = 4;
+  alpha.planes.push_back(kAlpha);
+  Bytes lying = EncodePlanes(alpha);
+  // The first alpha row, 6 of the last 10 bytes: a repeat of 124 bytes.
+  lying[lying.size() - 10] = 0x85;
+  alpha.image_data = lying;
+  const Bytes alpha_file = BuildPsd(alpha);
+  EXPECT_EQ(Fault(Load(alpha_file)),
+            "its PackBits image data in channel 3 at row 0 (6 bytes) unpacks past the row's end");
+  TMemoryStream stream(alpha_file.data(), alpha_file.size());
+  TBitmap cut;
+  EXPECT_THROW(cut.LoadTemplateFromStream(stream), EInvalidGraphic);
   // A PSB's counts are 4 bytes: one of 2^32 - 1.
   PsdFile psb = Rgb(kPsdPackBits, 8, 2);
   Bytes data = EncodePlanes(psb);

@@ -62,9 +62,7 @@ elif ! "$make_seeds" $([ "$target" = psd_fuzzer ] && echo --psd) "$seeds"; then
   exit 1
 fi
 # The Photoshop inputs fuzzing found so far, each a file of its own.
-if [ "$target" = psd_fuzzer ] && compgen -G "$(dirname "$0")/reproducers/*.psd" >/dev/null; then
-  cp "$(dirname "$0")"/reproducers/*.psd "$seeds"/
-fi
+if [ "$target" = psd_fuzzer ]; then cp "$(dirname "$0")"/reproducers/*.psd "$seeds"/; fi
 
 # libFuzzer handles the sanitizers' reports itself; these make sure each one
 # ends the run with its stack. Leaks are libFuzzer's -detect_leaks, on by
