@@ -274,6 +274,18 @@ TEST(PsdReader, AFurtherChannelIsTransparencyOnlyByANegativeLayerCount) {
   }
 }
 
+TEST(PsdReader, ABitmapPictureHasNoTransparency) {
+  PsdFile bits = WithLayers({}, -1);
+  bits.header = Header(kPsdBitmap, 1, 2, 10, 1);
+  bits.planes = {{0x80, 0x00}, {0x00, 0x00}};
+  const Loaded loaded = Load(BuildPsd(bits));
+  ASSERT_TRUE(loaded.read) << Fault(loaded);
+  EXPECT_EQ(Pixels(loaded.image),
+            "000000 ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff");
+  EXPECT_FALSE(loaded.notes.psd->transparency);
+  EXPECT_FALSE(loaded.notes.not_opaque.Any());
+}
+
 TEST(PsdReader, IndexedColoursPastTheCountAndTheTransparentIndexAreNoted) {
   PsdFile file;
   file.header = Header(kPsdIndexed, 8, 1, 5, 1);
