@@ -401,8 +401,10 @@ TBitmap PsdReading::ReadImageData() {
   shape.big = header_.big();
   const unsigned colour = header_.mode == kPsdRgb ? 3 : 1;
   // The file's own word for a further channel that is the merged picture's
-  // transparency: a negative layer count.
-  const bool transparency = header_.channels > colour && layer_count_ && *layer_count_ < 0;
+  // transparency: a negative layer count. A Bitmap picture, of one bit a
+  // pixel, has no transparency: a further channel of it is dropped.
+  const bool transparency =
+      header_.mode != kPsdBitmap && header_.channels > colour && layer_count_ && *layer_count_ < 0;
   if (notes_ != nullptr) notes_->psd->transparency = transparency;
   // Its rows are unpacked also when no notes are asked, so that a row of
   // it that lies refuses the file for a cut as for check.
