@@ -60,7 +60,8 @@ std::string Pixels(const TBitmap& image) {
     for (int x = 0; x < image.Width(); ++x) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "%02x%02x%02x", row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-      out += (x > 0 ? " " : "") + std::string(hex);
+      if (x > 0) out += ' ';
+      out += hex;
     }
   }
   return out;
@@ -71,8 +72,12 @@ std::string Marked(const PixelMarks& marks, int width, int height) {
   std::string out;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      if (marks.Test(x, y))
-        out += (out.empty() ? "" : " ") + std::to_string(x) + "," + std::to_string(y);
+      if (!marks.Test(x, y)) continue;
+      // One append at a time: g++ 12 takes a chain of them here for an overlap.
+      if (!out.empty()) out += ' ';
+      out += std::to_string(x);
+      out += ',';
+      out += std::to_string(y);
     }
   }
   return out;
