@@ -218,6 +218,10 @@ void PsdReading::CheckHeader() const {
                           ", which Photoshop does not have (1 is PSD, 2 is PSB)");
   }
   const std::string mode = PsdModeName(h.mode);
+  if (h.mode == 5 || h.mode == 6 || h.mode > kPsdLab) {
+    RefusePsd(notes_, "its header declares colour mode " + std::to_string(h.mode) +
+                          ", which Photoshop does not have");
+  }
   if (h.mode == kPsdCmyk || h.mode == kPsdLab || h.mode == kPsdMultichannel) {
     RefusePsd(notes_, "it is in " + mode +
                           " mode, which dravex does not read: choose Image > Mode > RGB Color "
@@ -234,14 +238,14 @@ void PsdReading::CheckHeader() const {
                            : grey_or_colour        ? h.depth == 8 || h.depth == 16
                                                    : false;
   if (!sound_depth) {
-    RefusePsd(notes_, "its header declares " + mode + " mode at " + std::to_string(h.depth) +
-                          " bits a channel, which Photoshop does not have");
+    RefusePsd(notes_, "its header declares " + mode + " mode at depth " + std::to_string(h.depth) +
+                          ", which Photoshop does not have");
   }
   const std::uint16_t least = h.mode == kPsdRgb ? 3 : 1;
   if (h.channels < least || h.channels > kMaxChannels) {
-    RefusePsd(notes_, "its header declares " + std::to_string(h.channels) + " channels, which " +
-                          mode + " mode at " + std::to_string(least) + " to " +
-                          std::to_string(kMaxChannels) + " does not have");
+    RefusePsd(notes_, "its header declares " + std::to_string(h.channels) + " channels, where " +
+                          mode + " mode has " + std::to_string(least) + " to " +
+                          std::to_string(kMaxChannels));
   }
   const std::uint32_t most = h.big() ? kMaxPsbSide : kMaxPsdSide;
   const std::string size = std::to_string(h.width) + " x " + std::to_string(h.height) + " pixels";

@@ -406,21 +406,25 @@ TEST(PsdReader, AHeaderThatIsNotSoundIsRefusedSayingWhat) {
       {"version 3", WithHeader(Header(kPsdRgb, 8, 3, 5, 2, 3)),
        "its header declares version 3, which Photoshop does not have (1 is PSD, 2 is PSB)"},
       {"Bitmap at 8 bits", WithHeader(Header(kPsdBitmap, 8, 1, 5, 2)),
-       "its header declares Bitmap mode at 8 bits a channel, which Photoshop does not have"},
+       "its header declares Bitmap mode at depth 8, which Photoshop does not have"},
       {"Indexed at 16 bits", WithHeader(Header(kPsdIndexed, 16, 1, 5, 2)),
-       "its header declares Indexed mode at 16 bits a channel, which Photoshop does not have"},
+       "its header declares Indexed mode at depth 16, which Photoshop does not have"},
       {"RGB at 1 bit", WithHeader(Header(kPsdRgb, 1, 3, 5, 2)),
-       "its header declares RGB mode at 1 bits a channel, which Photoshop does not have"},
+       "its header declares RGB mode at depth 1, which Photoshop does not have"},
       {"RGB at 7 bits", WithHeader(Header(kPsdRgb, 7, 3, 5, 2)),
-       "its header declares RGB mode at 7 bits a channel, which Photoshop does not have"},
+       "its header declares RGB mode at depth 7, which Photoshop does not have"},
       {"mode 5", WithHeader(Header(5, 8, 3, 5, 2)),
-       "its header declares mode 5 mode at 8 bits a channel, which Photoshop does not have"},
+       "its header declares colour mode 5, which Photoshop does not have"},
+      {"mode 6", WithHeader(Header(6, 8, 3, 5, 2)),
+       "its header declares colour mode 6, which Photoshop does not have"},
+      {"mode 10", WithHeader(Header(10, 8, 3, 5, 2)),
+       "its header declares colour mode 10, which Photoshop does not have"},
       {"RGB of 2 channels", WithHeader(Header(kPsdRgb, 8, 2, 5, 2)),
-       "its header declares 2 channels, which RGB mode at 3 to 56 does not have"},
+       "its header declares 2 channels, where RGB mode has 3 to 56"},
       {"57 channels", WithHeader(Header(kPsdGrayscale, 8, 57, 5, 2)),
-       "its header declares 57 channels, which Grayscale mode at 1 to 56 does not have"},
+       "its header declares 57 channels, where Grayscale mode has 1 to 56"},
       {"0 channels", WithHeader(Header(kPsdGrayscale, 8, 0, 5, 2)),
-       "its header declares 0 channels, which Grayscale mode at 1 to 56 does not have"},
+       "its header declares 0 channels, where Grayscale mode has 1 to 56"},
       {"width 0", WithHeader(Header(kPsdRgb, 8, 3, 0, 2)),
        "its header declares 0 x 2 pixels, which a PSD file does not have (1 to 30000 a side)"},
       {"a PSD 30001 wide", WithHeader(Header(kPsdRgb, 8, 3, 30001, 2)),
@@ -459,6 +463,13 @@ TEST(PsdReader, AHeaderThatIsNotSoundIsRefusedSayingWhat) {
        }(),
        "its image resource 1046 gives 257 colours, more than a colour table's 256"},
   });
+  // The most channels, and the largest sides.
+  EXPECT_EQ(Fault(Load(WithHeader(Header(kPsdGrayscale, 8, 56, 5, 2)))), "(read)");
+  EXPECT_EQ(Fault(Load(WithHeader(Header(kPsdRgb, 8, 3, 30000, 1)))),
+            "its image data ends early, in channel 0 at row 0: the file ends there");
+  // 1 byte a row: the 30 bytes there are the red channel's first rows.
+  EXPECT_EQ(Fault(Load(WithHeader(Header(kPsdRgb, 8, 3, 1, 300000, 2)))),
+            "its image data ends early, in channel 0 at row 30: the file ends there");
   // 30000 x 1 at the cap's exact boundary row: 90000 bytes a row.
   EXPECT_EQ(Fault(Load(WithHeader(Header(kPsdRgb, 8, 3, 30000, 1)), 90000)),
             "its image data ends early, in channel 0 at row 0: the file ends there");
