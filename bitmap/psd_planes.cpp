@@ -79,8 +79,8 @@ void ReadPackBits(TStream& in, const PlaneShape& shape, PlaneSink& sink, LoadNot
         "its image data ends early, in its table of PackBits byte counts: the file ends there");
   }
   const std::uint64_t data_bytes = in.Remaining() - table_bytes;
-  // The wanted channels' counts, one a row: at most four a row of the
-  // picture, whose own rows take more.
+  // The wanted channels' counts, one a row: no more than twice the table's
+  // bytes, which the file holds.
   std::vector<std::uint32_t> counts(
       static_cast<std::size_t>(std::uint64_t{shape.height} * shape.wanted));
   std::uint64_t total = 0, wanted_total = 0;

@@ -218,6 +218,10 @@ void PsdReading::CheckHeader() const {
                           ", which Photoshop does not have (1 is PSD, 2 is PSB)");
   }
   const std::string mode = PsdModeName(h.mode);
+  if (h.mode == 5 || h.mode == 6 || h.mode > kPsdLab) {
+    RefusePsd(notes_, "its header declares colour mode " + std::to_string(h.mode) +
+                          ", which Photoshop does not have");
+  }
   if (h.mode == kPsdCmyk || h.mode == kPsdLab || h.mode == kPsdMultichannel) {
     RefusePsd(notes_, "it is in " + mode +
                           " mode, which dravex does not read: choose Image > Mode > RGB Color "
@@ -234,14 +238,14 @@ void PsdReading::CheckHeader() const {
                            : grey_or_colour        ? h.depth == 8 || h.depth == 16
                                                    : false;
   if (!sound_depth) {
-    RefusePsd(notes_, "its header declares " + mode + " mode at " + std::to_string(h.depth) +
-                          " bits a channel, which Photoshop does not have");
+    RefusePsd(notes_, "its header declares " + mode + " mode at depth " + std::to_string(h.depth) +
+                          ", which Photoshop does not have");
   }
   const std::uint16_t least = h.mode == kPsdRgb ? 3 : 1;
   if (h.channels < least || h.channels > kMaxChannels) {
-    RefusePsd(notes_, "its header declares " + std::to_string(h.channels) + " channels, which " +
-                          mode + " mode at " + std::to_string(least) + " to " +
-                          std::to_string(kMaxChannels) + " does not have");
+    RefusePsd(notes_, "its header declares " + std::to_string(h.channels) + " channels, where " +
+                          mode + " mode has " + std::to_string(least) + " to " +
+                          std::to_string(kMaxChannels));
   }
   const std::uint32_t most = h.big() ? kMaxPsbSide : kMaxPsdSide;
   const std::string size = std::to_string(h.width) + " x " + std::to_string(h.height) + " pixels";
@@ -401,10 +405,14 @@ TBitmap PsdReading::ReadImageData() {
   shape.big = header_.big();
   const unsigned colour = header_.mode == kPsdRgb ? 3 : 1;
   // The file's own word for a further channel that is the merged picture's
-  // transparency: a negative layer count.
-  const bool transparency = header_.channels > colour && layer_count_ && *layer_count_ < 0;
+  // transparency: a negative layer count. A Bitmap picture, of one bit a
+  // pixel, has no transparency: a further channel of it is dropped.
+  const bool transparency =
+      header_.mode != kPsdBitmap && header_.channels > colour && layer_count_ && *layer_count_ < 0;
   if (notes_ != nullptr) notes_->psd->transparency = transparency;
-  shape.wanted = colour + (transparency && notes_ != nullptr ? 1 : 0);
+  // Its rows are unpacked also when no notes are asked, so that a row of
+  // it that lies refuses the file for a cut as for check.
+  shape.wanted = colour + (transparency ? 1 : 0);
   TBitmap image;
   PictureSink sink(image, header_, table_, notes_);
   sink.entries = entries_;

@@ -60,7 +60,8 @@ std::string Pixels(const TBitmap& image) {
     for (int x = 0; x < image.Width(); ++x) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "%02x%02x%02x", row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-      out += (x > 0 ? " " : "") + std::string(hex);
+      if (x > 0) out += ' ';
+      out += hex;
     }
   }
   return out;
@@ -71,8 +72,12 @@ std::string Marked(const PixelMarks& marks, int width, int height) {
   std::string out;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      if (marks.Test(x, y))
-        out += (out.empty() ? "" : " ") + std::to_string(x) + "," + std::to_string(y);
+      if (!marks.Test(x, y)) continue;
+      // One append at a time: g++ 12 takes a chain of them here for an overlap.
+      if (!out.empty()) out += ' ';
+      out += std::to_string(x);
+      out += ',';
+      out += std::to_string(y);
     }
   }
   return out;
@@ -274,6 +279,18 @@ TEST(PsdReader, AFurtherChannelIsTransparencyOnlyByANegativeLayerCount) {
   }
 }
 
+TEST(PsdReader, ABitmapPictureHasNoTransparency) {
+  PsdFile bits = WithLayers({}, -1);
+  bits.header = Header(kPsdBitmap, 1, 2, 10, 1);
+  bits.planes = {{0x80, 0x00}, {0x00, 0x00}};
+  const Loaded loaded = Load(BuildPsd(bits));
+  ASSERT_TRUE(loaded.read) << Fault(loaded);
+  EXPECT_EQ(Pixels(loaded.image),
+            "000000 ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff");
+  EXPECT_FALSE(loaded.notes.psd->transparency);
+  EXPECT_FALSE(loaded.notes.not_opaque.Any());
+}
+
 TEST(PsdReader, IndexedColoursPastTheCountAndTheTransparentIndexAreNoted) {
   PsdFile file;
   file.header = Header(kPsdIndexed, 8, 1, 5, 1);
@@ -389,21 +406,25 @@ TEST(PsdReader, AHeaderThatIsNotSoundIsRefusedSayingWhat) {
       {"version 3", WithHeader(Header(kPsdRgb, 8, 3, 5, 2, 3)),
        "its header declares version 3, which Photoshop does not have (1 is PSD, 2 is PSB)"},
       {"Bitmap at 8 bits", WithHeader(Header(kPsdBitmap, 8, 1, 5, 2)),
-       "its header declares Bitmap mode at 8 bits a channel, which Photoshop does not have"},
+       "its header declares Bitmap mode at depth 8, which Photoshop does not have"},
       {"Indexed at 16 bits", WithHeader(Header(kPsdIndexed, 16, 1, 5, 2)),
-       "its header declares Indexed mode at 16 bits a channel, which Photoshop does not have"},
+       "its header declares Indexed mode at depth 16, which Photoshop does not have"},
       {"RGB at 1 bit", WithHeader(Header(kPsdRgb, 1, 3, 5, 2)),
-       "its header declares RGB mode at 1 bits a channel, which Photoshop does not have"},
+       "its header declares RGB mode at depth 1, which Photoshop does not have"},
       {"RGB at 7 bits", WithHeader(Header(kPsdRgb, 7, 3, 5, 2)),
-       "its header declares RGB mode at 7 bits a channel, which Photoshop does not have"},
+       "its header declares RGB mode at depth 7, which Photoshop does not have"},
       {"mode 5", WithHeader(Header(5, 8, 3, 5, 2)),
-       "its header declares mode 5 mode at 8 bits a channel, which Photoshop does not have"},
+       "its header declares colour mode 5, which Photoshop does not have"},
+      {"mode 6", WithHeader(Header(6, 8, 3, 5, 2)),
+       "its header declares colour mode 6, which Photoshop does not have"},
+      {"mode 10", WithHeader(Header(10, 8, 3, 5, 2)),
+       "its header declares colour mode 10, which Photoshop does not have"},
       {"RGB of 2 channels", WithHeader(Header(kPsdRgb, 8, 2, 5, 2)),
-       "its header declares 2 channels, which RGB mode at 3 to 56 does not have"},
+       "its header declares 2 channels, where RGB mode has 3 to 56"},
       {"57 channels", WithHeader(Header(kPsdGrayscale, 8, 57, 5, 2)),
-       "its header declares 57 channels, which Grayscale mode at 1 to 56 does not have"},
+       "its header declares 57 channels, where Grayscale mode has 1 to 56"},
       {"0 channels", WithHeader(Header(kPsdGrayscale, 8, 0, 5, 2)),
-       "its header declares 0 channels, which Grayscale mode at 1 to 56 does not have"},
+       "its header declares 0 channels, where Grayscale mode has 1 to 56"},
       {"width 0", WithHeader(Header(kPsdRgb, 8, 3, 0, 2)),
        "its header declares 0 x 2 pixels, which a PSD file does not have (1 to 30000 a side)"},
       {"a PSD 30001 wide", WithHeader(Header(kPsdRgb, 8, 3, 30001, 2)),
@@ -442,6 +463,13 @@ TEST(PsdReader, AHeaderThatIsNotSoundIsRefusedSayingWhat) {
        }(),
        "its image resource 1046 gives 257 colours, more than a colour table's 256"},
   });
+  // The most channels, and the largest sides.
+  EXPECT_EQ(Fault(Load(WithHeader(Header(kPsdGrayscale, 8, 56, 5, 2)))), "(read)");
+  EXPECT_EQ(Fault(Load(WithHeader(Header(kPsdRgb, 8, 3, 30000, 1)))),
+            "its image data ends early, in channel 0 at row 0: the file ends there");
+  // 1 byte a row: the 30 bytes there are the red channel's first rows.
+  EXPECT_EQ(Fault(Load(WithHeader(Header(kPsdRgb, 8, 3, 1, 300000, 2)))),
+            "its image data ends early, in channel 0 at row 30: the file ends there");
   // 30000 x 1 at the cap's exact boundary row: 90000 bytes a row.
   EXPECT_EQ(Fault(Load(WithHeader(Header(kPsdRgb, 8, 3, 30000, 1)), 90000)),
             "its image data ends early, in channel 0 at row 0: the file ends there");
@@ -504,6 +532,21 @@ TEST(PsdReader, PackBitsRowsThatLieAreRefusedNotReadPast) {
        }(),
        "its image data ends early, in its table of PackBits byte counts: the file ends there"},
   });
+  // A row of the merged transparency that lies refuses the file also for a
+  // cut, which asks for no notes of it.
+  PsdFile alpha = WithLayers(Rgb(kPsdPackBits), -1);
+  alpha.header.channels = 4;
+  alpha.planes.push_back(kAlpha);
+  Bytes lying = EncodePlanes(alpha);
+  // The first alpha row, 6 of the last 10 bytes: a repeat of 124 bytes.
+  lying[lying.size() - 10] = 0x85;
+  alpha.image_data = lying;
+  const Bytes alpha_file = BuildPsd(alpha);
+  EXPECT_EQ(Fault(Load(alpha_file)),
+            "its PackBits image data in channel 3 at row 0 (6 bytes) unpacks past the row's end");
+  TMemoryStream stream(alpha_file.data(), alpha_file.size());
+  TBitmap cut;
+  EXPECT_THROW(cut.LoadTemplateFromStream(stream), EInvalidGraphic);
   // A PSB's counts are 4 bytes: one of 2^32 - 1.
   PsdFile psb = Rgb(kPsdPackBits, 8, 2);
   Bytes data = EncodePlanes(psb);
