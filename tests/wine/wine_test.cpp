@@ -281,6 +281,10 @@ struct Streams {
   ProcessOptions::Stderr err = ProcessOptions::Stderr::kPipe;
 };
 
+// The variable that StartInBackground sets to the case's folder, which the
+// launcher and the program it starts inherit.
+constexpr const char* kStartedIn = "DRAVEX_STARTED_IN";
+
 // A hang guard only, for a line of a program under Wine: each comes within
 // seconds.
 constexpr std::chrono::minutes kLineGuard{2};
@@ -425,6 +429,8 @@ class WineTool : public ::testing::Test {
     options.cwd = dir_.path();
     options.stdin_null = true;
     options.environment.emplace_back("DRAVEX_CMDLINE", command_line);
+    // The case's folder, by which WineProcessOf knows the program's process.
+    options.environment.emplace_back(kStartedIn, dir_.path());
     const std::string err = dir_ / "stderr.txt";
     std::unique_ptr<BackgroundProcess> process;
     bool refused = false;
@@ -1128,22 +1134,28 @@ TEST_F(WineTool, PieceHeldOpenForTheWholeRun) {
   ExpectOnlyThePieces("skin");
 }
 
-// The Linux process that runs a Windows program under Wine in `folder`:
-// Wine shows the program's command line as the process's own and keeps the
-// folder as its working directory.
+// The Linux process that runs a Windows program that StartInBackground
+// started in `folder`: Wine shows the program's command line as the
+// process's own, and hands the launcher's environment on to the program's
+// process, where it stays as it began. Not its working directory: Wine moves
+// that for moments while it reads a folder (a name's long or short form, a
+// file's lookup), so that a look at the wrong moment finds the process
+// elsewhere.
 std::optional<int> WineProcessOf(const std::string& exe_name, const std::string& folder) {
+  const std::string mark = std::string(kStartedIn) + "=" + folder;
   std::error_code error;
-  const fs::path wanted = fs::canonical(folder, error);
   for (fs::directory_iterator entry("/proc", error), end; !error && entry != end;
        entry.increment(error)) {
     const std::string pid = entry->path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code gone;
-    if (fs::read_symlink(entry->path() / "cwd", gone) != wanted || gone) continue;
     std::ifstream cmdline(entry->path() / "cmdline");
     std::string line;
     std::getline(cmdline, line, '\0');
-    if (line == exe_name || line.rfind(exe_name + " ", 0) == 0) return std::stoi(pid);
+    if (line != exe_name && line.rfind(exe_name + " ", 0) != 0) continue;
+    std::ifstream environment(entry->path() / "environ");
+    for (std::string variable; std::getline(environment, variable, '\0');) {
+      if (variable == mark) return std::stoi(pid);
+    }
   }
   return std::nullopt;
 }
