@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
+#include "support/png_builder.h"
+#include "support/zip_builder.h"
 
 namespace dravex::test {
 
@@ -72,6 +74,34 @@ void ExpectResolvesTo(const std::string& answer, const RaisingTemplate& site) {
   std::size_t file = end_of_function + 1;
   while (answer.compare(file, 2, "./") == 0) file += 2;
   EXPECT_EQ(answer.compare(file, site.file.size(), site.file), 0) << answer;
+}
+
+Bytes RawRgbPsd(int width, int height, const PixelFn& pixel) {
+  Bytes file = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};  // version 1, 3 channels
+  const auto big_endian = [&](std::uint32_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+      file.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+  };
+  big_endian(static_cast<std::uint32_t>(height), 4);
+  big_endian(static_cast<std::uint32_t>(width), 4);
+  big_endian(8, 2);  // bits a channel
+  big_endian(3, 2);  // RGB
+  // No colour mode data, image resources, nor layers; raw image data.
+  big_endian(0, 4), big_endian(0, 4), big_endian(0, 4), big_endian(0, 2);
+  for (int channel = 0; channel < 3; ++channel) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const Rgb c = pixel(x, y);
+        file.push_back(channel == 0 ? c.r : channel == 1 ? c.g : c.b);
+      }
+    }
+  }
+  return file;
+}
+
+Bytes KritaArchive(int width, int height, const PixelFn& pixel) {
+  return BuildZip(LayeredArchive("application/x-krita", Rgb8Png(width, height, pixel), 8)).file;
 }
 
 }  // namespace dravex::test
