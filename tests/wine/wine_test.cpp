@@ -1882,6 +1882,43 @@ TEST_F(WineTool, PngTemplatesCutAsTheirBmpTwins) {
   }
 }
 
+// A painter's working files, a Photoshop file and a Krita archive of the
+// same picture, cut by dravex.exe, by the kit and by a drop onto
+// cut-skin.exe as the Linux tool cuts them, each piece the picture's.
+TEST_F(WineTool, WorkingFilesCutAsTheLinuxToolCutsThem) {
+  ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  WriteFile(dir_ / "t.psd", RawRgbPsd(kTemplateWidth, kTemplateHeight, PositionColour));
+  WriteFile(dir_ / "t.kra", KritaArchive(kTemplateWidth, kTemplateHeight, PositionColour));
+  const std::string release = UnpackRelease(dir_.path());
+  WriteFile(dir_ / (release + "/skin-folder.txt"), {'s', 'k', 'i', 'n'});
+  const std::string cut_skin = AsExplorerPasses(WindowsPath(dir_ / (release + "/cut-skin.exe")));
+  const std::string in_release = WindowsPath(dir_ / release) + "\\skin";
+  for (const std::string file : {"t.psd", "t.kra"}) {
+    struct Case {
+      std::string line;
+      std::string skin;  // below the test's folder
+      std::string out;
+    };
+    const Case cases[] = {
+        {"dravex.exe " + file + " skin", "skin", ""},
+        {"dravex-kit.exe cut " + file + " skin", "skin", "198 pieces written to skin.\r\n"},
+        {cut_skin + " " + AsExplorerPasses(WindowsPath(dir_ / file)), release + "/skin",
+         "198 pieces written to " + in_release + ".\r\n"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.line);
+      const ProcessResult run = Run(c.line);
+      EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+      EXPECT_EQ(run.out, c.out);
+      EXPECT_EQ(run.err, "");
+      ExpectSkin(c.skin);
+      ExpectSkinAsLinuxCuts(c.skin, file);
+      fs::remove_all(dir_ / c.skin);
+    }
+  }
+}
+
 // dravex-kit.exe cut: the warnings, then the line of what was written, in
 // the console's line ends; a template that stops the cut gets dravex.exe's
 // own report with the kit's name in it.
@@ -2280,6 +2317,40 @@ TEST_F(WineConsole, PngTemplateDroppedOntoTheKit) {
   EXPECT_EQ(path, page_shown);
   EXPECT_NE(page.find("<title>dravex-kit check: " + t + "</title>"), std::string::npos);
   EXPECT_NE(page.find(std::string(kExpectedWholeCutVerdict)), std::string::npos);
+}
+
+// A painter's working file dropped onto dravex-kit.exe (a Photoshop file, a
+// Krita archive; OpenRaster's is Krita's with its own mimetype) is checked
+// as a BMP or PNG is, whatever its name's ending: check's verdict of a
+// whole cut, its page handed to the browser.
+TEST_F(WineConsole, WorkingFilesDroppedOntoTheKit) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Associate(DRAVEX_WIN_BROWSER);
+  ASSERT_FALSE(HasFailure());
+  WriteFile(dir_ / "t.psd", RawRgbPsd(kTemplateWidth, kTemplateHeight, PositionColour));
+  WriteFile(dir_ / "t.kra", KritaArchive(kTemplateWidth, kTemplateHeight, PositionColour));
+  const std::string page_shown = WindowsPath(DropPage());
+  int given = 0;
+  for (const std::string file : {"t.psd", "t.kra"}) {
+    SCOPED_TRACE(file);
+    const std::string t = WindowsPath(dir_ / file);
+    const ConsoleRun run = DropOntoTheKit(file);
+    // The kind's line is check's own (checked with check); the rest is the
+    // drop's.
+    ASSERT_GE(run.lines.size(), 6u) << Shown(run.lines);
+    EXPECT_EQ(run.lines.front(), "template: " + t);
+    EXPECT_EQ(std::vector<std::string>(run.lines.end() - 5, run.lines.end()),
+              (std::vector<std::string>{
+                  "size: 667 x 1089 pixels", std::string(kExpectedAllPiecesInside),
+                  std::string(kExpectedWholeCutVerdict), "map: " + page_shown, kWaitLine}))
+        << Shown(run.lines);
+    EXPECT_TRUE(run.waited);
+    EXPECT_EQ(run.exit_code, 0);
+    const auto [path, page] = Given(++given);
+    EXPECT_EQ(path, page_shown);
+    EXPECT_NE(page.find("<title>dravex-kit check: " + t + "</title>"), std::string::npos);
+    EXPECT_NE(page.find(std::string(kExpectedWholeCutVerdict)), std::string::npos);
+  }
 }
 
 // cut-skin.exe dropped onto in Explorer, in a console of its own: the line
