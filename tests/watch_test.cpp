@@ -413,8 +413,9 @@ void SaveLinked(const std::string& path, const Bytes& bytes) {
 
 // Each paint program's save of its working file (Photoshop's and GIMP's
 // PSD, Krita's KRA) gives exactly one cut, of the whole new picture; the
-// backup that Krita makes beside the file of its old bytes (NAME~, copied
-// the way Qt copies, through a file linked to that name) is no save of it.
+// backup that Krita makes beside the file of its old bytes first (NAME~,
+// removed and copied anew by QFile::copy; written here as Qt writes a new
+// file) is no save of it.
 // Krita's first save of a file that is not there yet, linked straight to
 // the name, is cut too. Also where the system sends no notices.
 TEST_F(Watch, EachPaintProgramsSaveOfItsWorkingFileIsCutOnce) {
