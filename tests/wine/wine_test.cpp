@@ -1320,6 +1320,37 @@ TEST_F(WineTool, WatchCutsEachSaveOnce) {
   EXPECT_FALSE(Exists(dir_ / "t.bmp.new"));
 }
 
+// A painter's working file watched (a Photoshop file saved in place, a
+// Krita archive saved beside and moved over it, as writer.exe saves): each
+// save cut once, as the Linux tool cuts the file.
+TEST_F(WineTool, WatchCutsEachSaveOfAWorkingFileOnce) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Copy(DRAVEX_WIN_WRITER, "writer.exe");
+  struct Case {
+    const char* file;
+    Bytes (*format)(int, int, const PixelFn&);
+    const char* order;
+  };
+  const Case cases[] = {{"t.psd", RawRgbPsd, "write"}, {"t.kra", KritaArchive, "rename"}};
+  Writer writer(dir_.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFile(dir_ / c.file, c.format(kTemplateWidth, kTemplateHeight, PositionColour));
+    WriteFile(dir_ / "turned.pic", c.format(kTemplateWidth, kTemplateHeight, Turned));
+    const std::unique_ptr<BackgroundProcess> watch = StartWatch(c.file);
+    const std::string save = std::string(c.order) + " turned.pic " + c.file;
+    ASSERT_EQ(writer.Order(save), "closed");
+    EXPECT_EQ(WatchLinePastHolding(*watch, c.file), "198 pieces written");
+    ExpectSkinAsLinuxCuts("skin", c.file);
+    // The same picture again: the very next line, so no second cut of the
+    // save before it was still to come.
+    ASSERT_EQ(writer.Order(save), "closed");
+    EXPECT_EQ(WatchLinePastHolding(*watch, c.file), "0 pieces written, 198 unchanged");
+    EXPECT_EQ(EndWatchWithCtrlC(*watch, dir_.path()), 0);
+    fs::remove_all(dir_ / "skin");
+  }
+}
+
 // A save held open between its two halves: the watch waits as long as the
 // writer holds the file, says so once it has for a while, and cuts only the
 // complete picture after the writer's close. Every wait is for a line; the
