@@ -7,6 +7,7 @@
 
 #include "app/layout.h"
 #include "support/png_builder.h"
+#include "support/psd_builder.h"
 #include "support/zip_builder.h"
 
 namespace dravex::test {
@@ -76,28 +77,19 @@ void ExpectResolvesTo(const std::string& answer, const RaisingTemplate& site) {
   EXPECT_EQ(answer.compare(file, site.file.size(), site.file), 0) << answer;
 }
 
-Bytes RawRgbPsd(int width, int height, const PixelFn& pixel) {
-  Bytes file = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};  // version 1, 3 channels
-  const auto big_endian = [&](std::uint32_t value, int bytes) {
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
-      file.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-  };
-  big_endian(static_cast<std::uint32_t>(height), 4);
-  big_endian(static_cast<std::uint32_t>(width), 4);
-  big_endian(8, 2);  // bits a channel
-  big_endian(3, 2);  // RGB
-  // No colour mode data, image resources, nor layers; raw image data.
-  big_endian(0, 4), big_endian(0, 4), big_endian(0, 4), big_endian(0, 2);
-  for (int channel = 0; channel < 3; ++channel) {
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const Rgb c = pixel(x, y);
-        file.push_back(channel == 0 ? c.r : channel == 1 ? c.g : c.b);
-      }
+Bytes PhotoshopFile(int width, int height, const PixelFn& pixel) {
+  PsdFile file;
+  file.header.height = static_cast<std::uint32_t>(height);
+  file.header.width = static_cast<std::uint32_t>(width);
+  file.compression = kPsdPackBits;
+  file.planes.assign(3, {});
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = pixel(x, y);
+      file.planes[0].push_back(c.r), file.planes[1].push_back(c.g), file.planes[2].push_back(c.b);
     }
   }
-  return file;
+  return BuildPsd(file);
 }
 
 Bytes KritaArchive(int width, int height, const PixelFn& pixel) {

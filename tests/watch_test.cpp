@@ -429,14 +429,14 @@ TEST_F(Watch, EachPaintProgramsSaveOfItsWorkingFileIsCutOnce) {
     bool linked = false;  // saved by SaveLinked
   };
   const Writer writers[] = {
-      {"Photoshop, in place", "t.psd", RawRgbPsd,
+      {"Photoshop, in place", "t.psd", PhotoshopFile,
        [](const std::string& path, const Bytes& bytes) { SaveInPlace(path, bytes); }},
-      {"Photoshop, a temporary beside it moved over it", "t.psd", RawRgbPsd,
+      {"Photoshop, a temporary beside it moved over it", "t.psd", PhotoshopFile,
        [](const std::string& path, const Bytes& bytes) {
          WriteFile(path + ".tmp", bytes);
          ASSERT_EQ(std::rename((path + ".tmp").c_str(), path.c_str()), 0);
        }},
-      {"GIMP's export, in place, its lengths filled in last", "t.psd", RawRgbPsd,
+      {"GIMP's export, in place, its lengths filled in last", "t.psd", PhotoshopFile,
        [](const std::string& path, const Bytes& bytes) { SaveInPlace(path, bytes, true); }},
       {"Krita, its backup of the old file made first", "t.kra", KritaArchive,
        [](const std::string& path, const Bytes& bytes) {

@@ -1331,7 +1331,7 @@ TEST_F(WineTool, WatchCutsEachSaveOfAWorkingFileOnce) {
     Bytes (*format)(int, int, const PixelFn&);
     const char* order;
   };
-  const Case cases[] = {{"t.psd", RawRgbPsd, "write"}, {"t.kra", KritaArchive, "rename"}};
+  const Case cases[] = {{"t.psd", PhotoshopFile, "write"}, {"t.kra", KritaArchive, "rename"}};
   Writer writer(dir_.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -1919,7 +1919,7 @@ TEST_F(WineTool, PngTemplatesCutAsTheirBmpTwins) {
 TEST_F(WineTool, WorkingFilesCutAsTheLinuxToolCutsThem) {
   ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
   Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
-  WriteFile(dir_ / "t.psd", RawRgbPsd(kTemplateWidth, kTemplateHeight, PositionColour));
+  WriteFile(dir_ / "t.psd", PhotoshopFile(kTemplateWidth, kTemplateHeight, PositionColour));
   WriteFile(dir_ / "t.kra", KritaArchive(kTemplateWidth, kTemplateHeight, PositionColour));
   const std::string release = UnpackRelease(dir_.path());
   WriteFile(dir_ / (release + "/skin-folder.txt"), {'s', 'k', 'i', 'n'});
@@ -2358,7 +2358,7 @@ TEST_F(WineConsole, WorkingFilesDroppedOntoTheKit) {
   Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
   Associate(DRAVEX_WIN_BROWSER);
   ASSERT_FALSE(HasFailure());
-  WriteFile(dir_ / "t.psd", RawRgbPsd(kTemplateWidth, kTemplateHeight, PositionColour));
+  WriteFile(dir_ / "t.psd", PhotoshopFile(kTemplateWidth, kTemplateHeight, PositionColour));
   WriteFile(dir_ / "t.kra", KritaArchive(kTemplateWidth, kTemplateHeight, PositionColour));
   const std::string page_shown = WindowsPath(DropPage());
   int given = 0;
