@@ -92,8 +92,20 @@ Bytes PhotoshopFile(int width, int height, const PixelFn& pixel) {
   return BuildPsd(file);
 }
 
+namespace {
+
+Bytes ArchiveOf(const std::string& mimetype, int width, int height, const PixelFn& pixel) {
+  return BuildZip(LayeredArchive(mimetype, Rgb8Png(width, height, pixel), 8)).file;
+}
+
+}  // namespace
+
 Bytes KritaArchive(int width, int height, const PixelFn& pixel) {
-  return BuildZip(LayeredArchive("application/x-krita", Rgb8Png(width, height, pixel), 8)).file;
+  return ArchiveOf("application/x-krita", width, height, pixel);
+}
+
+Bytes OpenRasterArchive(int width, int height, const PixelFn& pixel) {
+  return ArchiveOf("image/openraster", width, height, pixel);
 }
 
 }  // namespace dravex::test

@@ -2351,18 +2351,19 @@ TEST_F(WineConsole, PngTemplateDroppedOntoTheKit) {
 }
 
 // A painter's working file dropped onto dravex-kit.exe (a Photoshop file, a
-// Krita archive; OpenRaster's is Krita's with its own mimetype) is checked
-// as a BMP or PNG is, whatever its name's ending: check's verdict of a
-// whole cut, its page handed to the browser.
+// Krita or an OpenRaster archive) is checked as a BMP or PNG is, whatever
+// its name's ending: check's verdict of a whole cut, its page handed to the
+// browser.
 TEST_F(WineConsole, WorkingFilesDroppedOntoTheKit) {
   Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
   Associate(DRAVEX_WIN_BROWSER);
   ASSERT_FALSE(HasFailure());
   WriteFile(dir_ / "t.psd", PhotoshopFile(kTemplateWidth, kTemplateHeight, PositionColour));
   WriteFile(dir_ / "t.kra", KritaArchive(kTemplateWidth, kTemplateHeight, PositionColour));
+  WriteFile(dir_ / "t.ora", OpenRasterArchive(kTemplateWidth, kTemplateHeight, PositionColour));
   const std::string page_shown = WindowsPath(DropPage());
   int given = 0;
-  for (const std::string file : {"t.psd", "t.kra"}) {
+  for (const std::string file : {"t.psd", "t.kra", "t.ora"}) {
     SCOPED_TRACE(file);
     const std::string t = WindowsPath(dir_ / file);
     const ConsoleRun run = DropOntoTheKit(file);
