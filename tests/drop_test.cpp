@@ -25,6 +25,18 @@ TEST(Drop, OnlyAbsoluteExistingPathsInAnOwnConsoleAreADrop) {
   const Case cases[] = {
       {"OneTemplate", true, {t}, {K::kFile}, A::kCheck},
       {"OneOnAShare", true, {u}, {K::kFile}, A::kCheck},
+      // Read by its first bytes, whatever its name says: a painter's working
+      // file as much as an exported picture, or a name without a kind.
+      {"APhotoshopFile", true, {"C:\\skins\\t.psd"}, {K::kFile}, A::kCheck},
+      {"ALargeDocument", true, {"C:\\skins\\t.psb"}, {K::kFile}, A::kCheck},
+      {"AKritaFile", true, {"C:\\skins\\t.kra"}, {K::kFile}, A::kCheck},
+      {"AnOpenRasterFile", true, {"C:\\skins\\t.ora"}, {K::kFile}, A::kCheck},
+      {"ANameWithoutAKind", true, {"C:\\skins\\template"}, {K::kFile}, A::kCheck},
+      {"TwoWorkingFiles",
+       true,
+       {"C:\\skins\\t.psd", "C:\\skins\\t.kra"},
+       {K::kFile, K::kFile},
+       A::kExplain},
       {"AFolder", true, {d}, {K::kFolder}, A::kExplain},
       {"TwoFiles", true, {t, u}, {K::kFile, K::kFile}, A::kExplain},
       {"AFileAndAFolder", true, {t, d}, {K::kFile, K::kFolder}, A::kExplain},

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/layout.h"
+#include "support/png_builder.h"
+#include "support/psd_builder.h"
+#include "support/zip_builder.h"
 
 namespace dravex::test {
 
@@ -72,6 +75,37 @@ void ExpectResolvesTo(const std::string& answer, const RaisingTemplate& site) {
   std::size_t file = end_of_function + 1;
   while (answer.compare(file, 2, "./") == 0) file += 2;
   EXPECT_EQ(answer.compare(file, site.file.size(), site.file), 0) << answer;
+}
+
+Bytes PhotoshopFile(int width, int height, const PixelFn& pixel) {
+  PsdFile file;
+  file.header.height = static_cast<std::uint32_t>(height);
+  file.header.width = static_cast<std::uint32_t>(width);
+  file.compression = kPsdPackBits;
+  file.planes.assign(3, {});
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = pixel(x, y);
+      file.planes[0].push_back(c.r), file.planes[1].push_back(c.g), file.planes[2].push_back(c.b);
+    }
+  }
+  return BuildPsd(file);
+}
+
+namespace {
+
+Bytes ArchiveOf(const std::string& mimetype, int width, int height, const PixelFn& pixel) {
+  return BuildZip(LayeredArchive(mimetype, Rgb8Png(width, height, pixel), 8)).file;
+}
+
+}  // namespace
+
+Bytes KritaArchive(int width, int height, const PixelFn& pixel) {
+  return ArchiveOf("application/x-krita", width, height, pixel);
+}
+
+Bytes OpenRasterArchive(int width, int height, const PixelFn& pixel) {
+  return ArchiveOf("image/openraster", width, height, pixel);
 }
 
 }  // namespace dravex::test

@@ -44,4 +44,11 @@ std::vector<RaisingTemplate> WriteRaisingTemplates(const std::string& dir);
 // ./bitmap/./bitmap/bitmap.cpp).
 void ExpectResolvesTo(const std::string& answer, const RaisingTemplate& site);
 
+// A working file as a paint program saves it, of the picture: a Photoshop
+// file (PSD, RGB, 8 bits a channel, PackBits, no layers), and a Krita or
+// OpenRaster archive whose merged picture is an 8-bit RGB PNG, deflated.
+Bytes PhotoshopFile(int width, int height, const PixelFn& pixel);
+Bytes KritaArchive(int width, int height, const PixelFn& pixel);
+Bytes OpenRasterArchive(int width, int height, const PixelFn& pixel);
+
 }  // namespace dravex::test

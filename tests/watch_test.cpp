@@ -370,6 +370,130 @@ TEST_F(Watch, EverySaveStyleGivesOneCutOfTheCompletePicture) {
   }
 }
 
+// Saves as paint programs make them of their working files, from what
+// strace shows of GIMP 2.10 and Krita 5.1 here and what is published of
+// Photoshop's: the new bytes written in place, or written beside and moved
+// over the file.
+//
+// In place, in 64 KiB writes as a buffered stream writes; with `patch`,
+// the section lengths in bytes 26 to 37 (a Photoshop file's) first written
+// as 0xFF and set at the end by a seek back before the close, as GIMP's
+// export fills in the lengths once it knows them.
+void SaveInPlace(const std::string& path, const Bytes& bytes, bool patch = false) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  Bytes first = bytes;
+  if (patch) std::fill(first.begin() + 26, first.begin() + 38, 0xFF);
+  for (std::size_t at = 0; at < first.size(); at += 65536) {
+    WriteAll(fd, first.data() + at, std::min<std::size_t>(65536, first.size() - at));
+  }
+  if (patch) {
+    ASSERT_EQ(lseek(fd, 26, SEEK_SET), 26);
+    WriteAll(fd, bytes.data() + 26, 12);
+  }
+  ASSERT_EQ(close(fd), 0);
+}
+
+// As Qt's QSaveFile saves (Krita's save): the bytes written to a file opened
+// in the folder without a name (O_TMPFILE), linked to the name when nothing
+// is there, else linked beside it as NAME.XXXXXX and moved over it; closed
+// last.
+void SaveLinked(const std::string& path, const Bytes& bytes) {
+  const int fd = open(fs::path(path).parent_path().c_str(), O_TMPFILE | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  WriteAll(fd, bytes.data(), bytes.size());
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    ASSERT_EQ(errno, EEXIST);
+    const std::string beside = path + ".aBc123";
+    ASSERT_EQ(linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, beside.c_str(), AT_SYMLINK_FOLLOW), 0);
+    ASSERT_EQ(std::rename(beside.c_str(), path.c_str()), 0);
+  }
+  ASSERT_EQ(close(fd), 0);
+}
+
+// Each paint program's save of its working file (Photoshop's and GIMP's
+// PSD, Krita's KRA) gives exactly one cut, of the whole new picture; the
+// backup that Krita makes beside the file of its old bytes first (NAME~,
+// removed and copied anew by QFile::copy; written here as Qt writes a new
+// file) is no save of it.
+// Krita's first save of a file that is not there yet, linked straight to
+// the name, is cut too. Also where the system sends no notices.
+TEST_F(Watch, EachPaintProgramsSaveOfItsWorkingFileIsCutOnce) {
+  using Format = Bytes (*)(int, int, const PixelFn&);
+  struct Writer {
+    const char* name;
+    const char* file;
+    Format format;
+    std::function<void(const std::string& path, const Bytes& bytes)> save;
+    bool first = false;   // the file is not there before the save
+    bool linked = false;  // saved by SaveLinked
+  };
+  const Writer writers[] = {
+      {"Photoshop, in place", "t.psd", PhotoshopFile,
+       [](const std::string& path, const Bytes& bytes) { SaveInPlace(path, bytes); }},
+      {"Photoshop, a temporary beside it moved over it", "t.psd", PhotoshopFile,
+       [](const std::string& path, const Bytes& bytes) {
+         WriteFile(path + ".tmp", bytes);
+         ASSERT_EQ(std::rename((path + ".tmp").c_str(), path.c_str()), 0);
+       }},
+      {"GIMP's export, in place, its lengths filled in last", "t.psd", PhotoshopFile,
+       [](const std::string& path, const Bytes& bytes) { SaveInPlace(path, bytes, true); }},
+      {"Krita, its backup of the old file made first", "t.kra", KritaArchive,
+       [](const std::string& path, const Bytes& bytes) {
+         (void)std::remove((path + "~").c_str());
+         SaveLinked(path + "~", ReadFile(path));
+         SaveLinked(path, bytes);
+       },
+       false, true},
+      {"Krita's first save of a new file", "t.kra", KritaArchive,
+       [](const std::string& path, const Bytes& bytes) { SaveLinked(path, bytes); }, true, true},
+  };
+  // Files opened without a name, where this file system makes them.
+  const int unnamed = open(dir_.path().c_str(), O_TMPFILE | O_WRONLY, 0644);
+  const std::string no_unnamed = unnamed < 0 ? std::strerror(errno) : "";
+  if (unnamed >= 0) close(unnamed);
+  std::set<std::string> skipped;
+  for (const Notices notices : {Notices::kHeard, Notices::kPolled}) {
+    for (const Writer& writer : writers) {
+      SCOPED_TRACE(std::string(writer.name) +
+                   (notices == Notices::kPolled ? ", without notices" : ""));
+      if (writer.linked && !no_unnamed.empty()) {
+        skipped.insert(writer.name);
+        continue;
+      }
+      shown_ = dir_ / writer.file;
+      const PixelFn straight = PositionColour, inverted = Inverted;
+      if (!writer.first)
+        WriteFile(shown_, writer.format(kTemplateWidth, kTemplateHeight, straight));
+      StartAs(notices, {shown_, skin_});
+      EXPECT_EQ(Header(), StartLine(notices));
+      EXPECT_EQ(Next(), writer.first ? "waiting for " + shown_ + " to appear"
+                                     : std::to_string(kPieces) + " pieces written");
+      writer.save(shown_, writer.format(kTemplateWidth, kTemplateHeight, inverted));
+      std::string line = NextPastGone();
+      // Without notices the watch may look at the file before the save is
+      // whole, and say that it is not; never more.
+      while (notices == Notices::kPolled && line.find(" is not whole (") != std::string::npos) {
+        line = NextPastGone();
+      }
+      EXPECT_EQ(line, std::to_string(kPieces) + " pieces written");
+      ExpectSkinOf(skin_, Inverted);
+      // A save of the same picture: the next line, so no second cut of the
+      // save before it is still to come.
+      writer.save(shown_, writer.format(kTemplateWidth, kTemplateHeight, inverted));
+      EXPECT_EQ(NextPastGone(), "0 pieces written, 198 unchanged");
+      EXPECT_EQ(Stop(SIGINT), 0);
+      fs::remove_all(skin_);
+      for (const std::string name : {"t.psd", "t.kra", "t.kra~"}) fs::remove(dir_ / name);
+    }
+  }
+  for (const std::string& name : skipped) {
+    GTEST_SKIP() << name << ": not run, this file system makes no file without a name (O_TMPFILE: "
+                 << no_unnamed << ")";
+  }
+}
+
 // The guide (the committed example is one) with these pieces painted over
 // whole in one colour that the guide has nowhere.
 Bytes GuidePainted(const std::set<std::string>& pieces) {

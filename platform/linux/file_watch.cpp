@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,9 +143,37 @@ struct FileWatch::System {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       if (size - at - sizeof(inotify_event) < event->len) break;
       // The name is NUL-padded to its record's length.
-      rule.Take(spots, {event->wd, event->mask, event->len > 0 ? std::string(event->name) : ""});
+      std::string name = event->len > 0 ? std::string(event->name) : "";
+      if (const std::string linked = LinkedAs(event->wd, event->mask, name); !linked.empty()) {
+        name = linked;
+      }
+      rule.Take(spots, {event->wd, event->mask, name});
       at += sizeof(inotify_event) + event->len;
     }
+  }
+
+  // A file opened without a name (O_TMPFILE) is told of by the name the
+  // kernel gives it, "#" and its inode number, even once it has been linked
+  // to a name (linkat, as Qt's QSaveFile makes a new file): its writer's
+  // close, the only event of that save after its name came, is told of so.
+  // The name of the event's folder that holds that inode now, of a close
+  // of such a file; "" for every other event.
+  std::string LinkedAs(int wd, std::uint32_t mask, const std::string& name) const {
+    if ((mask & IN_CLOSE_WRITE) == 0 || name.size() < 2 || name[0] != '#' ||
+        name.find_first_not_of("0123456789", 1) != std::string::npos) {
+      return "";
+    }
+    errno = 0;
+    const unsigned long long inode = std::strtoull(name.c_str() + 1, nullptr, 10);
+    if (errno != 0) return "";
+    for (const Spot& spot : spots) {
+      struct stat info {};
+      if (spot.wd == wd && spot.present &&
+          lstat(JoinPath(spot.folder, spot.name).c_str(), &info) == 0 && info.st_ino == inode) {
+        return spot.name;
+      }
+    }
+    return "";
   }
 
   // Whether news waits to be handed out without a read.

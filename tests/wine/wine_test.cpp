@@ -281,6 +281,10 @@ struct Streams {
   ProcessOptions::Stderr err = ProcessOptions::Stderr::kPipe;
 };
 
+// The variable that StartInBackground sets to the case's folder, which the
+// launcher and the program it starts inherit.
+constexpr const char* kStartedIn = "DRAVEX_STARTED_IN";
+
 // A hang guard only, for a line of a program under Wine: each comes within
 // seconds.
 constexpr std::chrono::minutes kLineGuard{2};
@@ -425,6 +429,8 @@ class WineTool : public ::testing::Test {
     options.cwd = dir_.path();
     options.stdin_null = true;
     options.environment.emplace_back("DRAVEX_CMDLINE", command_line);
+    // The case's folder, by which WineProcessOf knows the program's process.
+    options.environment.emplace_back(kStartedIn, dir_.path());
     const std::string err = dir_ / "stderr.txt";
     std::unique_ptr<BackgroundProcess> process;
     bool refused = false;
@@ -1128,22 +1134,28 @@ TEST_F(WineTool, PieceHeldOpenForTheWholeRun) {
   ExpectOnlyThePieces("skin");
 }
 
-// The Linux process that runs a Windows program under Wine in `folder`:
-// Wine shows the program's command line as the process's own and keeps the
-// folder as its working directory.
+// The Linux process that runs a Windows program that StartInBackground
+// started in `folder`: Wine shows the program's command line as the
+// process's own, and hands the launcher's environment on to the program's
+// process, where it stays as it began. Not its working directory: Wine moves
+// that for moments while it reads a folder (a name's long or short form, a
+// file's lookup), so that a look at the wrong moment finds the process
+// elsewhere.
 std::optional<int> WineProcessOf(const std::string& exe_name, const std::string& folder) {
+  const std::string mark = std::string(kStartedIn) + "=" + folder;
   std::error_code error;
-  const fs::path wanted = fs::canonical(folder, error);
   for (fs::directory_iterator entry("/proc", error), end; !error && entry != end;
        entry.increment(error)) {
     const std::string pid = entry->path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code gone;
-    if (fs::read_symlink(entry->path() / "cwd", gone) != wanted || gone) continue;
     std::ifstream cmdline(entry->path() / "cmdline");
     std::string line;
     std::getline(cmdline, line, '\0');
-    if (line == exe_name || line.rfind(exe_name + " ", 0) == 0) return std::stoi(pid);
+    if (line != exe_name && line.rfind(exe_name + " ", 0) != 0) continue;
+    std::ifstream environment(entry->path() / "environ");
+    for (std::string variable; std::getline(environment, variable, '\0');) {
+      if (variable == mark) return std::stoi(pid);
+    }
   }
   return std::nullopt;
 }
@@ -1306,6 +1318,37 @@ TEST_F(WineTool, WatchCutsEachSaveOnce) {
   }
   EXPECT_EQ(EndWatchWithCtrlC(*watch, dir_.path()), 0);
   EXPECT_FALSE(Exists(dir_ / "t.bmp.new"));
+}
+
+// A painter's working file watched (a Photoshop file saved in place, a
+// Krita archive saved beside and moved over it, as writer.exe saves): each
+// save cut once, as the Linux tool cuts the file.
+TEST_F(WineTool, WatchCutsEachSaveOfAWorkingFileOnce) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Copy(DRAVEX_WIN_WRITER, "writer.exe");
+  struct Case {
+    const char* file;
+    Bytes (*format)(int, int, const PixelFn&);
+    const char* order;
+  };
+  const Case cases[] = {{"t.psd", PhotoshopFile, "write"}, {"t.kra", KritaArchive, "rename"}};
+  Writer writer(dir_.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFile(dir_ / c.file, c.format(kTemplateWidth, kTemplateHeight, PositionColour));
+    WriteFile(dir_ / "turned.pic", c.format(kTemplateWidth, kTemplateHeight, Turned));
+    const std::unique_ptr<BackgroundProcess> watch = StartWatch(c.file);
+    const std::string save = std::string(c.order) + " turned.pic " + c.file;
+    ASSERT_EQ(writer.Order(save), "closed");
+    EXPECT_EQ(WatchLinePastHolding(*watch, c.file), "198 pieces written");
+    ExpectSkinAsLinuxCuts("skin", c.file);
+    // The same picture again: the very next line, so no second cut of the
+    // save before it was still to come.
+    ASSERT_EQ(writer.Order(save), "closed");
+    EXPECT_EQ(WatchLinePastHolding(*watch, c.file), "0 pieces written, 198 unchanged");
+    EXPECT_EQ(EndWatchWithCtrlC(*watch, dir_.path()), 0);
+    fs::remove_all(dir_ / "skin");
+  }
 }
 
 // A save held open between its two halves: the watch waits as long as the
@@ -1872,6 +1915,43 @@ TEST_F(WineTool, PngTemplatesCutAsTheirBmpTwins) {
   }
 }
 
+// A painter's working files, a Photoshop file and a Krita archive of the
+// same picture, cut by dravex.exe, by the kit and by a drop onto
+// cut-skin.exe as the Linux tool cuts them, each piece the picture's.
+TEST_F(WineTool, WorkingFilesCutAsTheLinuxToolCutsThem) {
+  ASSERT_TRUE(Exists(DRAVEX_WIN_ZIP)) << DRAVEX_WIN_ZIP;
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  WriteFile(dir_ / "t.psd", PhotoshopFile(kTemplateWidth, kTemplateHeight, PositionColour));
+  WriteFile(dir_ / "t.kra", KritaArchive(kTemplateWidth, kTemplateHeight, PositionColour));
+  const std::string release = UnpackRelease(dir_.path());
+  WriteFile(dir_ / (release + "/skin-folder.txt"), {'s', 'k', 'i', 'n'});
+  const std::string cut_skin = AsExplorerPasses(WindowsPath(dir_ / (release + "/cut-skin.exe")));
+  const std::string in_release = WindowsPath(dir_ / release) + "\\skin";
+  for (const std::string file : {"t.psd", "t.kra"}) {
+    struct Case {
+      std::string line;
+      std::string skin;  // below the test's folder
+      std::string out;
+    };
+    const Case cases[] = {
+        {"dravex.exe " + file + " skin", "skin", ""},
+        {"dravex-kit.exe cut " + file + " skin", "skin", "198 pieces written to skin.\r\n"},
+        {cut_skin + " " + AsExplorerPasses(WindowsPath(dir_ / file)), release + "/skin",
+         "198 pieces written to " + in_release + ".\r\n"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.line);
+      const ProcessResult run = Run(c.line);
+      EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+      EXPECT_EQ(run.out, c.out);
+      EXPECT_EQ(run.err, "");
+      ExpectSkin(c.skin);
+      ExpectSkinAsLinuxCuts(c.skin, file);
+      fs::remove_all(dir_ / c.skin);
+    }
+  }
+}
+
 // dravex-kit.exe cut: the warnings, then the line of what was written, in
 // the console's line ends; a template that stops the cut gets dravex.exe's
 // own report with the kit's name in it.
@@ -2269,6 +2349,41 @@ TEST_F(WineConsole, PngTemplateDroppedOntoTheKit) {
   EXPECT_EQ(path, page_shown);
   EXPECT_NE(page.find("<title>dravex-kit check: " + t + "</title>"), std::string::npos);
   EXPECT_NE(page.find(std::string(kExpectedWholeCutVerdict)), std::string::npos);
+}
+
+// A painter's working file dropped onto dravex-kit.exe (a Photoshop file, a
+// Krita or an OpenRaster archive) is checked as a BMP or PNG is, whatever
+// its name's ending: check's verdict of a whole cut, its page handed to the
+// browser.
+TEST_F(WineConsole, WorkingFilesDroppedOntoTheKit) {
+  Copy(DRAVEX_WIN_KIT_EXE, "dravex-kit.exe");
+  Associate(DRAVEX_WIN_BROWSER);
+  ASSERT_FALSE(HasFailure());
+  WriteFile(dir_ / "t.psd", PhotoshopFile(kTemplateWidth, kTemplateHeight, PositionColour));
+  WriteFile(dir_ / "t.kra", KritaArchive(kTemplateWidth, kTemplateHeight, PositionColour));
+  WriteFile(dir_ / "t.ora", OpenRasterArchive(kTemplateWidth, kTemplateHeight, PositionColour));
+  const std::string page_shown = WindowsPath(DropPage());
+  int given = 0;
+  for (const std::string file : {"t.psd", "t.kra", "t.ora"}) {
+    SCOPED_TRACE(file);
+    const std::string t = WindowsPath(dir_ / file);
+    const ConsoleRun run = DropOntoTheKit(file);
+    // The kind's line is check's own (checked with check); the rest is the
+    // drop's.
+    ASSERT_GE(run.lines.size(), 6u) << Shown(run.lines);
+    EXPECT_EQ(run.lines.front(), "template: " + t);
+    EXPECT_EQ(std::vector<std::string>(run.lines.end() - 5, run.lines.end()),
+              (std::vector<std::string>{
+                  "size: 667 x 1089 pixels", std::string(kExpectedAllPiecesInside),
+                  std::string(kExpectedWholeCutVerdict), "map: " + page_shown, kWaitLine}))
+        << Shown(run.lines);
+    EXPECT_TRUE(run.waited);
+    EXPECT_EQ(run.exit_code, 0);
+    const auto [path, page] = Given(++given);
+    EXPECT_EQ(path, page_shown);
+    EXPECT_NE(page.find("<title>dravex-kit check: " + t + "</title>"), std::string::npos);
+    EXPECT_NE(page.find(std::string(kExpectedWholeCutVerdict)), std::string::npos);
+  }
 }
 
 // cut-skin.exe dropped onto in Explorer, in a console of its own: the line
