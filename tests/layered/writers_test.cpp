@@ -76,7 +76,8 @@ struct Form {
   const char* name;
   Writer writer;
   Source source;
-  std::vector<std::string> options;  // ImageMagick's, between its input and its output
+  std::vector<std::string> options;  // ImageMagick's, between its input and its output;
+                                     // GIMP's, a conversion of the image before the save
   std::string prefix;                // ImageMagick's, before the output's name
   std::string file;                  // the written file's name
   const char* described;             // what psd-tools says of it
@@ -95,8 +96,10 @@ Form MagickPsb(const char* name, Source source, std::vector<std::string> options
   return {name,   Writer::kImageMagick, source,    std::move(options),
           "PSB:", "template.psb",       described, true};
 }
-Form Gimp(const char* name, Source source, const char* described, bool keeps_colours) {
-  return {name, Writer::kGimp, source, {}, "", "template.psd", described, keeps_colours};
+Form Gimp(const char* name, Source source, std::vector<std::string> conversion,
+          const char* described, bool keeps_colours) {
+  return {name, Writer::kGimp,  source,    std::move(conversion),
+          "",   "template.psd", described, keeps_colours};
 }
 
 // Without -compress, ImageMagick keeps its input's compression: raw, for a
@@ -111,6 +114,12 @@ const std::vector<std::string> kGrey16{"-compress", "RLE", "-colorspace", "Gray"
 // than 256 colours, so the colours stored are ImageMagick's choice, and it
 // drops alpha.
 const std::vector<std::string> kPalette{"-compress", "RLE", "-type", "Palette"};
+
+// GIMP's own conversions to grey and to a palette of at most 256 colours.
+const std::vector<std::string> kGimpGrey{"(gimp-image-convert-grayscale image)"};
+const std::vector<std::string> kGimpIndexed{
+    "(gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 256 FALSE "
+    "FALSE \"\")"};
 
 const Form kForms[] = {
     Magick("MagickPackBits", Source::kColour, kPackBits,
@@ -144,11 +153,16 @@ const Form kForms[] = {
               "PSB, RGB, 8 bits, 4 channels, raw, layer count -1"),
     MagickPsb("MagickPsb16", Source::kColourAlpha16, kPackBits16,
               "PSB, RGB, 16 bits, 4 channels, PackBits, layer count -1"),
-    Gimp("GimpPackBits", Source::kColour, "PSD, RGB, 8 bits, 3 channels, PackBits, layer count 1",
-         true),
+    Gimp("GimpPackBits", Source::kColour, {},
+         "PSD, RGB, 8 bits, 3 channels, PackBits, layer count 1", true),
     // GIMP stores half-transparent pixels matted with white.
-    Gimp("GimpPackBitsAlpha", Source::kColourAlpha,
+    Gimp("GimpPackBitsAlpha", Source::kColourAlpha, {},
          "PSD, RGB, 8 bits, 4 channels, PackBits, layer count -1", false),
+    Gimp("GimpGreyAlpha", Source::kColourAlpha, kGimpGrey,
+         "PSD, Grayscale, 8 bits, 2 channels, PackBits, layer count -1", false),
+    // GIMP writes no layers of an indexed image.
+    Gimp("GimpIndexedAlpha", Source::kColourAlpha, kGimpIndexed,
+         "PSD, Indexed, 8 bits, 1 channels, PackBits, layer count 0", false),
 };
 
 // ------------------------------------------------------------ the writers
@@ -170,15 +184,17 @@ const std::string& GimpMissing() {
 }
 
 // GIMP in batch mode, its settings in a home of the test's own: the PNG
-// loaded and saved as PSD with PackBits (compression 1). A second batch
-// command quits should the first fail, so that GIMP never waits for more.
-ProcessResult RunGimp(const TempDir& dir, const std::string& png, const std::string& psd) {
+// loaded, converted as `conversion` says, and saved as PSD with PackBits
+// (compression 1). A second batch command quits should the first fail, so
+// that GIMP never waits for more.
+ProcessResult RunGimp(const TempDir& dir, const std::vector<std::string>& conversion,
+                      const std::string& png, const std::string& psd) {
   const std::string home = dir / "home";
   std::filesystem::create_directories(home);
   const std::string script = "(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"" + png +
-                             "\" \"" + png +
-                             "\"))) (drawable (car (gimp-image-get-active-layer image)))) "
-                             "(file-psd-save RUN-NONINTERACTIVE image drawable \"" +
+                             "\" \"" + png + "\")))) " + (conversion.empty() ? "" : conversion[0]) +
+                             " (file-psd-save RUN-NONINTERACTIVE image "
+                             "(car (gimp-image-get-active-layer image)) \"" +
                              psd + "\" \"" + psd + "\" 1 0))";
   ProcessOptions options;
   options.stderr_into_out = true;
@@ -208,7 +224,7 @@ TEST_P(Written, CutAsDecodedAndAsGiven) {
   if (form.writer == Writer::kGimp) {
     const std::string png = dir / "source.png";
     WriteFile(png, PaintedPng(picture.channels == 4));
-    const ProcessResult run = RunGimp(dir, png, file);
+    const ProcessResult run = RunGimp(dir, form.options, png, file);
     ASSERT_EQ(run.exit_code, 0) << form.name << ": " << run.out;
   } else {
     const std::string pam = dir / "source.pam";
