@@ -82,6 +82,9 @@ struct Form {
   std::string file;                  // the written file's name
   const char* described;             // what psd-tools says of it
   bool keeps_colours;                // it stores the colours it is given, alpha or not
+  // ImageMagick's: layers of one flat colour behind the picture, which then
+  // is the merged picture alone, none of them.
+  int flat_layers = 0;
 };
 
 void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
@@ -121,6 +124,13 @@ const std::vector<std::string> kGimpIndexed{
     "(gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 256 FALSE "
     "FALSE \"\")"};
 
+// The picture, then layers of one flat colour, unlike it everywhere.
+Form MagickLayers(const char* name, int layers, const char* described) {
+  Form form = Magick(name, Source::kColourAlpha, kPackBits, described);
+  form.flat_layers = layers;
+  return form;
+}
+
 const Form kForms[] = {
     Magick("MagickPackBits", Source::kColour, kPackBits,
            "PSD, RGB, 8 bits, 3 channels, PackBits, layer count 1"),
@@ -145,6 +155,7 @@ const Form kForms[] = {
            "PSD, Indexed, 8 bits, 1 channels, PackBits, layer count 1", false),
     Magick("MagickPaletteAlpha", Source::kColourAlpha, kPalette,
            "PSD, Indexed, 8 bits, 1 channels, PackBits, layer count 1", false),
+    MagickLayers("MagickLayers", 40, "PSD, RGB, 8 bits, 4 channels, PackBits, layer count -40"),
     MagickPsb("MagickPsb", Source::kColour, kPackBits,
               "PSB, RGB, 8 bits, 3 channels, PackBits, layer count 1"),
     MagickPsb("MagickPsbAlpha", Source::kColourAlpha, kPackBits,
@@ -230,6 +241,11 @@ TEST_P(Written, CutAsDecodedAndAsGiven) {
     const std::string pam = dir / "source.pam";
     WriteFile(pam, Pam(picture));
     std::vector<std::string> command{DRAVEX_CONVERT, pam};
+    if (form.flat_layers > 0) {
+      const std::string flat = dir / "flat.pam";
+      WriteFile(flat, Pam({4, 8, [](int, int) { return Sample{7, 250, 93, 255}; }}));
+      command.insert(command.end(), static_cast<std::size_t>(form.flat_layers), flat);
+    }
     command.insert(command.end(), form.options.begin(), form.options.end());
     command.push_back(form.prefix + file);
     const ProcessResult run = test::Run(command);
@@ -263,7 +279,7 @@ TEST(WrittenTable, EveryRowIsAFormOfItsOwn) {
       const Form& a = kForms[i];
       const Form& b = kForms[j];
       EXPECT_FALSE(a.writer == b.writer && a.source == b.source && a.options == b.options &&
-                   a.prefix == b.prefix)
+                   a.prefix == b.prefix && a.flat_layers == b.flat_layers)
           << a.name << " and " << b.name;
     }
   }
