@@ -118,8 +118,10 @@ const std::vector<std::string> kGrey16{"-compress", "RLE", "-colorspace", "Gray"
 // drops alpha.
 const std::vector<std::string> kPalette{"-compress", "RLE", "-type", "Palette"};
 
-// GIMP's own conversions to grey and to a palette of at most 256 colours.
+// GIMP's own conversions to 16 bits a sample, to grey and to a palette of
+// at most 256 colours.
 const std::vector<std::string> kGimpGrey{"(gimp-image-convert-grayscale image)"};
+const std::vector<std::string> kGimp16{"(gimp-image-convert-precision image PRECISION-U16-GAMMA)"};
 const std::vector<std::string> kGimpIndexed{
     "(gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 256 FALSE "
     "FALSE \"\")"};
@@ -169,6 +171,8 @@ const Form kForms[] = {
     // GIMP stores half-transparent pixels matted with white.
     Gimp("GimpPackBitsAlpha", Source::kColourAlpha, {},
          "PSD, RGB, 8 bits, 4 channels, PackBits, layer count -1", false),
+    Gimp("Gimp16Alpha", Source::kColourAlpha, kGimp16,
+         "PSD, RGB, 16 bits, 4 channels, PackBits, layer count -1", false),
     Gimp("GimpGreyAlpha", Source::kColourAlpha, kGimpGrey,
          "PSD, Grayscale, 8 bits, 2 channels, PackBits, layer count -1", false),
     // GIMP writes no layers of an indexed image.
