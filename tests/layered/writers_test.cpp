@@ -182,19 +182,9 @@ const Form kForms[] = {
 
 // ------------------------------------------------------------ the writers
 
-// Why GIMP cannot be used here, or empty when it can; its version line is
-// demanded because a stand-in may answer to the name.
 const std::string& GimpMissing() {
-  static const std::string reason = []() -> std::string {
-    const std::string missing =
-        "GIMP is not installed (no working " DRAVEX_GIMP "; Debian package gimp)";
-    if (access(DRAVEX_GIMP, X_OK) != 0) return missing;
-    const ProcessResult run = Run({DRAVEX_GIMP, "--version"});
-    if (run.exit_code != 0 || run.out.find("GNU Image Manipulation Program") == std::string::npos) {
-      return missing;
-    }
-    return "";
-  }();
+  static const std::string reason =
+      ProgramMissing(DRAVEX_GIMP, "--version", "GNU Image Manipulation Program", "GIMP", "gimp");
   return reason;
 }
 

@@ -37,17 +37,20 @@ const std::string& PillowMissing() {
   return reason;
 }
 
+std::string ProgramMissing(const std::string& path, const std::string& version_option,
+                           const std::string& version_mark, const std::string& name,
+                           const std::string& package) {
+  const std::string missing =
+      name + " is not installed (no working " + path + "; Debian package " + package + ")";
+  if (access(path.c_str(), X_OK) != 0) return missing;
+  const ProcessResult run = Run({path, version_option});
+  if (run.exit_code != 0 || run.out.find(version_mark) == std::string::npos) return missing;
+  return "";
+}
+
 const std::string& ImageMagickMissing() {
-  static const std::string reason = []() -> std::string {
-    const std::string missing =
-        "ImageMagick is not installed (no working " DRAVEX_CONVERT "; Debian package imagemagick)";
-    if (access(DRAVEX_CONVERT, X_OK) != 0) return missing;
-    const ProcessResult run = Run({DRAVEX_CONVERT, "-version"});
-    if (run.exit_code != 0 || run.out.find("Version: ImageMagick") == std::string::npos) {
-      return missing;
-    }
-    return "";
-  }();
+  static const std::string reason = ProgramMissing(
+      DRAVEX_CONVERT, "-version", "Version: ImageMagick", "ImageMagick", "imagemagick");
   return reason;
 }
 

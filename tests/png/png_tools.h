@@ -22,6 +22,12 @@ const std::string& PillowMissing();
 // The same for ImageMagick's own convert; its version line is demanded
 // because a stand-in or GraphicsMagick may answer to the name.
 const std::string& ImageMagickMissing();
+// Why the program at `path` cannot be used, or empty when it can: it must
+// run with `version_option` and say `version_mark` ("Version: ImageMagick")
+// among its words. `name` and the Debian `package` go into the reason.
+std::string ProgramMissing(const std::string& path, const std::string& version_option,
+                           const std::string& version_mark, const std::string& name,
+                           const std::string& package);
 
 // Runs a program with exactly these arguments, no shell in between; its
 // standard output and standard error come together in `out`.
