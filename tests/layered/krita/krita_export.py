@@ -5,7 +5,9 @@
 
 Starts XVFB on a display number it picks itself (-displayfd: the server
 writes the number once it accepts clients, so nothing is guessed or waited
-for by the clock, and runs side by side never race for a number), then runs
+for by the clock, and runs side by side never race for a number) and never
+resetting (-noreset: by default an X server resets when its last client
+leaves, and a Krita starting meanwhile finds no server), then runs
 `KRITA IN --export --export-filename OUT` for each OUT in turn, with HOME
 as Krita's home (its settings and resource database; a fresh one costs a
 few seconds on the first start), and stops the server. Krita's own output
@@ -21,7 +23,8 @@ def main():
     outputs = sys.argv[5:]
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        [xvfb, "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
+        [xvfb, "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+         "-screen", "0", "1280x1024x24"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=sys.stderr)
     os.close(write_end)
     with os.fdopen(read_end) as answer:
