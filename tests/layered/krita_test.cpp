@@ -32,7 +32,8 @@ struct Fixture {
 void PrintTo(const Fixture& fixture, std::ostream* os) { *os << fixture.name; }
 
 const Fixture kFixtures[] = {
-    {"Psd", "painted.psd", "PSD, RGB, 8 bits, 4 channels, PackBits, layer count -1"},
+    {"Psd", "painted.psd",
+     "PSD, RGB, 8 bits, 4 channels, PackBits, layer count -1, no version info"},
     {"Kra", "painted.kra",
      "mimetype first (application/x-krita), mergedimage.png deflated, RGBA 667x1089"},
     {"Ora", "painted.ora",

@@ -5,7 +5,8 @@ Python's zipfile and Pillow.
 
     layered_pixels.py FILE OUT.bmp
 
-Prints one line saying what the file is, and writes the merged picture's
+Prints one line saying what the file is (for a Photoshop file whether it
+holds the version info resource, 1057), and writes the merged picture's
 colours, as the file stores them, as a 24-bit BMP: the pieces the tool cuts
 from FILE must be those it cuts from OUT.bmp. A Photoshop file is read from
 its raw channel data (psd-tools' ImageData.get_data), never from its
@@ -49,11 +50,15 @@ def photoshop(path):
     header = record.header
     mode = int(header.color_mode)
     layers = record.layer_and_mask_information.layer_info
-    described = "{}, {}, {} bits, {} channels, {}, layer count {}".format(
+    # Photoshop's version info (resource 1057) says whether the merged
+    # picture is real; a file without it is taken to have one.
+    version_info = any(int(key) == 1057 for key in record.image_resources.keys())
+    described = "{}, {}, {} bits, {} channels, {}, layer count {}, {}".format(
         "PSD" if header.version == 1 else "PSB", MODES.get(mode, str(mode)),
         header.depth, header.channels,
         COMPRESSIONS.get(int(record.image_data.compression), "?"),
-        layers.layer_count if layers is not None else 0)
+        layers.layer_count if layers is not None else 0,
+        "version info" if version_info else "no version info")
     planes = record.image_data.get_data(header)
     size = (header.width, header.height)
     if mode == 0:
