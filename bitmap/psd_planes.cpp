@@ -74,14 +74,15 @@ void ReadPackBits(TStream& in, const PlaneShape& shape, PlaneSink& sink, LoadNot
   const std::uint64_t entries = std::uint64_t{shape.height} * shape.channels;
   const std::uint64_t table_bytes = entries * count_bytes;
   if (in.Remaining() < table_bytes) {
-    RefusePsd(notes,
-              "its image data ends early, in its table of PackBits byte counts: the file ends there");
+    RefusePsd(
+        notes,
+        "its image data ends early, in its table of PackBits byte counts: the file ends there");
   }
   const std::uint64_t data_bytes = in.Remaining() - table_bytes;
-  // The wanted channels' counts, one a row: at most four a row of the
-  // picture, whose own rows take more.
-  std::vector<std::uint32_t> counts(static_cast<std::size_t>(std::uint64_t{shape.height} *
-                                                             shape.wanted));
+  // The wanted channels' counts, one a row: no more than twice the table's
+  // bytes, which the file holds.
+  std::vector<std::uint32_t> counts(
+      static_cast<std::size_t>(std::uint64_t{shape.height} * shape.wanted));
   std::uint64_t total = 0, wanted_total = 0;
   {
     const auto table = std::make_unique<ByteFeed>(in, table_bytes);
@@ -137,14 +138,15 @@ struct Inflation {
 void UndoPrediction(std::uint8_t* row, std::size_t row_bytes, std::uint16_t depth) {
   if (depth == 16) {
     for (std::size_t i = 2; i + 1 < row_bytes; i += 2) {
-      const unsigned sum = ((unsigned{row[i]} << 8) | row[i + 1]) +
-                           ((unsigned{row[i - 2]} << 8) | row[i - 1]);
+      const unsigned sum =
+          ((unsigned{row[i]} << 8) | row[i + 1]) + ((unsigned{row[i - 2]} << 8) | row[i - 1]);
       row[i] = static_cast<std::uint8_t>(sum >> 8);
       row[i + 1] = static_cast<std::uint8_t>(sum);
     }
     return;
   }
-  for (std::size_t i = 1; i < row_bytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - 1]);
+  for (std::size_t i = 1; i < row_bytes; ++i)
+    row[i] = static_cast<std::uint8_t>(row[i] + row[i - 1]);
 }
 
 // One zlib stream for all the channels, as the format's description has
@@ -163,6 +165,7 @@ void ReadZip(TStream& in, const PlaneShape& shape, bool predicted, PlaneSink& si
   std::vector<std::uint8_t> input(kInputBlock);
   Inflation zip;
   z_stream& z = zip.stream;
+  bool ended = false;  // the last call to inflate ended its stream
   for (unsigned c = 0; c < shape.channels; ++c) {
     for (std::uint32_t y = 0; y < shape.height; ++y) {
       z.next_out = row.data();
@@ -177,15 +180,43 @@ void ReadZip(TStream& in, const PlaneShape& shape, bool predicted, PlaneSink& si
           z.avail_in = static_cast<uInt>(count);
         }
         const int result = inflate(&z, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) {
-          if (z.avail_out > 0) inflateReset(&z);
-        } else if (result != Z_OK && result != Z_BUF_ERROR) {
+        ended = result == Z_STREAM_END;
+        if (ended && z.avail_out > 0) {
+          inflateReset(&z);
+        } else if (!ended && result != Z_OK && result != Z_BUF_ERROR) {
           RefusePsd(notes, "its zip-compressed image data does not inflate " + At(c, y) +
                                ": zlib says " + (z.msg != nullptr ? z.msg : "the data is damaged"));
         }
       }
       if (predicted) UndoPrediction(row.data(), row.size(), shape.depth);
       if (c < shape.wanted) sink.Row(c, y, row.data());
+    }
+  }
+  // The stream's end behind the last row: a file whose zip data stops
+  // before it is still being written. Bytes coming out past the rows are
+  // not inflated further.
+  std::uint8_t past[256];
+  while (!ended) {
+    z.next_out = past;
+    z.avail_out = sizeof past;
+    if (z.avail_in == 0) {
+      const auto count =
+          static_cast<std::size_t>(std::min<std::uint64_t>(in.Remaining(), input.size()));
+      if (count == 0) {
+        RefusePsd(notes,
+                  "its image data ends early, before the end of its zip stream: the file "
+                  "ends there");
+      }
+      in.ReadBuffer(input.data(), count);
+      z.next_in = input.data();
+      z.avail_in = static_cast<uInt>(count);
+    }
+    const int result = inflate(&z, Z_NO_FLUSH);
+    ended = result == Z_STREAM_END || z.avail_out < sizeof past;
+    if (!ended && result != Z_OK && result != Z_BUF_ERROR) {
+      RefusePsd(notes, std::string("its zip-compressed image data does not inflate at its end: "
+                                   "zlib says ") +
+                           (z.msg != nullptr ? z.msg : "the data is damaged"));
     }
   }
 }
@@ -197,8 +228,7 @@ void RefusePsd(LoadNotes* notes, const std::string& why) {
   Raise<EInvalidGraphic>(kInvalidBitmap);
 }
 
-PackedRow UnpackRow(ByteFeed& feed, std::uint32_t count, std::uint8_t* row,
-                    std::size_t row_bytes) {
+PackedRow UnpackRow(ByteFeed& feed, std::uint32_t count, std::uint8_t* row, std::size_t row_bytes) {
   std::size_t out = 0;
   std::uint32_t left = count;
   std::uint8_t code = 0;

@@ -39,9 +39,8 @@ constexpr std::uint16_t kResourceVersionInfo = 1057;       // 4-byte version, th
 
 // The tagged blocks whose length is 8 bytes in a PSB, as the format's
 // description lists them.
-constexpr const char* kLongTaggedBlocks[] = {"LMsk", "Lr16", "Lr32", "Layr", "Mt16",
-                                             "Mt32", "Mtrn", "Alph", "FMsk", "lnk2",
-                                             "FEid", "FXid", "PxSD"};
+constexpr const char* kLongTaggedBlocks[] = {"LMsk", "Lr16", "Lr32", "Layr", "Mt16", "Mt32", "Mtrn",
+                                             "Alph", "FMsk", "lnk2", "FEid", "FXid", "PxSD"};
 
 std::uint64_t BigEndian(const std::uint8_t* p, unsigned bytes) {
   std::uint64_t value = 0;
@@ -127,9 +126,9 @@ void PictureSink::Row(unsigned channel, std::uint32_t y, const std::uint8_t* byt
     case Role::kAlpha:
       if (notes_ == nullptr) return;
       for (std::uint32_t x = 0; x < width; ++x) {
-        const bool full = header_.depth == 16
-                              ? bytes[2 * std::size_t{x}] == 0xFF && bytes[2 * std::size_t{x} + 1] == 0xFF
-                              : bytes[x] == 0xFF;
+        const bool full = header_.depth == 16 ? bytes[2 * std::size_t{x}] == 0xFF &&
+                                                    bytes[2 * std::size_t{x} + 1] == 0xFF
+                                              : bytes[x] == 0xFF;
         if (!full) notes_->not_opaque.Mark(static_cast<std::int32_t>(x), row);
       }
       return;
@@ -402,10 +401,14 @@ TBitmap PsdReading::ReadImageData() {
   shape.big = header_.big();
   const unsigned colour = header_.mode == kPsdRgb ? 3 : 1;
   // The file's own word for a further channel that is the merged picture's
-  // transparency: a negative layer count.
-  const bool transparency = header_.channels > colour && layer_count_ && *layer_count_ < 0;
+  // transparency: a negative layer count. A Bitmap picture, of one bit a
+  // pixel, has no transparency: a further channel of it is dropped.
+  const bool transparency =
+      header_.mode != kPsdBitmap && header_.channels > colour && layer_count_ && *layer_count_ < 0;
   if (notes_ != nullptr) notes_->psd->transparency = transparency;
-  shape.wanted = colour + (transparency && notes_ != nullptr ? 1 : 0);
+  // Its rows are unpacked also when no notes are asked, so that a row of
+  // it that lies refuses the file for a cut as for check.
+  shape.wanted = colour + (transparency ? 1 : 0);
   TBitmap image;
   PictureSink sink(image, header_, table_, notes_);
   sink.entries = entries_;

@@ -6,7 +6,8 @@
 //
 // Built with DRAVEX_FUZZ_TEMPLATES the bytes go through the template's
 // loading, which reads a file that begins with the PNG signature as PNG: the
-// PNG reader's target, seeded with the PngSuite. Without it they go to the
+// PNG reader's target, seeded with the PngSuite, and the Photoshop
+// reader's (psd_fuzzer), seeded by make_seeds --psd. Without it they go to the
 // BMP loader alone, so that no fuzzing time of that target is spent on PNG.
 // A mutation seldom leaves a chunk's CRC right, and the reader refuses a
 // chunk whose CRC is wrong before it looks inside: so the PNG target first

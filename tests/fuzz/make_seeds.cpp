@@ -2,10 +2,12 @@
 // reads, and a few broken ones, so that fuzzing starts from inputs that
 // already reach each decoder instead of having to discover the format.
 //
-//   make_seeds FOLDER
+//   make_seeds FOLDER        the BMP loader's seeds, FOLDER/*.bmp
+//   make_seeds --psd FOLDER  the Photoshop reader's, FOLDER/*.psd
 //
-// Each seed is loaded again before it is written: a good seed must load and
-// convert to the size it declares, a broken one must be refused. A seed that
+// Each seed is loaded again before it is written (a Photoshop seed as a
+// template): a good seed must load and convert to the size it declares, a
+// broken one must be refused. A seed that
 // no longer does what its name says makes the run fail, so the corpus cannot
 // quietly stop reaching the decoders.
 #include <array>
@@ -20,18 +22,14 @@
 #include "platform/stream.h"
 #include "support/bmp_builder.h"
 #include "support/reports.h"
+#include "tests/fuzz/seeds.h"
 
 namespace {
 
 using namespace dravex;  // the format's numbers
 using namespace dravex::test;
 
-struct Seed {
-  std::string name;
-  Bytes file;
-  // The size it loads as; 0 x 0 for a seed that must be refused.
-  int width = 0, height = 0;
-};
+using dravex::fuzz::Seed;
 
 // `entries` distinct colours, 4 bytes each (3 in a core header's table).
 Bytes Palette(int entries, int entry_size = 4) {
@@ -201,11 +199,15 @@ std::vector<Seed> AllSeeds() {
 }
 
 // Whether the seed does what its name says; the reason when it does not.
-std::string Verify(const Seed& seed) {
+std::string Verify(const Seed& seed, bool as_template) {
   dravex::TBitmap image;
   try {
     dravex::TMemoryStream stream(seed.file.data(), seed.file.size());
-    image.LoadFromStream(stream);
+    if (as_template) {
+      image.LoadTemplateFromStream(stream);
+    } else {
+      image.LoadFromStream(stream);
+    }
     image.SetPixelFormat(dravex::TPixelFormat::pf24bit);
   } catch (const dravex::Exception& error) {
     if (seed.width == 0) return "";
@@ -221,21 +223,22 @@ std::string Verify(const Seed& seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_seeds FOLDER\n");
+  const bool psd = argc == 3 && std::string(argv[1]) == "--psd";
+  if (argc != 2 && !psd) {
+    std::fprintf(stderr, "usage: make_seeds [--psd] FOLDER\n");
     return 2;
   }
-  const std::filesystem::path folder = argv[1];
+  const std::filesystem::path folder = argv[argc - 1];
   std::filesystem::create_directories(folder);
   int wrong = 0;
-  const std::vector<Seed> seeds = AllSeeds();
+  const std::vector<Seed> seeds = psd ? dravex::fuzz::PsdSeeds() : AllSeeds();
   for (const Seed& seed : seeds) {
-    const std::string problem = Verify(seed);
+    const std::string problem = Verify(seed, psd);
     if (!problem.empty()) {
       std::fprintf(stderr, "seed %s: %s\n", seed.name.c_str(), problem.c_str());
       ++wrong;
     }
-    WriteFile((folder / (seed.name + ".bmp")).string(), seed.file);
+    WriteFile((folder / (seed.name + (psd ? ".psd" : ".bmp"))).string(), seed.file);
   }
   std::printf("%zu seeds written to %s\n", seeds.size(), folder.string().c_str());
   return wrong == 0 ? 0 : 1;

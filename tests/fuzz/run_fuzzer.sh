@@ -5,12 +5,15 @@
 #
 # BUILD_DIR is a build with DRAVEX_FUZZ on (the asan preset's build/asan).
 # TARGET is load_fuzzer, the BMP loader (the default), png_fuzzer, the
-# template's loading with its PNG reader, or png_differential_fuzzer, the
+# template's loading with its PNG reader, psd_fuzzer, the same loading with
+# its Photoshop reader, or png_differential_fuzzer, the
 # PNG reader against libspng (tests/fuzz/png_differential.h; built only
-# where libspng is installed). load_fuzzer's seeds are made afresh by
-# make_seeds; the PNG targets' are the PngSuite's files (tests/pngsuite).
+# where libspng is installed). load_fuzzer's and psd_fuzzer's seeds are made
+# afresh by make_seeds; the PNG targets' are the PngSuite's files
+# (tests/pngsuite).
 # What the fuzzer finds worth keeping stays in BUILD_DIR/fuzz/corpus
-# (png_fuzzer: BUILD_DIR/fuzz/png/corpus; png_differential_fuzzer:
+# (png_fuzzer: BUILD_DIR/fuzz/png/corpus; psd_fuzzer: BUILD_DIR/fuzz/psd/corpus;
+# png_differential_fuzzer:
 # BUILD_DIR/fuzz/png_differential/corpus), so later runs start from it. Any finding (crash, leak, timeout, out of memory,
 # undefined behaviour) fails the run and leaves its input in the findings
 # folder beside the corpus. On success the number of inputs that ran clean
@@ -18,8 +21,8 @@
 set -euo pipefail
 
 if [ $# -lt 2 ] || [ $# -gt 3 ] || ! [[ $2 =~ ^[1-9][0-9]*$ ]] ||
-  ! [[ ${3:-load_fuzzer} =~ ^(load_fuzzer|png_fuzzer|png_differential_fuzzer)$ ]]; then
-  echo "usage: $0 BUILD_DIR SECONDS [load_fuzzer|png_fuzzer|png_differential_fuzzer]" >&2
+  ! [[ ${3:-load_fuzzer} =~ ^(load_fuzzer|png_fuzzer|psd_fuzzer|png_differential_fuzzer)$ ]]; then
+  echo "usage: $0 BUILD_DIR SECONDS [load_fuzzer|png_fuzzer|psd_fuzzer|png_differential_fuzzer]" >&2
   exit 2
 fi
 build=$1
@@ -38,6 +41,7 @@ done
 work=$build/fuzz
 case $target in
   png_fuzzer) work=$build/fuzz/png ;;
+  psd_fuzzer) work=$build/fuzz/psd ;;
   png_differential_fuzzer) work=$build/fuzz/png_differential ;;
 esac
 seeds=$work/seeds
@@ -46,17 +50,19 @@ findings=$work/findings
 log=$work/fuzz.log
 rm -rf "$seeds" "$findings"
 mkdir -p "$seeds" "$corpus" "$findings"
-if [ "$target" != load_fuzzer ]; then
+if [ "$target" = png_fuzzer ] || [ "$target" = png_differential_fuzzer ]; then
   # The PNG tests decode every one of them (tests/png/pngsuite_test.cpp).
   cp "$(dirname "$0")"/../pngsuite/*.png "$seeds"/
   # And the differences found so far, each a file of its own.
   if [ "$target" = png_differential_fuzzer ]; then cp "$(dirname "$0")"/reproducers/*.png "$seeds"/; fi
 # make_seeds loads every seed it writes: a loader that crashes on one, or no
 # longer reads one as its name says, fails here already.
-elif ! "$make_seeds" "$seeds"; then
+elif ! "$make_seeds" $([ "$target" = psd_fuzzer ] && echo --psd) "$seeds"; then
   echo "FAILED: the seed corpus could not be made (see above)" >&2
   exit 1
 fi
+# The Photoshop inputs fuzzing found so far, each a file of its own.
+if [ "$target" = psd_fuzzer ]; then cp "$(dirname "$0")"/reproducers/*.psd "$seeds"/; fi
 
 # libFuzzer handles the sanitizers' reports itself; these make sure each one
 # ends the run with its stack. Leaks are libFuzzer's -detect_leaks, on by
