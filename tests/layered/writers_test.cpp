@@ -122,6 +122,11 @@ const std::vector<std::string> kPalette{"-compress", "RLE", "-type", "Palette"};
 // at most 256 colours.
 const std::vector<std::string> kGimpGrey{"(gimp-image-convert-grayscale image)"};
 const std::vector<std::string> kGimp16{"(gimp-image-convert-precision image PRECISION-U16-GAMMA)"};
+// A selection saved as a channel of the image, which GIMP writes as a
+// further channel of the merged picture: not transparency, dropped.
+const std::vector<std::string> kGimpSavedSelection{
+    "(gimp-image-select-rectangle image CHANNEL-OP-REPLACE 10 10 300 200) "
+    "(gimp-selection-save image) (gimp-selection-none image)"};
 const std::vector<std::string> kGimpIndexed{
     "(gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 256 FALSE "
     "FALSE \"\")"};
@@ -173,6 +178,10 @@ const Form kForms[] = {
     // GIMP stores half-transparent pixels matted with white.
     Gimp("GimpPackBitsAlpha", Source::kColourAlpha, {},
          "PSD, RGB, 8 bits, 4 channels, PackBits, layer count -1, no version info", false),
+    Gimp("GimpSavedSelection", Source::kColour, kGimpSavedSelection,
+         "PSD, RGB, 8 bits, 4 channels, PackBits, layer count 1, no version info", true),
+    Gimp("GimpSavedSelectionAlpha", Source::kColourAlpha, kGimpSavedSelection,
+         "PSD, RGB, 8 bits, 5 channels, PackBits, layer count -1, no version info", false),
     Gimp("Gimp16Alpha", Source::kColourAlpha, kGimp16,
          "PSD, RGB, 16 bits, 4 channels, PackBits, layer count -1, no version info", false),
     Gimp("GimpGreyAlpha", Source::kColourAlpha, kGimpGrey,
