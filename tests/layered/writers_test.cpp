@@ -215,7 +215,11 @@ ProcessResult RunGimp(const TempDir& dir, const std::vector<std::string>& conver
   ProcessOptions options;
   options.stderr_into_out = true;
   options.stdin_null = true;
-  options.environment = {{"HOME", home}};
+  // Runs side by side share no settings, whatever the caller's environment.
+  options.environment = {{"HOME", home},
+                         {"XDG_CONFIG_HOME", home + "/.config"},
+                         {"XDG_CACHE_HOME", home + "/.cache"},
+                         {"XDG_DATA_HOME", home + "/.local/share"}};
   return RunProcess({DRAVEX_GIMP, "-i", "-b", script, "-b", "(gimp-quit 0)"}, options);
 }
 
