@@ -42,21 +42,12 @@ std::uint32_t Hash(int x, int y) {
 
 std::uint8_t U8(std::uint32_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 
-const TBitmap& Guide() {
-  static const TBitmap guide = [] {
-    TBitmap image;
-    image.LoadFromFile(DRAVEX_GUIDE);
-    return image;
-  }();
-  return guide;
-}
-
 // The guide, smooth gradients and noise side by side, in tiles small enough
 // that every cut-out holds several: flat stretches, slopes and rows that
 // share nothing with the row above, so that each filter type pays somewhere.
 Rgb Base(int x, int y) {
   switch ((x / 23 + y / 17) % 3) {
-    case 0: return PixelAt(Guide(), x, y);
+    case 0: return GuidePixel(x, y);
     case 1:
       return {U8(static_cast<std::uint32_t>(x * 255 / (kWidth - 1))),
               U8(static_cast<std::uint32_t>(y * 255 / (kHeight - 1))),
@@ -106,16 +97,6 @@ std::uint8_t GreyLevels(int x, int y, int bits) {
   return static_cast<std::uint8_t>(level * 255 / ((1u << bits) - 1));
 }
 
-// What ImageMagick is given: red, green, blue and alpha of each pixel at the
-// picture's own depth (grey: the three equal).
-using Sample = std::array<std::uint16_t, 4>;
-
-struct Picture {
-  int channels;  // 1 grey, 2 grey and alpha, 3 colour, 4 colour and alpha
-  int bits;      // 8 or 16 a sample
-  std::function<Sample(int x, int y)> sample;
-};
-
 Sample Grey8(std::uint8_t v, std::uint16_t alpha = 255) { return {v, v, v, alpha}; }
 
 enum class Source {
@@ -136,7 +117,7 @@ enum class Source {
   kColours256,
 };
 
-Picture PictureOf(Source source) {
+SourcePicture PictureOf(Source source) {
   switch (source) {
     case Source::kColour:
       return {3, 8, [](int x, int y) {
@@ -182,39 +163,6 @@ Picture PictureOf(Source source) {
     }
   }
   return {};
-}
-
-// The picture as a PAM file, samples big-endian at 16 bits.
-Bytes Pam(const Picture& picture) {
-  static const char* const kTupleTypes[] = {"GRAYSCALE", "GRAYSCALE_ALPHA", "RGB", "RGB_ALPHA"};
-  const std::string header =
-      "P7\nWIDTH " + std::to_string(kWidth) + "\nHEIGHT " + std::to_string(kHeight) + "\nDEPTH " +
-      std::to_string(picture.channels) + "\nMAXVAL " + (picture.bits == 16 ? "65535" : "255") +
-      "\nTUPLTYPE " + kTupleTypes[picture.channels - 1] + "\nENDHDR\n";
-  Bytes out(header.begin(), header.end());
-  // Grey and alpha: the first and the fourth sample.
-  static constexpr int kGreyAlpha[] = {0, 3};
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const Sample s = picture.sample(x, y);
-      for (int c = 0; c < picture.channels; ++c) {
-        const std::uint16_t v =
-            s[static_cast<std::size_t>(picture.channels <= 2 ? kGreyAlpha[c] : c)];
-        if (picture.bits == 16) out.push_back(static_cast<std::uint8_t>(v >> 8));
-        out.push_back(static_cast<std::uint8_t>(v));
-      }
-    }
-  }
-  return out;
-}
-
-// The same picture's colours at 8 bits: for 16 bits the high byte.
-PixelFn Colours(const Picture& picture) {
-  return [picture](int x, int y) {
-    const Sample s = picture.sample(x, y);
-    const int shift = picture.bits == 16 ? 8 : 0;
-    return Rgb{U8(s[0] >> shift), U8(s[1] >> shift), U8(s[2] >> shift)};
-  };
 }
 
 // ------------------------------------------------------------ the forms
@@ -314,7 +262,7 @@ void WriteForm(const TempDir& dir, const Form& form, const std::string& png,
     EXPECT_EQ(run.exit_code, 0) << form.name << ": " << run.out;
     return;
   }
-  const Picture picture = PictureOf(form.source);
+  const SourcePicture picture = PictureOf(form.source);
   const std::string source = dir / "source.pam";
   WriteFile(source, Pam(picture));
   WriteFile(twin, Bmp24(kWidth, kHeight, Colours(picture)));
@@ -323,19 +271,6 @@ void WriteForm(const TempDir& dir, const Form& form, const std::string& png,
   command.push_back(form.prefix + png);
   const ProcessResult run = Run(command);
   EXPECT_EQ(run.exit_code, 0) << form.name << ": " << run.out;
-}
-
-std::uint32_t U32At(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
-}
-
-// The pixel at (x, y) of a cut-out the tool wrote (24 bits, rows bottom-up).
-Rgb CutoutPixel(const Bytes& file, int width, int height, int x, int y) {
-  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-  const std::size_t p = U32At(file, 10) + stride * static_cast<std::size_t>(height - 1 - y) +
-                        3 * static_cast<std::size_t>(x);
-  if (file.size() < 54 || file.size() - 3 < p) return {};
-  return {file[p + 2], file[p + 1], file[p]};
 }
 
 // Pillow's value of one template pixel of the PNG, for a failure's text.
@@ -362,30 +297,12 @@ void ExpectSameCut(const TempDir& dir, const Form& form, const std::string& png,
   const ProcessResult cut_bmp = RunProcess({DRAVEX_EXE, twin, from_bmp});
   ASSERT_EQ(cut_bmp.exit_code, 0) << form.name << " (the BMP twin): " << cut_bmp.out;
 
-  std::size_t differing = 0;
-  std::string first;
-  for (const LayoutEntry& e : SkinLayout) {
-    const Bytes ours = ReadFile(PieceFile(from_png, e.Name));
-    const Bytes want = ReadFile(PieceFile(from_bmp, e.Name));
-    if (ours == want) continue;
-    if (differing++ > 0) continue;
-    first = std::string(e.Name) + ": " + std::to_string(ours.size()) + " bytes against " +
-            std::to_string(want.size());
-    for (int y = 0; y < e.Height && first.back() != ')'; ++y) {
-      for (int x = 0; x < e.Width; ++x) {
-        const Rgb a = CutoutPixel(ours, e.Width, e.Height, x, y);
-        const Rgb b = CutoutPixel(want, e.Width, e.Height, x, y);
-        if (a == b) continue;
-        first.append(", first at template pixel ").append(Point(e.X + x, e.Y + y));
-        first.append(": from the PNG ").append(Show(a)).append(", from the BMP ").append(Show(b));
-        first.append(PillowsPixel(dir, png, e.X + x, e.Y + y));
-        break;
-      }
-    }
-  }
-  EXPECT_EQ(differing, 0u) << form.name << " (" << Describe(ReadPngHeader(ReadFile(png)))
-                           << ") is cut unlike its BMP twin in " << differing
-                           << " files; the first, " << first;
+  const CutDifference d = CompareCuts(from_png, from_bmp, "the PNG", "the BMP");
+  std::string first = d.first;
+  if (d.x >= 0) first.append(PillowsPixel(dir, png, d.x, d.y));
+  EXPECT_EQ(d.files, 0u) << form.name << " (" << Describe(ReadPngHeader(ReadFile(png)))
+                         << ") is cut unlike its BMP twin in " << d.files << " files; the first, "
+                         << first;
 }
 
 class Written : public ::testing::TestWithParam<Form> {
