@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bitmap/be_bytes.h"
 #include "bitmap/byte_feed.h"
 #include "bitmap/load_notes.h"
 #include "bitmap/psd_header.h"
@@ -89,8 +90,7 @@ void ReadPackBits(TStream& in, const PlaneShape& shape, PlaneSink& sink, LoadNot
     for (unsigned c = 0; c < shape.channels; ++c) {
       for (std::uint32_t y = 0; y < shape.height; ++y) {
         const std::uint8_t* p = table->Next(count_bytes);
-        std::uint32_t count = 0;
-        for (unsigned i = 0; i < count_bytes; ++i) count = (count << 8) | p[i];
+        const auto count = static_cast<std::uint32_t>(BigEndianNumber(p, count_bytes));
         total += count;
         if (total > data_bytes) EndsEarly(notes, c, y);
         if (c < shape.wanted) {

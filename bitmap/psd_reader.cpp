@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "bitmap/be_bytes.h"
 #include "bitmap/load_notes.h"
 #include "bitmap/pixel_kinds.h"
 #include "bitmap/psd_header.h"
@@ -41,12 +42,6 @@ constexpr std::uint16_t kResourceVersionInfo = 1057;       // 4-byte version, th
 // description lists them.
 constexpr const char* kLongTaggedBlocks[] = {"LMsk", "Lr16", "Lr32", "Layr", "Mt16", "Mt32", "Mtrn",
                                              "Alph", "FMsk", "lnk2", "FEid", "FXid", "PxSD"};
-
-std::uint64_t BigEndian(const std::uint8_t* p, unsigned bytes) {
-  std::uint64_t value = 0;
-  for (unsigned i = 0; i < bytes; ++i) value = (value << 8) | p[i];
-  return value;
-}
 
 // What a channel of the file becomes in the picture.
 enum class Role : std::uint8_t { kRed, kGreen, kBlue, kGrey, kIndex, kBits, kAlpha };
@@ -156,7 +151,7 @@ class PsdReading {
     std::uint8_t p[8];
     Need(bytes, section);
     in_.ReadBuffer(p, bytes);
-    return BigEndian(p, bytes);
+    return BigEndianNumber(p, bytes);
   }
   // A section's length, which the file must hold.
   std::uint64_t SectionLength(unsigned bytes, const char* section) {
@@ -197,12 +192,12 @@ void PsdReading::ReadHeader() {
   std::uint8_t p[kHeaderBytes];
   Need(sizeof p, "header");
   in_.ReadBuffer(p, sizeof p);
-  header_.version = static_cast<std::uint16_t>(BigEndian(p + 4, 2));
-  header_.channels = static_cast<std::uint16_t>(BigEndian(p + 12, 2));
-  header_.height = static_cast<std::uint32_t>(BigEndian(p + 14, 4));
-  header_.width = static_cast<std::uint32_t>(BigEndian(p + 18, 4));
-  header_.depth = static_cast<std::uint16_t>(BigEndian(p + 22, 2));
-  header_.mode = static_cast<std::uint16_t>(BigEndian(p + 24, 2));
+  header_.version = static_cast<std::uint16_t>(BigEndianNumber(p + 4, 2));
+  header_.channels = static_cast<std::uint16_t>(BigEndianNumber(p + 12, 2));
+  header_.height = static_cast<std::uint32_t>(BigEndianNumber(p + 14, 4));
+  header_.width = static_cast<std::uint32_t>(BigEndianNumber(p + 18, 4));
+  header_.depth = static_cast<std::uint16_t>(BigEndianNumber(p + 22, 2));
+  header_.mode = static_cast<std::uint16_t>(BigEndianNumber(p + 24, 2));
   if (notes_ != nullptr) notes_->psd->header = header_;
   CheckHeader();
   if (notes_ != nullptr) {
@@ -288,7 +283,7 @@ void PsdReading::ReadResources() {
     }
     in_.ReadBuffer(head, sizeof head);
     left -= sizeof head;
-    const auto id = static_cast<std::uint16_t>(BigEndian(head + 4, 2));
+    const auto id = static_cast<std::uint16_t>(BigEndianNumber(head + 4, 2));
     // The name with its length byte takes an even count of bytes.
     const std::uint64_t name = head[6] + std::uint64_t{head[6] % 2 == 0 ? 1u : 0u};
     if (left < name + 4) {
@@ -299,7 +294,7 @@ void PsdReading::ReadResources() {
     std::uint8_t size_bytes[4];
     in_.ReadBuffer(size_bytes, sizeof size_bytes);
     left -= name + 4;
-    const std::uint64_t size = BigEndian(size_bytes, 4);
+    const std::uint64_t size = BigEndianNumber(size_bytes, 4);
     if (left < size) {
       RefusePsd(notes_, "its image resource " + std::to_string(id) + " declares " +
                             std::to_string(size) + " bytes, past the end of the image resources");
@@ -314,10 +309,10 @@ void PsdReading::ReadResources() {
     left -= padded;
     if (id == kResourceVersionInfo && size >= 5) merged = data[4] != 0;
     if (id == kResourceEntryCount && size >= 2) {
-      entries_ = static_cast<std::uint32_t>(BigEndian(data, 2));
+      entries_ = static_cast<std::uint32_t>(BigEndianNumber(data, 2));
     }
     if (id == kResourceTransparentIndex && size >= 2) {
-      transparent_ = static_cast<std::uint32_t>(BigEndian(data, 2));
+      transparent_ = static_cast<std::uint32_t>(BigEndianNumber(data, 2));
     }
   }
   if (!merged) {
