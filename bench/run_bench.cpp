@@ -27,6 +27,12 @@
 // scan's grain over gradients of 10 times its width and height (about 70 % of its stored rows):
 // dravex's time within 1.15 x the floor's and below both Pillow's and ImageMagick's cutting the
 // same pieces, its net peak RSS within the 24-bit pixel bytes, two stored rows and 1 MiB.
+// The author's working files of the painted picture (layered_templates.h): a PSD whose merged
+// picture is PackBits, cut within 1.15 x the floor's reading of it; the same PSD with 100 MB of
+// layers, within 1.05 x dravex's time without them; both within a net peak RSS of the 24-bit
+// pixel bytes + 1 MiB; a Krita archive of ImageMagick's PNG of it, within 1.15 x the floor's
+// reading of the zip's directory and inflating of that PNG into its PNG reading, its net peak
+// RSS printed against its PNG's budget.
 // Misses are printed, not fatal: the exit code is 1 only when a run fails.
 #include <fcntl.h>
 #include <sys/resource.h>
