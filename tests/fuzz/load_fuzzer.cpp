@@ -5,9 +5,11 @@
 // crash, a leak or undefined behaviour is a finding.
 //
 // Built with DRAVEX_FUZZ_TEMPLATES the bytes go through the template's
-// loading, which reads a file that begins with the PNG signature as PNG: the
-// PNG reader's target, seeded with the PngSuite. Without it they go to the
-// BMP loader alone, so that no fuzzing time of that target is spent on PNG.
+// loading, which reads a file by its first bytes: the PNG reader's target,
+// seeded with the PngSuite, and the Krita and OpenRaster reader's, seeded
+// with archives built byte by byte (make_archive_seeds.cpp). Without it they
+// go to the BMP loader alone, so that no fuzzing time of that target is
+// spent on PNG.
 // A mutation seldom leaves a chunk's CRC right, and the reader refuses a
 // chunk whose CRC is wrong before it looks inside: so the PNG target first
 // puts every CRC right in a PNG input whose last byte is even, and fuzzing

@@ -7,19 +7,22 @@
 # TARGET is load_fuzzer, the BMP loader (the default), png_fuzzer, the
 # template's loading with its PNG reader, or png_differential_fuzzer, the
 # PNG reader against libspng (tests/fuzz/png_differential.h; built only
-# where libspng is installed). load_fuzzer's seeds are made afresh by
-# make_seeds; the PNG targets' are the PngSuite's files (tests/pngsuite).
+# where libspng is installed), or archive_fuzzer, the template's loading
+# with its Krita and OpenRaster reader. load_fuzzer's seeds are made afresh
+# by make_seeds, archive_fuzzer's by make_archive_seeds; the PNG targets'
+# are the PngSuite's files (tests/pngsuite).
 # What the fuzzer finds worth keeping stays in BUILD_DIR/fuzz/corpus
 # (png_fuzzer: BUILD_DIR/fuzz/png/corpus; png_differential_fuzzer:
-# BUILD_DIR/fuzz/png_differential/corpus), so later runs start from it. Any finding (crash, leak, timeout, out of memory,
+# BUILD_DIR/fuzz/png_differential/corpus; archive_fuzzer:
+# BUILD_DIR/fuzz/archive/corpus), so later runs start from it. Any finding (crash, leak, timeout, out of memory,
 # undefined behaviour) fails the run and leaves its input in the findings
 # folder beside the corpus. On success the number of inputs that ran clean
 # is printed.
 set -euo pipefail
 
 if [ $# -lt 2 ] || [ $# -gt 3 ] || ! [[ $2 =~ ^[1-9][0-9]*$ ]] ||
-  ! [[ ${3:-load_fuzzer} =~ ^(load_fuzzer|png_fuzzer|png_differential_fuzzer)$ ]]; then
-  echo "usage: $0 BUILD_DIR SECONDS [load_fuzzer|png_fuzzer|png_differential_fuzzer]" >&2
+  ! [[ ${3:-load_fuzzer} =~ ^(load_fuzzer|png_fuzzer|png_differential_fuzzer|archive_fuzzer)$ ]]; then
+  echo "usage: $0 BUILD_DIR SECONDS [load_fuzzer|png_fuzzer|png_differential_fuzzer|archive_fuzzer]" >&2
   exit 2
 fi
 build=$1
@@ -27,6 +30,7 @@ seconds=$2
 target=${3:-load_fuzzer}
 fuzzer=$build/tests/fuzz/$target
 make_seeds=$build/tests/fuzz/make_seeds
+if [ "$target" = archive_fuzzer ]; then make_seeds=$build/tests/fuzz/make_archive_seeds; fi
 for tool in "$fuzzer" "$make_seeds"; do
   if [ ! -x "$tool" ]; then
     echo "$tool is missing: build with DRAVEX_FUZZ=ON and clang (cmake --workflow --preset asan)" \
@@ -39,6 +43,7 @@ work=$build/fuzz
 case $target in
   png_fuzzer) work=$build/fuzz/png ;;
   png_differential_fuzzer) work=$build/fuzz/png_differential ;;
+  archive_fuzzer) work=$build/fuzz/archive ;;
 esac
 seeds=$work/seeds
 corpus=$work/corpus
@@ -46,7 +51,7 @@ findings=$work/findings
 log=$work/fuzz.log
 rm -rf "$seeds" "$findings"
 mkdir -p "$seeds" "$corpus" "$findings"
-if [ "$target" != load_fuzzer ]; then
+if [ "$target" = png_fuzzer ] || [ "$target" = png_differential_fuzzer ]; then
   # The PNG tests decode every one of them (tests/png/pngsuite_test.cpp).
   cp "$(dirname "$0")"/../pngsuite/*.png "$seeds"/
   # And the differences found so far, each a file of its own.
