@@ -1,6 +1,7 @@
 // The benchmark's templates as an author's working files: a Photoshop file whose merged picture
 // is PackBits, with or without layers beside it, and a Krita archive holding a PNG as its merged
-// picture, among the entries Krita writes.
+// picture, among the entries Krita writes; laid out by the test support's builders
+// (support/psd_builder.h, support/zip_builder.h).
 #pragma once
 
 #include <cstdint>

@@ -1095,7 +1095,7 @@ bool MeasureLayered(const std::string& dravex, const std::string& floor, const f
     std::string path;
     bool has_floor;
   };
-  std::vector<File> files = {{"PSD", psd, true}, {"PSD+layers", layered, false}};
+  std::vector<File> files = {{"PSD", psd, true}, {"layered", layered, false}};
   if (!kra.empty()) files.push_back({"KRA", kra, true});
 
   // Each file's floor and dravex, where it cuts the file into the reference's pieces.
@@ -1147,7 +1147,7 @@ bool MeasureLayered(const std::string& dravex, const std::string& floor, const f
     std::printf("  dravex refused   %s: no figures of it\n", refusal.c_str());
   }
   const Contender* const dravex_psd = find("dravex PSD");
-  const Contender* const dravex_layered = find("dravex PSD+layers");
+  const Contender* const dravex_layered = find("dravex layered");
   const Contender* const dravex_kra = find("dravex KRA");
   if (dravex_psd != nullptr) {
     PrintRatio("PSD vs floor", Ratios(dravex_psd->ms, find("floor PSD")->ms), kPsdTimeGoal, load);
