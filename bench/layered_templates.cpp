@@ -67,6 +67,7 @@ Bytes LayerSection(int width, int height, const PixelFn& picture, std::uint64_t 
     const Bytes planes = Planes(
         width, height, [&](int x, int y) { return picture((x + dx) % width, (y + dy) % height); });
     PutBigEndian(info, 0, 2);  // raw
+    // The transparency: stripes of 16 pixels, one in three clear, as a layer painted in parts.
     for (std::uint64_t i = 0; i < plane; ++i) {
       info.push_back((i / 16 + k) % 3 ? 255 : 0);
     }
@@ -89,9 +90,9 @@ Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 }  // namespace
 
 Bytes PackBitsPsd(int width, int height, const PixelFn& picture, std::uint64_t layer_bytes) {
-  test::PsdFile file;
-  file.header = {1, 3,      static_cast<std::uint32_t>(height), static_cast<std::uint32_t>(width),
-                 8, kPsdRgb};
+  test::PsdFile file;  // version 1, three channels of 8 bits, RGB
+  file.header.height = static_cast<std::uint32_t>(height);
+  file.header.width = static_cast<std::uint32_t>(width);
   // 72 pixels an inch across and down, shown in inches.
   Bytes resolution;
   for (int axis = 0; axis < 2; ++axis) {

@@ -32,7 +32,8 @@
 // layers, within 1.05 x dravex's time without them; both within a net peak RSS of the 24-bit
 // pixel bytes + 1 MiB; a Krita archive of ImageMagick's PNG of it, within 1.15 x the floor's
 // reading of the zip's directory and inflating of that PNG into its PNG reading, its net peak
-// RSS printed against its PNG's budget.
+// RSS printed against its PNG's budget. Their runs are a few tens of milliseconds: a turn of
+// them is the median of three runs in a row.
 // Misses are printed, not fatal: the exit code is 1 only when a run fails.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -873,14 +874,20 @@ struct Contender {
 };
 
 // Every contender once a round, in turn, the order changing from round to round, as the BMP
-// kinds.
-void RunInRounds(std::vector<Contender>& contenders, int rounds) {
+// kinds. A turn is `runs` runs in a row and its time their median: a run of a few tens of
+// milliseconds that the system preempts once takes several times as long, and a goal a few per
+// cent above 1 would be judged by such runs.
+void RunInRounds(std::vector<Contender>& contenders, int rounds, int runs = 1) {
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
       Contender& c = contenders[InTurn(round, turn, contenders.size())];
-      const RunResult r = Run(c.args);
-      c.ms.push_back(r.ms);
-      c.peak_kib = std::max(c.peak_kib, r.peak_kib);
+      std::vector<double> ms;
+      for (int run = 0; run < runs; ++run) {
+        const RunResult r = Run(c.args);
+        ms.push_back(r.ms);
+        c.peak_kib = std::max(c.peak_kib, r.peak_kib);
+      }
+      c.ms.push_back(SpreadOf(ms).median);
     }
   }
 }
@@ -1047,6 +1054,9 @@ bool MeasurePng(const std::string& dravex, const std::string& floor, const fs::p
 // of the picture beside the floor inflating that entry into its PNG reading (archive_floor.h).
 constexpr double kPsdTimeGoal = 1.15, kLayersTimeGoal = 1.05, kArchiveTimeGoal = 1.15;
 constexpr std::uint64_t kLayerBytes = 100'000'000;
+// Each turn's time is the median of this many runs (RunInRounds): the 1.05 goal is a difference
+// of under 2 ms.
+constexpr int kRunsPerTurn = 3;
 
 void PrintPeak(const Contender& c, long baseline_kib, long budget_kib, const std::string& budget) {
   const long net_kib = c.peak_kib - baseline_kib;
@@ -1057,7 +1067,9 @@ void PrintPeak(const Contender& c, long baseline_kib, long budget_kib, const std
 // Returns false when dravex refused one of the files, which the caller counts as a failed run.
 bool MeasureLayered(const std::string& dravex, const std::string& floor, const fs::path& work,
                     int rounds, long baseline_kib) {
-  std::printf("\n[working files: PSD, PSD with layers, KRA; %d rounds]\n", rounds);
+  std::printf(
+      "\n[working files: PSD, PSD with layers, KRA; %d rounds, a turn the median of %d runs]\n",
+      rounds, kRunsPerTurn);
   const fs::path folder = work / "layered";
   fs::create_directories(folder);
   const int width = dravex::kTemplateWidth, height = dravex::kTemplateHeight;
@@ -1135,7 +1147,7 @@ bool MeasureLayered(const std::string& dravex, const std::string& floor, const f
   }
 
   LoadSpan load;
-  RunInRounds(contenders, rounds);
+  RunInRounds(contenders, rounds, kRunsPerTurn);
   load.End();
 
   for (const File& file : files) {
