@@ -32,9 +32,10 @@
 // layers, within 1.05 x dravex's time without them; both within a net peak RSS of the 24-bit
 // pixel bytes + 1 MiB; a Krita archive of ImageMagick's PNG of it, within 1.15 x the floor's
 // reading of the zip's directory and inflating of that PNG into its PNG reading, its net peak
-// RSS printed against its PNG's budget. Their runs are a few tens of milliseconds: a turn of
-// them is the median of three runs in a row.
-// Misses are printed, not fatal: the exit code is 1 only when a run fails.
+// RSS printed against its PNG's budget; beside them, the PSD's time against the 24-bit BMP's of
+// the same picture (a figure, no goal), the reading's share apart from the writing's. Their runs
+// are a few tens of milliseconds: a turn of them is the median of three runs in a row. Misses are
+// printed, not fatal: the exit code is 1 only when a run fails.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -1107,7 +1108,9 @@ bool MeasureLayered(const std::string& dravex, const std::string& floor, const f
     std::string path;
     bool has_floor;
   };
-  std::vector<File> files = {{"PSD", psd, true}, {"layered", layered, false}};
+  // The 24-bit BMP of the same picture too, for the reading's share of a PSD's time apart from
+  // the writing's: dravex's 24-bit cut is itself some per cent above its floor.
+  std::vector<File> files = {{"BMP", bmp, false}, {"PSD", psd, true}, {"layered", layered, false}};
   if (!kra.empty()) files.push_back({"KRA", kra, true});
 
   // Each file's floor and dravex, where it cuts the file into the reference's pieces.
@@ -1163,6 +1166,10 @@ bool MeasureLayered(const std::string& dravex, const std::string& floor, const f
   const Contender* const dravex_kra = find("dravex KRA");
   if (dravex_psd != nullptr) {
     PrintRatio("PSD vs floor", Ratios(dravex_psd->ms, find("floor PSD")->ms), kPsdTimeGoal, load);
+  }
+  if (const Contender* const dravex_bmp = find("dravex BMP");
+      dravex_bmp != nullptr && dravex_psd != nullptr) {
+    PrintRatios("PSD vs BMP", Ratios(dravex_psd->ms, dravex_bmp->ms), load);
   }
   if (dravex_psd != nullptr && dravex_layered != nullptr) {
     PrintRatio("layers vs none", Ratios(dravex_layered->ms, dravex_psd->ms), kLayersTimeGoal, load);
