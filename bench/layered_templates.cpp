@@ -42,7 +42,8 @@ Bytes Planes(int width, int height, const PixelFn& picture) {
 Bytes LayerSection(int width, int height, const PixelFn& picture, std::uint64_t layer_bytes) {
   const auto plane = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   const std::uint64_t layers = (layer_bytes + 4 * plane - 1) / (4 * plane);
-  Bytes info;
+  // The layer info's length first, set once the info is written.
+  Bytes info(4, 0);
   PutBigEndian(info, layers, 2);
   for (std::uint64_t k = 0; k < layers; ++k) {
     for (const int edge : {0, 0, height, width})
@@ -78,11 +79,11 @@ Bytes LayerSection(int width, int height, const PixelFn& picture, std::uint64_t 
     }
   }
   if (info.size() % 2) info.push_back(0);
-  Bytes section;
-  PutBigEndian(section, info.size(), 4);
-  Append(section, info);
-  PutBigEndian(section, 0, 4);  // no global layer mask
-  return section;
+  const std::uint64_t length = info.size() - 4;
+  for (int i = 0; i < 4; ++i)
+    info[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+  PutBigEndian(info, 0, 4);  // no global layer mask
+  return info;
 }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
