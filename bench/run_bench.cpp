@@ -34,8 +34,9 @@
 // reading of the zip's directory and inflating of that PNG into its PNG reading, its net peak
 // RSS printed against its PNG's budget; beside them, the PSD's time against the 24-bit BMP's of
 // the same picture (a figure, no goal), the reading's share apart from the writing's. Their runs
-// are a few tens of milliseconds: a turn of them is the median of three runs in a row. Misses are
-// printed, not fatal: the exit code is 1 only when a run fails.
+// are a few tens of milliseconds: a turn of them is the median of three runs in a row, and all
+// of them write into one skin folder.
+// Misses are printed, not fatal: the exit code is 1 only when a run fails.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -1140,6 +1141,13 @@ bool MeasureLayered(const std::string& dravex, const std::string& floor, const f
       refusals.push_back(std::string(file.kind) + " (" + refusal + ")");
     }
   }
+  // Timed, every one writes into the same skin folder, each run replacing the pieces the last one
+  // wrote: a folder's own recent past (how much of what was last written there is still to go to
+  // the disk when a piece is renamed over it) was seen to cost a run up to 25 % here, more than
+  // the goals' margins, and would fall on one contender and not another.
+  const std::string timed_skin = (folder / "timed-skin").string();
+  for (Contender& c : contenders) c.args.back() = timed_skin;
+  if (!contenders.empty()) Run(contenders.front().args);
   // The fixed footprint once more, on a 1 x 1 PSD, which dravex refuses as smaller than the
   // template after reading it: printed beside the footprint of a run without arguments, which
   // the budgets are judged by, as every other figure's.
