@@ -3,8 +3,11 @@
 // It assumes a bottom-up 24-bit BMP template with a 54-byte header, read whole in one buffer
 // whose pixels are cut where they lie, or an 8-bit RGB PNG one without interlace, read in
 // blocks as dravex reads it and inflated and un-filtered into the same 24-bit rows
-// (png_floor.h, which says what it skips). It checks only what keeps it from reading past its
-// buffers, so that every run of dravex does at least its work; any failure exits 1.
+// (png_floor.h, which says what it skips), or a PSD one of 8-bit RGB channels in PackBits, its
+// image data read in one call and unpacked into the same rows (psd_floor.h), or a Krita or
+// OpenRaster archive, its mergedimage.png inflated into the PNG reading (archive_floor.h). It
+// checks only what keeps it from reading past its buffers, so that every run of dravex does at
+// least its work; any failure exits 1.
 //
 // Usage: dravex_floor TEMPLATE SKINDIR
 #include <fcntl.h>
@@ -20,7 +23,9 @@
 #include <string>
 
 #include "app/layout.h"
+#include "bench/archive_floor.h"
 #include "bench/png_floor.h"
+#include "bench/psd_floor.h"
 
 namespace {
 
@@ -58,7 +63,8 @@ int main(int argc, char** argv) {
 
   const int in = open(argv[1], O_RDONLY | O_CLOEXEC);
   if (in < 0) Fail();
-  // A PNG file begins with byte 0x89, a BMP one with "BM".
+  // A PNG file begins with byte 0x89, a PSD one with "8BPS", a zip archive with "PK", a BMP one
+  // with "BM".
   std::uint8_t first = 0;
   if (pread(in, &first, 1, 0) != 1) Fail();
 
@@ -67,8 +73,11 @@ int main(int argc, char** argv) {
   const std::uint8_t* pixels = nullptr;
   dravex::bench::StoredPicture png;
   std::unique_ptr<std::uint8_t[]> file;
-  if (first == 0x89) {
-    if (!dravex::bench::ReadRgbPng(in, png)) Fail();
+  if (first == 0x89 || first == '8' || first == 'P') {
+    const bool read = first == 0x89  ? dravex::bench::ReadRgbPng(in, png)
+                      : first == '8' ? dravex::bench::ReadPackBitsPsd(in, png)
+                                     : dravex::bench::ReadArchivePng(in, png);
+    if (!read) Fail();
     width = png.width;
     height = png.height;
     stride = png.stride;

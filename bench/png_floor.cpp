@@ -71,11 +71,27 @@ bool UnfilterRow(const std::uint8_t* stored, const std::uint8_t* above, std::uin
   }
 }
 
-// The file's bytes, read a block at a time from its start.
+// A file's bytes, read from where it stands.
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  std::size_t Read(std::uint8_t* to, std::size_t most) override {
+    for (;;) {
+      const ssize_t got = read(fd_, to, most);
+      if (got < 0 && errno == EINTR) continue;
+      return got <= 0 ? 0 : static_cast<std::size_t>(got);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// The source's bytes, read a block at a time from its start.
 class FileBlocks {
  public:
-  explicit FileBlocks(int fd)
-      : fd_(fd), block_(std::make_unique_for_overwrite<std::uint8_t[]>(kReadBytes)) {}
+  explicit FileBlocks(ByteSource& source)
+      : source_(source), block_(std::make_unique_for_overwrite<std::uint8_t[]>(kReadBytes)) {}
 
   // The next bytes, at most `most` of them and at least one, in place; an empty answer at the
   // file's end or a failed read.
@@ -109,17 +125,14 @@ class FileBlocks {
 
  private:
   bool Refill() {
-    for (;;) {
-      const ssize_t got = read(fd_, block_.get(), kReadBytes);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      at_ = 0;
-      filled_ = static_cast<std::size_t>(got);
-      return true;
-    }
+    const std::size_t got = source_.Read(block_.get(), kReadBytes);
+    if (got == 0) return false;
+    at_ = 0;
+    filled_ = got;
+    return true;
   }
 
-  int fd_;
+  ByteSource& source_;
   std::unique_ptr<std::uint8_t[]> block_;
   std::size_t at_ = 0, filled_ = 0;
 };
@@ -192,7 +205,12 @@ class Rows {
 }  // namespace
 
 bool ReadRgbPng(int fd, StoredPicture& picture) {
-  FileBlocks file(fd);
+  FileSource source(fd);
+  return ReadRgbPng(source, picture);
+}
+
+bool ReadRgbPng(ByteSource& source, StoredPicture& picture) {
+  FileBlocks file(source);
   // The signature, then IHDR's length, type and 13 bytes of data.
   std::uint8_t start[8 + 8 + 13];
   if (!file.Copy(start, sizeof start) || std::memcmp(start, kSignature, sizeof kSignature) != 0 ||

@@ -27,6 +27,15 @@
 // scan's grain over gradients of 10 times its width and height (about 70 % of its stored rows):
 // dravex's time within 1.15 x the floor's and below both Pillow's and ImageMagick's cutting the
 // same pieces, its net peak RSS within the 24-bit pixel bytes, two stored rows and 1 MiB.
+// The author's working files of the painted picture (layered_templates.h): a PSD whose merged
+// picture is PackBits, cut within 1.15 x the floor's reading of it; the same PSD with 100 MB of
+// layers, within 1.05 x dravex's time without them; both within a net peak RSS of the 24-bit
+// pixel bytes + 1 MiB; a Krita archive of ImageMagick's PNG of it, within 1.15 x the floor's
+// reading of the zip's directory and inflating of that PNG into its PNG reading, its net peak
+// RSS printed against its PNG's budget; beside them, the PSD's time against the 24-bit BMP's of
+// the same picture (a figure, no goal), the reading's share apart from the writing's. Their runs
+// are a few tens of milliseconds: a turn of them is the median of three runs in a row, and all
+// of them write into one skin folder.
 // Misses are printed, not fatal: the exit code is 1 only when a run fails.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -45,6 +54,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -53,6 +63,7 @@
 
 #include "app/layout.h"
 #include "bench/figures.h"
+#include "bench/layered_templates.h"
 #include "bench/wine_watch.h"
 #include "bitmap/bitmap.h"
 #include "kit/commands/commands.h"
@@ -215,18 +226,15 @@ void CheckSameSkin(const std::string& skin, const std::string& floor_skin) {
   }
 }
 
-// In a child process: a child's ru_maxrss counts the pages it inherits from this process, and
-// the allocator may keep the picture's freed pages here, which would inflate the baseline.
-void WriteTemplates(const fs::path& work, const std::string& floor_template) {
+// Runs `write` in a child process and dies with `what` unless it succeeds: a child's ru_maxrss
+// counts the pages it inherits from this process, and the allocator may keep a picture's freed
+// pages here, which would inflate the baseline.
+void InChild(const std::function<void()>& write, const std::string& what) {
   const pid_t pid = fork();
   if (pid < 0) Die("fork failed");
   if (pid == 0) {
     try {
-      const TBitmap picture = Picture(dravex::kTemplateWidth, dravex::kTemplateHeight, PictureAt);
-      picture.SaveToFile(floor_template);
-      for (const TemplateKind& kind : kKinds) {
-        kind.write(picture, (work / (std::string(kind.name) + ".bmp")).string());
-      }
+      write();
     } catch (...) {
       _exit(1);
     }
@@ -234,8 +242,20 @@ void WriteTemplates(const fs::path& work, const std::string& floor_template) {
   }
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Die("cannot write the templates in " + work.string());
+    Die("cannot write " + what);
   }
+}
+
+void WriteTemplates(const fs::path& work, const std::string& floor_template) {
+  InChild(
+      [&] {
+        const TBitmap picture = Picture(dravex::kTemplateWidth, dravex::kTemplateHeight, PictureAt);
+        picture.SaveToFile(floor_template);
+        for (const TemplateKind& kind : kKinds) {
+          kind.write(picture, (work / (std::string(kind.name) + ".bmp")).string());
+        }
+      },
+      "the templates in " + work.string());
 }
 
 struct Options {
@@ -828,23 +848,14 @@ void CheckCompetitorSkin(const std::string& who, const std::string& skin,
 // In a child process, as WriteTemplates: the picture of the size as a 24-bit BMP, and, where
 // `every_filter` is not empty, as the PNG with every filter.
 void WritePngSource(const PngSize& size, const std::string& bmp, const std::string& every_filter) {
-  const pid_t pid = fork();
-  if (pid < 0) Die("fork failed");
-  if (pid == 0) {
-    try {
-      Picture(size.width, size.height, size.picture).SaveToFile(bmp);
-      if (!every_filter.empty()) {
-        WriteFile(every_filter, EveryFilterPng(size.width, size.height, size.picture));
-      }
-    } catch (...) {
-      _exit(1);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Die("cannot write " + bmp);
-  }
+  InChild(
+      [&] {
+        Picture(size.width, size.height, size.picture).SaveToFile(bmp);
+        if (!every_filter.empty()) {
+          WriteFile(every_filter, EveryFilterPng(size.width, size.height, size.picture));
+        }
+      },
+      bmp);
 }
 
 // A program of the comparison, the skin folder it writes, its runs' times and highest peak.
@@ -864,11 +875,30 @@ struct Contender {
   long peak_kib = 0;
 };
 
-// dravex's first run on a PNG template: whether it cut it, and the floor's pieces; else it is
-// left out of the figures with what it said.
-bool DravexCuts(const std::string& dravex, const std::string& png, const std::string& skin,
+// Every contender once a round, in turn, the order changing from round to round, as the BMP
+// kinds. A turn is `runs` runs in a row and its time their median: a run of a few tens of
+// milliseconds that the system preempts once takes several times as long, and a goal a few per
+// cent above 1 would be judged by such runs.
+void RunInRounds(std::vector<Contender>& contenders, int rounds, int runs = 1) {
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
+      Contender& c = contenders[InTurn(round, turn, contenders.size())];
+      std::vector<double> ms;
+      for (int run = 0; run < runs; ++run) {
+        const RunResult r = Run(c.args);
+        ms.push_back(r.ms);
+        c.peak_kib = std::max(c.peak_kib, r.peak_kib);
+      }
+      c.ms.push_back(SpreadOf(ms).median);
+    }
+  }
+}
+
+// dravex's first run on a PNG, PSD or KRA template: whether it cut it, and the floor's pieces;
+// else it is left out of the figures with what it said.
+bool DravexCuts(const std::string& dravex, const std::string& tmpl, const std::string& skin,
                 const std::string& floor_skin, std::string& refusal) {
-  const ProcessResult run = RunProcess({dravex, png, skin});
+  const ProcessResult run = RunProcess({dravex, tmpl, skin});
   if (run.exit_code != 0) {
     // Its message: the last line it wrote, on either stream.
     std::string said = run.out + run.err;
@@ -979,16 +1009,8 @@ bool MeasurePng(const std::string& dravex, const std::string& floor, const fs::p
       CheckCompetitorSkin(c.name, c.skin, floor_skin, layout);
     }
 
-    // In turn, the order changing from round to round, as the BMP kinds.
     LoadSpan load;
-    for (int round = 0; round < rounds; ++round) {
-      for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
-        Contender& c = contenders[InTurn(round, turn, contenders.size())];
-        const RunResult r = Run(c.args);
-        c.ms.push_back(r.ms);
-        c.peak_kib = std::max(c.peak_kib, r.peak_kib);
-      }
-    }
+    RunInRounds(contenders, rounds);
     load.End();
 
     // The stored rows: a filter byte and the RGB bytes of each row.
@@ -1026,6 +1048,162 @@ bool MeasurePng(const std::string& dravex, const std::string& floor, const fs::p
         budget_kib, pixel_bytes, stored_row, Verdict(net_kib <= budget_kib));
   }
   return reads_png;
+}
+
+// The author's working files, of the PNG templates' painted picture: dravex on a PSD whose
+// merged picture is PackBits beside the floor reading it (psd_floor.h), on the same PSD with
+// 100 MB of layers beside it without them, and on a Krita archive holding ImageMagick's PNG
+// of the picture beside the floor inflating that entry into its PNG reading (archive_floor.h).
+constexpr double kPsdTimeGoal = 1.15, kLayersTimeGoal = 1.05, kArchiveTimeGoal = 1.15;
+constexpr std::uint64_t kLayerBytes = 100'000'000;
+// Each turn's time is the median of this many runs (RunInRounds): the 1.05 goal is a difference
+// of under 2 ms.
+constexpr int kRunsPerTurn = 3;
+
+void PrintPeak(const Contender& c, long baseline_kib, long budget_kib, const std::string& budget) {
+  const long net_kib = c.peak_kib - baseline_kib;
+  std::printf("  %-16s peak RSS %ld KiB, net %ld KiB; budget %ld KiB (%s)  %s\n", c.name.c_str(),
+              c.peak_kib, net_kib, budget_kib, budget.c_str(), Verdict(net_kib <= budget_kib));
+}
+
+// Returns false when dravex refused one of the files, which the caller counts as a failed run.
+bool MeasureLayered(const std::string& dravex, const std::string& floor, const fs::path& work,
+                    int rounds, long baseline_kib) {
+  std::printf(
+      "\n[working files: PSD, PSD with layers, KRA; %d rounds, a turn the median of %d runs]\n",
+      rounds, kRunsPerTurn);
+  const fs::path folder = work / "layered";
+  fs::create_directories(folder);
+  const int width = dravex::kTemplateWidth, height = dravex::kTemplateHeight;
+  const std::string bmp = (folder / "painted.bmp").string();
+  const std::string psd = (folder / "painted.psd").string();
+  const std::string layered = (folder / "layered.psd").string();
+  const std::string tiny = (folder / "tiny.psd").string();
+  InChild(
+      [&] {
+        Picture(width, height, PaintedAt).SaveToFile(bmp);
+        WriteFile(psd, PackBitsPsd(width, height, PaintedAt, 0));
+        WriteFile(layered, PackBitsPsd(width, height, PaintedAt, kLayerBytes));
+        WriteFile(tiny, PackBitsPsd(1, 1, PaintedAt, 0));
+      },
+      "the PSD templates in " + folder.string());
+  const std::string reference = (folder / "reference-skin").string();
+  Run({floor, bmp, reference});
+
+  // The Krita archive's merged picture is ImageMagick's PNG, as the PNG figures' is.
+  std::string kra;
+  if (std::strlen(DRAVEX_BENCH_CONVERT) == 0) {
+    std::printf(
+        "  KRA              missing: ImageMagick's convert is not installed (Debian package "
+        "imagemagick); it makes the archive's PNG\n");
+  } else {
+    const std::string png = (folder / "merged.png").string();
+    Run({DRAVEX_BENCH_CONVERT, bmp, png});
+    CheckRgbPng(png, kPngSizes[0]);
+    kra = (folder / "painted.kra").string();
+    InChild([&] { WriteFile(kra, KritaArchive(ReadFile(png), width, height, PaintedAt)); }, kra);
+  }
+
+  struct File {
+    const char* kind;
+    std::string path;
+    bool has_floor;
+  };
+  // The 24-bit BMP of the same picture too, for the reading's share of a PSD's time apart from
+  // the writing's: dravex's 24-bit cut is itself some per cent above its floor.
+  std::vector<File> files = {{"BMP", bmp, false}, {"PSD", psd, true}, {"layered", layered, false}};
+  if (!kra.empty()) files.push_back({"KRA", kra, true});
+
+  // Each file's floor and dravex, where it cuts the file into the reference's pieces.
+  std::vector<Contender> contenders;
+  std::vector<std::string> refusals;
+  auto find = [&](const std::string& name) -> const Contender* {
+    for (const Contender& c : contenders) {
+      if (c.name == name) return &c;
+    }
+    return nullptr;
+  };
+  for (const File& file : files) {
+    const std::string skin = (folder / (std::string(file.kind) + "-skin")).string();
+    if (file.has_floor) {
+      contenders.emplace_back(std::string("floor ") + file.kind,
+                              std::vector<std::string>{floor, file.path, skin + "-floor"},
+                              skin + "-floor");
+      Run(contenders.back().args);
+      CheckSameSkin(skin + "-floor", reference);
+    }
+    std::string refusal;
+    if (DravexCuts(dravex, file.path, skin + "-dravex", reference, refusal)) {
+      contenders.emplace_back(std::string("dravex ") + file.kind,
+                              std::vector<std::string>{dravex, file.path, skin + "-dravex"},
+                              skin + "-dravex");
+    } else {
+      refusals.push_back(std::string(file.kind) + " (" + refusal + ")");
+    }
+  }
+  // Timed, every one writes into the same skin folder, each run replacing the pieces the last one
+  // wrote: a folder's own recent past (how much of what was last written there is still to go to
+  // the disk when a piece is renamed over it) was seen to cost a run up to 25 % here, more than
+  // the goals' margins, and would fall on one contender and not another.
+  const std::string timed_skin = (folder / "timed-skin").string();
+  for (Contender& c : contenders) c.args.back() = timed_skin;
+  if (!contenders.empty()) Run(contenders.front().args);
+  // The fixed footprint once more, on a 1 x 1 PSD, which dravex refuses as smaller than the
+  // template after reading it: printed beside the footprint of a run without arguments, which
+  // the budgets are judged by, as every other figure's.
+  long tiny_kib = 0;
+  for (int i = 0; i < kBaselineRuns; ++i) {
+    const long peak = Run({dravex, tiny, (folder / "tiny-skin").string()}, 1).peak_kib;
+    tiny_kib = i == 0 ? peak : std::min(tiny_kib, peak);
+  }
+
+  LoadSpan load;
+  RunInRounds(contenders, rounds, kRunsPerTurn);
+  load.End();
+
+  for (const File& file : files) {
+    std::printf("  %-16s %ju bytes\n", file.kind,
+                static_cast<std::uintmax_t>(fs::file_size(file.path)));
+  }
+  for (const Contender& c : contenders) PrintTimes(c.name, c.ms);
+  for (const std::string& refusal : refusals) {
+    std::printf("  dravex refused   %s: no figures of it\n", refusal.c_str());
+  }
+  const Contender* const dravex_psd = find("dravex PSD");
+  const Contender* const dravex_layered = find("dravex layered");
+  const Contender* const dravex_kra = find("dravex KRA");
+  if (dravex_psd != nullptr) {
+    PrintRatio("PSD vs floor", Ratios(dravex_psd->ms, find("floor PSD")->ms), kPsdTimeGoal, load);
+  }
+  if (const Contender* const dravex_bmp = find("dravex BMP");
+      dravex_bmp != nullptr && dravex_psd != nullptr) {
+    PrintRatios("PSD vs BMP", Ratios(dravex_psd->ms, dravex_bmp->ms), load);
+  }
+  if (dravex_psd != nullptr && dravex_layered != nullptr) {
+    PrintRatio("layers vs none", Ratios(dravex_layered->ms, dravex_psd->ms), kLayersTimeGoal, load);
+  }
+  if (dravex_kra != nullptr) {
+    PrintRatio("KRA vs floor", Ratios(dravex_kra->ms, find("floor KRA")->ms), kArchiveTimeGoal,
+               load);
+  }
+
+  const long pixel_bytes =
+      static_cast<long>(dravex::RowStride(static_cast<std::uint64_t>(width), 24)) * height;
+  const long stored_row = 1 + 3L * width;
+  std::printf("  baseline RSS     %ld KiB without arguments; %ld KiB on a 1 x 1 PSD\n",
+              baseline_kib, tiny_kib);
+  for (const Contender* c : {dravex_psd, dravex_layered}) {
+    if (c != nullptr) {
+      PrintPeak(*c, baseline_kib, (pixel_bytes + (1L << 20)) / 1024,
+                std::to_string(pixel_bytes) + " 24-bit bytes + 1 MiB");
+    }
+  }
+  // The archive's PNG is read as a PNG template is: its budget.
+  if (dravex_kra != nullptr) {
+    PrintPeak(*dravex_kra, baseline_kib, (pixel_bytes + 2 * stored_row + (1L << 20)) / 1024,
+              "as its PNG's");
+  }
+  return refusals.empty();
 }
 
 }  // namespace
@@ -1121,6 +1299,7 @@ int main(int argc, char** argv) {
   }
 
   const bool png_cut = MeasurePng(dravex, floor, work, rounds, baseline_kib);
+  const bool layered_cut = MeasureLayered(dravex, floor, work, rounds, baseline_kib);
 
   if (!options.kit.empty()) {
     MeasurePage(options.kit, series[0].tmpl, work, rounds);
@@ -1130,6 +1309,7 @@ int main(int argc, char** argv) {
   }
 
   if (!png_cut) Die("dravex refused a PNG template");
+  if (!layered_cut) Die("dravex refused a PSD or KRA template");
   fs::remove_all(work);
   return 0;
 }
