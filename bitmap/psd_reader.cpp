@@ -72,11 +72,6 @@ class PictureSink : public PlaneSink {
       default: return channel == 0 ? Role::kGrey : Role::kAlpha;
     }
   }
-  // Column x's sample as 8 bits: the high byte of a 16-bit one.
-  std::uint8_t Sample(const std::uint8_t* bytes, std::uint32_t x) const {
-    return header_.depth == 16 ? bytes[2 * std::size_t{x}] : bytes[x];
-  }
-
   TBitmap& image_;
   const PsdHeader& header_;
   const std::array<Bgr, kTableEntries>& table_;
@@ -85,32 +80,41 @@ class PictureSink : public PlaneSink {
 
 void PictureSink::Row(unsigned channel, std::uint32_t y, const std::uint8_t* bytes) {
   std::uint8_t* line = image_.ScanLine(static_cast<std::int32_t>(y));
-  const std::uint32_t width = header_.width;
+  // In locals: the loops' byte stores could alias the header, which would
+  // then be loaded again for every pixel.
+  const std::size_t width = header_.width;
+  const bool wide = header_.depth == 16;
+  const std::size_t step = wide ? 2 : 1;  // bytes of a sample; its high byte first
   const auto row = static_cast<std::int32_t>(y);
   switch (RoleOf(channel)) {
     case Role::kRed:
     case Role::kGreen:
     case Role::kBlue: {
       // Blue, green, red in the picture's rows.
-      const std::size_t at = 2 - channel;
-      for (std::uint32_t x = 0; x < width; ++x) line[3 * std::size_t{x} + at] = Sample(bytes, x);
+      std::uint8_t* out = line + (2 - channel);
+      if (!wide) {
+        for (std::size_t x = 0; x < width; ++x) out[3 * x] = bytes[x];
+      } else {
+        for (std::size_t x = 0; x < width; ++x) out[3 * x] = bytes[2 * x];
+      }
       return;
     }
     case Role::kGrey:
-      for (std::uint32_t x = 0; x < width; ++x) {
-        std::memset(line + 3 * std::size_t{x}, Sample(bytes, x), 3);
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::uint8_t grey = bytes[step * x];
+        line[3 * x] = grey, line[3 * x + 1] = grey, line[3 * x + 2] = grey;
       }
       return;
     case Role::kBits:
-      for (std::uint32_t x = 0; x < width; ++x) {
+      for (std::size_t x = 0; x < width; ++x) {
         const bool black = ((bytes[x / 8] >> (7 - x % 8)) & 1) != 0;
-        std::memset(line + 3 * std::size_t{x}, black ? 0 : 255, 3);
+        std::memset(line + 3 * x, black ? 0 : 255, 3);
       }
       return;
     case Role::kIndex:
-      for (std::uint32_t x = 0; x < width; ++x) {
+      for (std::size_t x = 0; x < width; ++x) {
         const Bgr& colour = table_[bytes[x]];
-        std::uint8_t* p = line + 3 * std::size_t{x};
+        std::uint8_t* p = line + 3 * x;
         p[0] = colour.b, p[1] = colour.g, p[2] = colour.r;
         if (notes_ == nullptr) continue;
         const auto column = static_cast<std::int32_t>(x);
@@ -120,10 +124,9 @@ void PictureSink::Row(unsigned channel, std::uint32_t y, const std::uint8_t* byt
       return;
     case Role::kAlpha:
       if (notes_ == nullptr) return;
-      for (std::uint32_t x = 0; x < width; ++x) {
-        const bool full = header_.depth == 16 ? bytes[2 * std::size_t{x}] == 0xFF &&
-                                                    bytes[2 * std::size_t{x} + 1] == 0xFF
-                                              : bytes[x] == 0xFF;
+      for (std::size_t x = 0; x < width; ++x) {
+        const bool full =
+            wide ? bytes[2 * x] == 0xFF && bytes[2 * x + 1] == 0xFF : bytes[x] == 0xFF;
         if (!full) notes_->not_opaque.Mark(static_cast<std::int32_t>(x), row);
       }
       return;
