@@ -8,7 +8,7 @@
 // loading, which reads a file by its first bytes: the PNG reader's target,
 // seeded with the PngSuite, the Photoshop reader's (psd_fuzzer), seeded by
 // make_seeds --psd, and the Krita and OpenRaster reader's, seeded with
-// archives built byte by byte (make_archive_seeds.cpp). Without it they go
+// archives built byte by byte (archive_seeds.cpp). Without it they go
 // to the BMP loader alone, so that no fuzzing time of that target is spent
 // on PNG.
 // A mutation seldom leaves a chunk's CRC right, and the reader refuses a

@@ -4,9 +4,12 @@
 //
 //   make_seeds FOLDER        the BMP loader's seeds, FOLDER/*.bmp
 //   make_seeds --psd FOLDER  the Photoshop reader's, FOLDER/*.psd
+//   make_seeds --archive FOLDER
+//                            the Krita and OpenRaster reader's, FOLDER/*.kra
+//                            and FOLDER/*.ora
 //
-// Each seed is loaded again before it is written (a Photoshop seed as a
-// template): a good seed must load and convert to the size it declares, a
+// Each seed is loaded again before it is written (a Photoshop or archive
+// seed as a template): a good seed must load and convert to the size it declares, a
 // broken one must be refused. A seed that
 // no longer does what its name says makes the run fail, so the corpus cannot
 // quietly stop reaching the decoders.
@@ -222,23 +225,44 @@ std::string Verify(const Seed& seed, bool as_template) {
 
 }  // namespace
 
+// What make_seeds writes: the loader's BMP seeds, or one reader's
+// templates, by the option that asks for them.
+struct SeedKind {
+  const char* option;
+  std::vector<Seed> (*seeds)();
+  const char* extension;  // added to each name; none where the names carry theirs
+  bool as_template;
+};
+
+constexpr SeedKind kSeedKinds[] = {
+    {"", AllSeeds, ".bmp", false},
+    {"--psd", dravex::fuzz::PsdSeeds, ".psd", true},
+    {"--archive", dravex::fuzz::ArchiveSeeds, "", true},
+};
+
 int main(int argc, char** argv) {
-  const bool psd = argc == 3 && std::string(argv[1]) == "--psd";
-  if (argc != 2 && !psd) {
-    std::fprintf(stderr, "usage: make_seeds [--psd] FOLDER\n");
+  const SeedKind* kind = nullptr;
+  for (const SeedKind& candidate : kSeedKinds) {
+    const bool plain = *candidate.option == '\0';
+    if ((plain && argc == 2) || (!plain && argc == 3 && std::string(argv[1]) == candidate.option)) {
+      kind = &candidate;
+    }
+  }
+  if (kind == nullptr) {
+    std::fprintf(stderr, "usage: make_seeds [--psd|--archive] FOLDER\n");
     return 2;
   }
   const std::filesystem::path folder = argv[argc - 1];
   std::filesystem::create_directories(folder);
   int wrong = 0;
-  const std::vector<Seed> seeds = psd ? dravex::fuzz::PsdSeeds() : AllSeeds();
+  const std::vector<Seed> seeds = kind->seeds();
   for (const Seed& seed : seeds) {
-    const std::string problem = Verify(seed, psd);
+    const std::string problem = Verify(seed, kind->as_template);
     if (!problem.empty()) {
       std::fprintf(stderr, "seed %s: %s\n", seed.name.c_str(), problem.c_str());
       ++wrong;
     }
-    WriteFile((folder / (seed.name + (psd ? ".psd" : ".bmp"))).string(), seed.file);
+    WriteFile((folder / (seed.name + kind->extension)).string(), seed.file);
   }
   std::printf("%zu seeds written to %s\n", seeds.size(), folder.string().c_str());
   return wrong == 0 ? 0 : 1;

@@ -10,7 +10,7 @@
 # PNG reader against libspng (tests/fuzz/png_differential.h; built only
 # where libspng is installed), or archive_fuzzer, the template's loading
 # with its Krita and OpenRaster reader. load_fuzzer's and psd_fuzzer's seeds
-# are made afresh by make_seeds, archive_fuzzer's by make_archive_seeds; the
+# are made afresh by make_seeds, archive_fuzzer's by make_seeds --archive; the
 # PNG targets' are the PngSuite's files (tests/pngsuite).
 # What the fuzzer finds worth keeping stays in BUILD_DIR/fuzz/corpus
 # (png_fuzzer: BUILD_DIR/fuzz/png/corpus; psd_fuzzer: BUILD_DIR/fuzz/psd/corpus;
@@ -32,7 +32,6 @@ seconds=$2
 target=${3:-load_fuzzer}
 fuzzer=$build/tests/fuzz/$target
 make_seeds=$build/tests/fuzz/make_seeds
-if [ "$target" = archive_fuzzer ]; then make_seeds=$build/tests/fuzz/make_archive_seeds; fi
 for tool in "$fuzzer" "$make_seeds"; do
   if [ ! -x "$tool" ]; then
     echo "$tool is missing: build with DRAVEX_FUZZ=ON and clang (cmake --workflow --preset asan)" \
@@ -61,7 +60,8 @@ if [ "$target" = png_fuzzer ] || [ "$target" = png_differential_fuzzer ]; then
   if [ "$target" = png_differential_fuzzer ]; then cp "$(dirname "$0")"/reproducers/*.png "$seeds"/; fi
 # make_seeds loads every seed it writes: a loader that crashes on one, or no
 # longer reads one as its name says, fails here already.
-elif ! "$make_seeds" $([ "$target" = psd_fuzzer ] && echo --psd) "$seeds"; then
+elif ! "$make_seeds" $(case $target in psd_fuzzer) echo --psd ;; archive_fuzzer) echo --archive ;; esac) \
+  "$seeds"; then
   echo "FAILED: the seed corpus could not be made (see above)" >&2
   exit 1
 fi

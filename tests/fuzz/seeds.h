@@ -19,4 +19,8 @@ struct Seed {
 // templates.
 std::vector<Seed> PsdSeeds();
 
+// The archive reader's seeds (tests/fuzz/archive_seeds.cpp), loaded as
+// templates; their names carry their extensions, .kra or .ora.
+std::vector<Seed> ArchiveSeeds();
+
 }  // namespace dravex::fuzz

@@ -1,36 +1,20 @@
-// Writes the archive fuzzer's seed corpus: Krita and OpenRaster archives of
-// every layout the archive reader reads, and a few broken ones, built by the
-// test support's zip builder, so that fuzzing starts inside the central
-// directory and the merged picture instead of at the zip format's door.
-//
-//   make_archive_seeds FOLDER
-//
-// Each seed is loaded as a template before it is written: a good seed must
-// load to the size it declares, a broken one must be refused. A seed that
-// no longer does what its name says makes the run fail.
+// The archive reader's seeds: Krita and OpenRaster archives of every layout
+// the reader reads, and a few broken ones, so that fuzzing starts inside the
+// central directory and the merged picture instead of at the zip format's
+// door. Each name carries its extension.
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bitmap/bitmap.h"
-#include "platform/errors.h"
-#include "platform/stream.h"
 #include "support/png_builder.h"
-#include "support/reports.h"
 #include "support/zip_builder.h"
+#include "tests/fuzz/seeds.h"
+
+namespace dravex::fuzz {
 
 namespace {
 
 using namespace dravex::test;
-
-struct Seed {
-  std::string name;  // with its extension
-  Bytes file;
-  // The size it loads as; 0 x 0 for a seed that must be refused.
-  int width = 0, height = 0;
-};
 
 Bytes Picture(int width, int height) {
   return Rgb8Png(width, height, [](int x, int y) {
@@ -42,7 +26,9 @@ Bytes Picture(int width, int height) {
 const std::string kKrita = "application/x-krita";
 const std::string kOpenRaster = "image/openraster";
 
-std::vector<Seed> AllSeeds() {
+}  // namespace
+
+std::vector<Seed> ArchiveSeeds() {
   const Bytes small = Picture(4, 3);
   std::vector<Seed> seeds;
   auto add = [&](const std::string& name, const ZipSpec& spec, int width, int height) {
@@ -108,42 +94,4 @@ std::vector<Seed> AllSeeds() {
   return seeds;
 }
 
-// Whether the seed does what its name says; the reason when it does not.
-std::string Verify(const Seed& seed) {
-  dravex::TBitmap image;
-  try {
-    dravex::TMemoryStream stream(seed.file.data(), seed.file.size());
-    image.LoadTemplateFromStream(stream);
-  } catch (const dravex::Exception& error) {
-    if (seed.width == 0) return "";
-    return "refused: " + ErrorText(error);
-  }
-  if (seed.width == 0) return "loaded, but it should be refused";
-  if (image.Width() != seed.width || image.Height() != seed.height) {
-    return "loaded as " + std::to_string(image.Width()) + "x" + std::to_string(image.Height());
-  }
-  return "";
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_archive_seeds FOLDER\n");
-    return 2;
-  }
-  const std::filesystem::path folder = argv[1];
-  std::filesystem::create_directories(folder);
-  int wrong = 0;
-  const std::vector<Seed> seeds = AllSeeds();
-  for (const Seed& seed : seeds) {
-    const std::string problem = Verify(seed);
-    if (!problem.empty()) {
-      std::fprintf(stderr, "seed %s: %s\n", seed.name.c_str(), problem.c_str());
-      ++wrong;
-    }
-    WriteFile((folder / seed.name).string(), seed.file);
-  }
-  std::printf("%zu seeds written to %s\n", seeds.size(), folder.string().c_str());
-  return wrong == 0 ? 0 : 1;
-}
+}  // namespace dravex::fuzz
