@@ -106,6 +106,29 @@ void ExpectArchiveFault(const Loaded& loaded, const std::string& fault) {
   EXPECT_EQ(loaded.notes.archive->fault, fault);
 }
 
+// One field of a sound archive set to a lie, and the fault it brings.
+struct FieldLie {
+  const char* name;
+  std::size_t at;  // where the field is
+  int bytes;       // 2 or 4
+  std::uint32_t value;
+  std::string fault;
+};
+
+// Each lie told in its own copy of `sound`, refused with its fault.
+void ExpectEachLieRefused(const Bytes& sound, const std::vector<FieldLie>& lies) {
+  for (const FieldLie& c : lies) {
+    SCOPED_TRACE(c.name);
+    Bytes file = sound;
+    if (c.bytes == 2) {
+      Put16(file, c.at, static_cast<std::uint16_t>(c.value));
+    } else {
+      Put32(file, c.at, c.value);
+    }
+    ExpectArchiveFault(Load(file), c.fault);
+  }
+}
+
 TEST(ArchiveReader, ReadsTheMergedPictureOfEveryLayout) {
   struct Case {
     const char* name;
@@ -209,15 +232,8 @@ TEST(ArchiveReader, AnotherZipIsLeftToTheBmpReader) {
 }
 
 TEST(ArchiveReader, ADirectoryThatLiesIsRefusedSayingWhere) {
-  struct Case {
-    const char* name;
-    std::size_t at;  // where the field is
-    int bytes;       // 2 or 4
-    std::uint32_t value;
-    std::string fault;
-  };
   const std::string lies = "its zip directory is not sound: ";
-  const Case cases[] = {
+  const std::vector<FieldLie> cases = {
       {"the directory's offset past the end record", 438 + 16, 4, 439,
        lies + "its directory's offset, byte 439, lies past its end record"},
       {"the directory's offset one past the start", 438 + 16, 4, 267,
@@ -265,16 +281,7 @@ TEST(ArchiveReader, ADirectoryThatLiesIsRefusedSayingWhere) {
   ASSERT_EQ(sound.central_records, (std::vector<std::size_t>{266, 320, 377}));
   ASSERT_EQ(sound.end_record, 438u);
   ASSERT_EQ(sound.file.size(), 460u);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Bytes file = sound.file;
-    if (c.bytes == 2) {
-      Put16(file, c.at, static_cast<std::uint16_t>(c.value));
-    } else {
-      Put32(file, c.at, c.value);
-    }
-    ExpectArchiveFault(Load(file), c.fault);
-  }
+  ExpectEachLieRefused(sound.file, cases);
 }
 
 TEST(ArchiveReader, Zip64RecordsThatLieAreRefused) {
@@ -284,16 +291,9 @@ TEST(ArchiveReader, Zip64RecordsThatLieAreRefused) {
   const ZipLayout sound = BuildZip(spec);
   ExpectSmallPicture(Load(sound.file));
   const std::string lies = "its zip directory is not sound: ";
-  struct Case {
-    const char* name;
-    std::size_t at;
-    int bytes;  // 2 or 4
-    std::uint32_t value;
-    std::string fault;
-  };
   const std::size_t record = sound.central_records[2];
   const std::size_t extra = record + 46 + 15;  // behind its name
-  const Case cases[] = {
+  const std::vector<FieldLie> cases = {
       {"the locator's signature", sound.zip64_locator, 4, 0x07064B51,
        lies + "its end record asks for zip64 records, and no zip64 locator is before it"},
       {"the locator's offset past it", sound.zip64_locator + 8, 4, 0xFFFF,
@@ -310,16 +310,7 @@ TEST(ArchiveReader, Zip64RecordsThatLieAreRefused) {
       {"the extra field too short for three values", extra + 2, 2, 16,
        lies + "record 3 of 3's zip64 extra field is too short for its escaped fields"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Bytes file = sound.file;
-    if (c.bytes == 2) {
-      Put16(file, c.at, static_cast<std::uint16_t>(c.value));
-    } else {
-      Put32(file, c.at, c.value);
-    }
-    ExpectArchiveFault(Load(file), c.fault);
-  }
+  ExpectEachLieRefused(sound.file, cases);
 }
 
 TEST(ArchiveReader, AnEntryWhoseBytesDifferFromTheDirectoryIsRefused) {
